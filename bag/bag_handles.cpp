@@ -1,0 +1,30 @@
+// Resolving and registering bag handles.
+#include "bag/bag_handles.h"
+
+#include <cstring>
+
+#include "frame/handle_table.h"
+#include "platform/xcs/xcs.h"
+
+namespace zai {
+
+zaiBAG* resolveBag(int32_t handle) {
+  if (handle == ZAI_NO_BAG) return nullptr;
+  auto* bag = static_cast<zaiBAG*>(lookupRecord(handle));
+  if (bag == nullptr || xcsCheckPointer(bag, sizeof(zaiBAG), kXcsCheckReadWrite) != 0 ||
+      std::memcmp(bag->eyeCatcher, "ZABG", 4) != 0) {
+    return nullptr;
+  }
+  return bag;
+}
+
+zaiBAG* resolveNested(const zaiPROPERTY& item) {
+  zaiBAG* bag = resolveBag(item.value.bag.handle);
+  return bag != nullptr && bag->serial == item.value.bag.serial ? bag : nullptr;
+}
+
+int32_t registerBag(zaiBAG* bag, int32_t* handle) { return enterRecord(bag, handle); }
+
+int32_t unregisterBag(const zaiBAG* bag) { return removeRecord(bag, sizeof(zaiBAG)); }
+
+}  // namespace zai

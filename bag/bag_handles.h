@@ -1,0 +1,24 @@
+// Bag handles: entering a bag into the process's handle table and resolving a handle to a live
+// bag record.
+#ifndef ZAI_BAG_BAG_HANDLES_H
+#define ZAI_BAG_BAG_HANDLES_H
+
+#include <cstdint>
+
+#include "bag/bag.h"
+
+namespace zai {
+
+// The live bag that handle names, or null (-2, odd, negative, unused, deleted).
+zaiBAG* resolveBag(int32_t handle);
+// The bag a nested-bag item holds: null unless its handle still names the very bag that was
+// nested (its serial), never a later bag that has been given the handle.
+zaiBAG* resolveNested(const zaiPROPERTY& item);
+// Enters bag under the creation lock; writes its handle only on success. Returns a reason.
+int32_t registerBag(zaiBAG* bag, int32_t* handle);
+// Removes bag from the table under the creation lock. Returns a reason.
+int32_t unregisterBag(const zaiBAG* bag);
+
+}  // namespace zai
+
+#endif  // ZAI_BAG_BAG_HANDLES_H

@@ -1,0 +1,168 @@
+// Bag records: creation with the system items, deletion depth first, freeing of items.
+#include "bag/bag_life.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "bag/bag_handles.h"
+#include "bag/integers.h"
+#include "bag/item_store.h"
+#include "bag/selector_index.h"
+#include "frame/function_ids.h"
+#include "frame/records.h"
+#include "platform/xcs/xcs.h"
+
+namespace zai {
+namespace {
+
+std::atomic<uint64_t> gNextSerial{1};
+
+// The bags whose items this thread is freeing, innermost first. A nested bag on this chain is
+// passed over: a bag that has come to contain itself is never freed from inside its own freeing.
+struct FreeingBag {
+  const zaiBAG* bag;
+  const FreeingBag* outer;
+};
+thread_local const FreeingBag* tFreeing = nullptr;
+
+bool beingFreed(const zaiBAG* bag) {
+  for (const FreeingBag* f = tFreeing; f != nullptr; f = f->outer) {
+    if (f->bag == bag) return true;
+  }
+  return false;
+}
+
+int32_t optionsItem(const zaiBAG* bag) {
+  return (bag->systemBag ? ZAI_OPT_SYSTEM_BAG : 0) | (bag->adminBag ? ZAI_OPT_ADMIN_BAG : 0) |
+         (bag->reorder ? ZAI_OPT_REORDER : 0) | (bag->listForm ? ZAI_OPT_LIST_FORM : 0) |
+         (bag->checkSelectors ? ZAI_OPT_CHECK_SELECTORS : 0) |
+         (bag->commandBag ? ZAI_OPT_COMMAND_BAG : 0) | (bag->groupBag ? ZAI_OPT_GROUP_BAG : 0);
+}
+
+// Frees every item from the last slot to the first, whatever each reports.
+void freeAllItems(zaiBAG* bag) {
+  for (int32_t slot = itemCount(bag) - 1; slot >= 0; slot--) {
+    Codes ignored;
+    zaiFreeItem(bag, slot, ignored);
+  }
+}
+
+void releaseRecord(zaiBAG* bag) {
+  xcsFreeMemFn(0, fn::kCreateBag.component, 0, bag);
+}
+
+}  // namespace
+
+void discardBag(zaiBAG* bag) {
+  if (bag->items != nullptr) {
+    freeAllItems(bag);
+    zaiVectorDestroy(bag->items);
+  }
+  SelectorIndex::destroy(bag->index);
+  bag->eyeCatcher[0] = '?';
+  releaseRecord(bag);
+}
+
+void zaiCreateBag(int32_t options, zaiBAG** out, Codes& codes) {
+  codes.clear();
+  FunctionScope scope(fn::kCreateBag, &codes.rc);
+  traceParms(fn::kCreateBag, kParmKindEntry, "options:%d ", options);
+  void* mem = nullptr;
+  if (xcsGetMemFn(0, fn::kCreateBag.component, fn::kCreateBag.function, sizeof(zaiBAG), 0, &mem) !=
+      0) {
+    return codes.fail(ZAI_RC_NO_STORAGE);
+  }
+  auto* bag = static_cast<zaiBAG*>(std::memset(mem, 0, sizeof(zaiBAG)));
+  bag->index = SelectorIndex::create();
+  if (bag->index == nullptr ||
+      zaiVectorCreate(kInitialItems, sizeof(zaiPROPERTY), &bag->items) != kVectorOk) {
+    SelectorIndex::destroy(bag->index);
+    releaseRecord(bag);
+    return codes.fail(ZAI_RC_NO_STORAGE);
+  }
+  std::memcpy(bag->eyeCatcher, "ZABG", 4);
+  bag->systemBag = (options & ZAI_OPT_SYSTEM_BAG) ? 1 : 0;
+  if (options & ZAI_OPT_ADMIN_BAG) {
+    bag->adminBag = bag->reorder = bag->listForm = 1;
+  } else if (options & ZAI_OPT_GROUP_BAG) {
+    bag->groupBag = bag->reorder = bag->listForm = 1;
+  } else {
+    bag->commandBag = (options & ZAI_OPT_COMMAND_BAG) ? 1 : 0;
+    bag->listForm = (options & ZAI_OPT_LIST_FORM) ? 1 : 0;
+    bag->reorder = (options & ZAI_OPT_REORDER) ? 1 : 0;
+  }
+  bag->checkSelectors = ((options & ZAI_OPT_ADMIN_BAG) ||
+                         ((options & ZAI_OPT_CHECK_SELECTORS) && !(options & ZAI_OPT_GROUP_BAG)))
+                            ? 1
+                            : 0;
+  bag->serial = gNextSerial.fetch_add(1, std::memory_order_relaxed);
+  zaiAddDefaultSystemItems(bag, codes);
+  if (!codes.ok()) {
+    discardBag(bag);
+    return;
+  }
+  *out = bag;
+  traceParms(fn::kCreateBag, kParmKindEntry, "pBag:%p", static_cast<void*>(bag));
+}
+
+void zaiAddDefaultSystemItems(zaiBAG* bag, Codes& codes) {
+  codes.clear();
+  FunctionScope scope(fn::kAddDefaultSystemItems, &codes.rc);
+  bool command = bag->adminBag || bag->commandBag;
+  const int32_t items[][2] = {
+      {ZAI_SEL_BAG_OPTIONS, optionsItem(bag)},
+      {ZAI_SEL_CCSID, 0},
+      {ZAI_SEL_TYPE, command ? 1 : 8},
+      {ZAI_SEL_VERSION, 1},
+      {ZAI_SEL_COMMAND, 0},
+      {ZAI_SEL_MSG_SEQ_NUMBER, 1},
+      {ZAI_SEL_CONTROL, 1},
+      {ZAI_SEL_COMP_CODE, 0},
+      {ZAI_SEL_REASON, 0},
+  };
+  int32_t n = bag->groupBag ? 2 : 9;
+  for (int32_t i = 0; i < n && codes.ok(); i++) zaiAddInteger(bag, items[i][0], items[i][1], codes);
+}
+
+// The bag leaves the handle table before anything is freed: lookups of the first slots take no
+// lock, so a slot must never name freed memory, nor a new bag at the same address lose its slot.
+void zaiDeleteBag(zaiBAG** pBag, Codes& codes) {
+  codes.clear();
+  FunctionScope scope(fn::kDeleteBag, &codes.rc);
+  zaiBAG* bag = *pBag;
+  traceParms(fn::kDeleteBag, kParmKindEntry, "*ppBag:%p", static_cast<void*>(bag));
+  if (unregisterBag(bag) != 0) {
+    // The stale slot must keep resolving to no bag: keep the record block, marked deleted.
+    freeAllItems(bag);
+    zaiVectorDestroy(bag->items);
+    SelectorIndex::destroy(bag->index);
+    bag->items = nullptr;
+    bag->index = nullptr;
+    bag->eyeCatcher[0] = '?';
+  } else {
+    discardBag(bag);
+  }
+  *pBag = nullptr;
+}
+
+void zaiFreeItem(zaiBAG* bag, int32_t slot, Codes& codes) {
+  codes.clear();
+  FunctionScope scope(fn::kFreeItem, &codes.rc);
+  traceParms(fn::kFreeItem, kParmKindEntry, "pBag:%p, vectorIdx:%d", static_cast<void*>(bag), slot);
+  if (slot < 0 || slot >= itemCount(bag)) return codes.fail(ZAI_RC_INDEX_NOT_PRESENT);
+  zaiPROPERTY item = *itemAt(bag, slot);
+  removeSlot(bag, slot);
+  if (ownsBytes(item.itemType)) {
+    if (item.value.bytes.length > 0) freeBytes(item.value.bytes.data);
+  } else if (item.itemType == ZAI_ITEM_BAG) {
+    zaiBAG* nested = resolveNested(item);
+    if (nested != nullptr && !beingFreed(nested)) {
+      FreeingBag here{bag, tFreeing};
+      tFreeing = &here;
+      zaiDeleteBag(&nested, codes);
+      tFreeing = here.outer;
+    }
+  }
+}
+
+}  // namespace zai

@@ -1,0 +1,100 @@
+// Traits of the item types that own a private copy of bytes: character strings (blank-padded
+// on inquire, with a character set), byte strings (zero-padded), and their filters (with an
+// operator).
+#ifndef ZAI_BAG_BYTE_ITEMS_H
+#define ZAI_BAG_BYTE_ITEMS_H
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#include "bag/bag.h"
+#include "bag/item_store.h"
+#include "frame/codes.h"
+#include "frame/function_ids.h"
+
+namespace zai {
+
+struct BytesIn {
+  const void* data;
+  int32_t length;  // 0 or more
+  int32_t ccsid;
+  int32_t op;
+};
+
+struct BytesOut {
+  int32_t bufferLength;
+  void* buffer;
+  int32_t* length;
+  int32_t* ccsid;  // null: not wanted
+  int32_t* op;     // null: not wanted
+};
+
+template <int32_t Type, unsigned char Pad, FnId Add, FnId Set, FnId Inquire>
+struct BytesItem {
+  static constexpr int32_t kType = Type;
+  static constexpr FnId kAdd = Add;
+  static constexpr FnId kSet = Set;
+  static constexpr FnId kInquire = Inquire;
+  static constexpr bool kHasCcsid = Type == ZAI_ITEM_STRING || Type == ZAI_ITEM_STRING_FILTER;
+  static constexpr bool kHasOp = Type == ZAI_ITEM_STRING_FILTER || Type == ZAI_ITEM_BYTE_STRING_FILTER;
+  static constexpr bool kBagCcsid = kHasCcsid;
+  using In = BytesIn;
+  using Out = BytesOut;
+
+  static void setAttributes(zaiVALUE& v, const In& in) {
+    if constexpr (kHasCcsid) v.bytes.ccsidOrOp = in.ccsid;
+    if constexpr (Type == ZAI_ITEM_STRING_FILTER) v.bytes.op = in.op;
+    if constexpr (Type == ZAI_ITEM_BYTE_STRING_FILTER) v.bytes.ccsidOrOp = in.op;
+  }
+  static bool make(zaiVALUE& v, const In& in) {
+    v.bytes.data = nullptr;
+    v.bytes.length = in.length;
+    if (in.length > 0 && (v.bytes.data = copyBytes(in.data, in.length)) == nullptr) return false;
+    setAttributes(v, in);
+    return true;
+  }
+  static bool replace(zaiVALUE& v, const In& in) {
+    if (in.length == v.bytes.length) {
+      if (in.length > 0) std::memmove(v.bytes.data, in.data, static_cast<size_t>(in.length));
+    } else {
+      unsigned char* copy = nullptr;
+      if (in.length > 0 && (copy = copyBytes(in.data, in.length)) == nullptr) return false;
+      if (v.bytes.length > 0) freeBytes(v.bytes.data);
+      v.bytes.data = copy;
+      v.bytes.length = in.length;
+    }
+    setAttributes(v, in);
+    return true;
+  }
+  static void discard(zaiVALUE& v) {
+    if (v.bytes.length > 0) freeBytes(v.bytes.data);
+  }
+  static void copyOut(const zaiVALUE& v, const Out& out, Codes& codes) {
+    int32_t stored = v.bytes.length;
+    auto* buffer = static_cast<unsigned char*>(out.buffer);
+    if (out.bufferLength != 0) {
+      int32_t n = std::min(out.bufferLength, stored);
+      if (n > 0) std::memcpy(buffer, v.bytes.data, static_cast<size_t>(n));
+      if (stored < out.bufferLength) {
+        std::memset(buffer + stored, Pad, static_cast<size_t>(out.bufferLength - stored));
+      }
+    }
+    if (stored > out.bufferLength) codes.warn(ZAI_RC_STRING_TRUNCATED);
+    *out.length = stored;
+    if constexpr (kHasCcsid) {
+      if (out.ccsid != nullptr) *out.ccsid = v.bytes.ccsidOrOp;
+    }
+    if constexpr (Type == ZAI_ITEM_STRING_FILTER) {
+      if (out.op != nullptr) *out.op = v.bytes.op;
+    }
+    if constexpr (Type == ZAI_ITEM_BYTE_STRING_FILTER) {
+      if (out.op != nullptr) *out.op = v.bytes.ccsidOrOp;
+    }
+  }
+  static int32_t bufferLength(const Out& out) { return out.bufferLength; }
+};
+
+}  // namespace zai
+
+#endif  // ZAI_BAG_BYTE_ITEMS_H

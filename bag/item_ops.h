@@ -1,0 +1,113 @@
+// The add, inquire and set logic shared by every item type, written once.
+//
+// An item type is described by a traits type T:
+//   kType                  the item type
+//   kAdd, kSet, kInquire   trace identifiers of its internal functions
+//   In, Out                what add and set take, and where inquire puts the value
+//   kBagCcsid              set stores the bag's character set (strings), read first
+//   make(value, in)        fills a new item's value area; false when memory is lacking
+//   replace(value, in)     changes an item in place; false (item unchanged) when memory is lacking
+//   discard(value)         frees what make obtained, for an item that was not added
+//   copyOut(value, out, codes)
+//   bufferLength(out)      for the parameter line of buffered inquires (-1: none)
+#ifndef ZAI_BAG_ITEM_OPS_H
+#define ZAI_BAG_ITEM_OPS_H
+
+#include <cstdint>
+
+#include "bag/bag.h"
+#include "bag/integers.h"
+#include "bag/item_store.h"
+#include "bag/removal.h"
+#include "bag/selectors.h"
+#include "frame/codes.h"
+#include "frame/records.h"
+
+namespace zai {
+
+template <typename T>
+void addItem(zaiBAG* bag, int32_t selector, const typename T::In& in, Codes& codes) {
+  codes.clear();
+  FunctionScope scope(T::kAdd, &codes.rc);
+  traceParms(T::kAdd, kParmKindEntry, "pBag:%p, selector:%d", static_cast<void*>(bag), selector);
+  int32_t slot = 0;
+  const zaiPROPERTY* found = zaiFindSelector(bag, 0, selector, 0, &slot, codes);
+  if (codes.ok() && found->itemType != T::kType) return codes.fail(ZAI_RC_INCONSISTENT_TYPE);
+  if (codes.rc == ZAI_RC_SELECTOR_NOT_PRESENT) codes.clear();
+  if (!codes.ok()) return;
+  zaiPROPERTY item{{'Z', 'A', 'P', 'R'}, selector, T::kType, {}};
+  if (!T::make(item.value, in)) return codes.fail(ZAI_RC_NO_STORAGE);
+  if (int32_t reason = appendItem(bag, item); reason != 0) {
+    T::discard(item.value);
+    codes.fail(reason);
+  }
+}
+
+template <typename T>
+void inquireItem(const zaiBAG* bag, int32_t selector, int32_t itemIndex,
+                 const typename T::Out& out, Codes& codes) {
+  codes.clear();
+  FunctionScope scope(T::kInquire, &codes.rc);
+  if (int32_t length = T::bufferLength(out); length >= 0) {
+    traceParms(T::kInquire, kParmKindEntry,
+               "pBag:%p, selector:%d, itemIndex:%d, bufferLength:%d",
+               static_cast<const void*>(bag), selector, itemIndex, length);
+  } else {
+    traceParms(T::kInquire, kParmKindEntry, "pBag:%p, selector:%d, itemIndex:%d",
+               static_cast<const void*>(bag), selector, itemIndex);
+  }
+  int32_t slot = 0;
+  const zaiPROPERTY* item = zaiFindSelector(bag, 0, selector, itemIndex, &slot, codes);
+  if (!codes.ok()) return;
+  if (item->itemType != T::kType) return codes.fail(ZAI_RC_WRONG_ITEM_TYPE);
+  T::copyOut(item->value, out, codes);
+}
+
+// Item index -2 replaces every occurrence, of any type, by one new item at the end of the bag;
+// any other index changes one item in place.
+template <typename T>
+void setItem(zaiBAG* bag, int32_t selector, int32_t itemIndex, typename T::In in, Codes& codes) {
+  codes.clear();
+  FunctionScope scope(T::kSet, &codes.rc);
+  traceParms(T::kSet, kParmKindEntry, "pBag:%p, selector:%d, itemIndex:%d",
+             static_cast<void*>(bag), selector, itemIndex);
+  if constexpr (T::kBagCcsid) {
+    readBagCcsid(bag, &in.ccsid, codes);
+    if (!codes.ok()) return;
+    if (in.ccsid == -1) return codes.fail(ZAI_RC_CCSID);
+  }
+  if (itemIndex == ZAI_INDEX_ALL) {
+    zaiDeleteItem(bag, selector, ZAI_INDEX_ALL, false, codes);
+    if (codes.ok()) addItem<T>(bag, selector, in, codes);
+    return;
+  }
+  int32_t slot = 0;
+  zaiPROPERTY* item = zaiFindSelector(bag, 0, selector, itemIndex, &slot, codes);
+  if (!codes.ok()) return;
+  if (item->itemType != T::kType) return codes.fail(ZAI_RC_WRONG_ITEM_TYPE);
+  if (!T::replace(item->value, in)) codes.fail(ZAI_RC_NO_STORAGE);
+}
+
+// Traits of the item types that hold one fixed-size value.
+template <int32_t Type, typename Value, Value zaiVALUE::*Member, FnId Add, FnId Set, FnId Inquire>
+struct ScalarItem {
+  static constexpr int32_t kType = Type;
+  static constexpr FnId kAdd = Add;
+  static constexpr FnId kSet = Set;
+  static constexpr FnId kInquire = Inquire;
+  static constexpr bool kBagCcsid = false;
+  using In = Value;
+  using Out = Value*;
+  static bool make(zaiVALUE& v, const In& in) {
+    v.*Member = in;
+    return true;
+  }
+  static bool replace(zaiVALUE& v, const In& in) { return make(v, in); }
+  static void discard(zaiVALUE&) {}
+  static void copyOut(const zaiVALUE& v, Out out, Codes&) { *out = v.*Member; }
+  static int32_t bufferLength(Out) { return -1; }
+};
+
+}  // namespace zai
+
+#endif  // ZAI_BAG_ITEM_OPS_H

@@ -1,0 +1,24 @@
+// Adding items to and removing them from a bag's vector, keeping its selector index in step, and
+// the C-heap copies that string and byte-string items own.
+#ifndef ZAI_BAG_ITEM_STORE_H
+#define ZAI_BAG_ITEM_STORE_H
+
+#include <cstdint>
+
+#include "bag/bag.h"
+
+namespace zai {
+
+// Appends a copy of item at the end of the bag. Returns 0, or 2071 with the bag unchanged.
+int32_t appendItem(zaiBAG* bag, const zaiPROPERTY& item);
+// Removes the item at slot (which must exist); the items behind it move down one slot. What the
+// item owns is left to the caller.
+void removeSlot(zaiBAG* bag, int32_t slot);
+
+// A private copy of length bytes from the C heap, or null when memory is lacking. length > 0.
+unsigned char* copyBytes(const void* data, int32_t length);
+void freeBytes(unsigned char* data);
+
+}  // namespace zai
+
+#endif  // ZAI_BAG_ITEM_STORE_H

@@ -1,0 +1,170 @@
+// Selector tests and lookups. Lookups go through the bag's selector index, so that they cost
+// the same whatever the size of the bag; results are those of a walk over the slots.
+#include "bag/selectors.h"
+
+#include <algorithm>
+
+#include "bag/bag_handles.h"
+#include "bag/selector_index.h"
+#include "frame/function_ids.h"
+#include "frame/records.h"
+
+namespace zai {
+namespace {
+
+bool inRange(int32_t s, int32_t lo, int32_t hi) { return s >= lo && s <= hi; }
+
+bool selectorFitsType(int32_t selector, int32_t itemType, bool addBag) {
+  switch (itemType) {
+    case ZAI_ITEM_INTEGER:
+    case ZAI_ITEM_INTEGER_FILTER:
+    case ZAI_ITEM_INTEGER64:
+      return inRange(selector, 1, 2000);
+    case ZAI_ITEM_STRING:
+    case ZAI_ITEM_STRING_FILTER:
+      return inRange(selector, 2001, 4000);
+    case ZAI_ITEM_BYTE_STRING:
+    case ZAI_ITEM_BYTE_STRING_FILTER:
+      return inRange(selector, 6001, 8000);
+    case ZAI_ITEM_BAG:
+      return inRange(selector, 8001, 9000) || (!addBag && inRange(selector, 4001, 6000));
+    default:
+      return true;
+  }
+}
+
+// Slot of the n-th (from 0) item of selector's class at or after start, or a reason.
+int32_t nthSlot(const zaiBAG* bag, int32_t start, int32_t selector, int32_t n, int32_t* slot) {
+  int32_t available;
+  if (selector == ZAI_SEL_ALL) {
+    available = std::max(0, itemCount(bag) - start);
+    if (n < available) *slot = start + n;
+  } else {
+    const SlotList* slots = bag->index->slotsOf(selector);
+    if (slots == nullptr) return ZAI_RC_SELECTOR_NOT_PRESENT;
+    auto first = std::lower_bound(slots->begin(), slots->end(), start);
+    available = static_cast<int32_t>(slots->end() - first);
+    if (n < available) *slot = first[n];
+  }
+  if (n < available) return 0;
+  return available == 0 ? ZAI_RC_SELECTOR_NOT_PRESENT : ZAI_RC_INDEX_NOT_PRESENT;
+}
+
+// A chain of the bags being checked, so that a bag that comes to contain itself is not entered
+// again.
+struct BagPath {
+  const zaiBAG* bag;
+  const BagPath* parent;
+  bool holds(const zaiBAG* b) const {
+    for (const BagPath* p = this; p != nullptr; p = p->parent) {
+      if (p->bag == b) return true;
+    }
+    return false;
+  }
+};
+
+void checkGroup(const zaiBAG* bag, const BagPath* path, Codes& codes) {
+  codes.clear();
+  FunctionScope scope(fn::kCheckGroupSelectors, &codes.rc);
+  traceParms(fn::kCheckGroupSelectors, kParmKindEntry, "pBag:%p", static_cast<const void*>(bag));
+  BagPath here{bag, path};
+  for (int32_t slot = 0; slot < itemCount(bag) && codes.ok(); slot++) {
+    const zaiPROPERTY* item = itemAt(bag, slot);
+    zaiCheckSelector(bag, item->selector, item->itemType, true, true, codes);
+    if (!codes.ok() || item->itemType != ZAI_ITEM_BAG) continue;
+    const zaiBAG* nested = resolveNested(*item);
+    if (nested == nullptr) return codes.fail(ZAI_RC_BAG_HANDLE);
+    if (!here.holds(nested)) checkGroup(nested, &here, codes);
+  }
+}
+
+}  // namespace
+
+void zaiCheckSelector(const zaiBAG* bag, int32_t selector, int32_t itemType, bool addBag,
+                      bool force, Codes& codes) {
+  codes.clear();
+  FunctionScope scope(fn::kCheckSelector, &codes.rc);
+  traceParms(fn::kCheckSelector, kParmKindEntry, "pBag:%p, selector:%d, type: %d, addBag: %d",
+             static_cast<const void*>(bag), selector, itemType, addBag ? 1 : 0);
+  if (selector < 0) {
+    if (!isSystemSelector(selector)) codes.fail(ZAI_RC_SELECTOR_NOT_SUPPORTED);
+    return;
+  }
+  if ((bag->checkSelectors || force) && itemType >= 1 && itemType <= 8 &&
+      !selectorFitsType(selector, itemType, addBag)) {
+    codes.fail(ZAI_RC_SELECTOR_RANGE);
+  }
+}
+
+void zaiCheckUniqueSelector(const zaiBAG* bag, int32_t selector, Codes& codes) {
+  codes.clear();
+  FunctionScope scope(fn::kCheckUniqueSelector, &codes.rc);
+  traceParms(fn::kCheckUniqueSelector, kParmKindEntry, "pBag:%p, selector:%d",
+             static_cast<const void*>(bag), selector);
+  const SlotList* slots = bag->index->slotsOf(selector);
+  size_t n = slots != nullptr ? slots->size() : 0;
+  if (n == 0) {
+    codes.fail(ZAI_RC_SELECTOR_NOT_PRESENT);
+  } else if (n > 1) {
+    codes.fail(ZAI_RC_SELECTOR_NOT_UNIQUE);
+  }
+}
+
+zaiPROPERTY* zaiFindSelector(const zaiBAG* bag, int32_t start, int32_t selector, int32_t itemIndex,
+                             int32_t* slot, Codes& codes) {
+  codes.clear();
+  FunctionScope scope(fn::kFindSelector, &codes.rc);
+  traceParms(fn::kFindSelector, kParmKindEntry, "pBag:%p, startIndex:%d, selector:%d, itemIndex:%d",
+             static_cast<const void*>(bag), start, selector, itemIndex);
+  if ((isSpecialSelector(selector) && itemIndex == ZAI_INDEX_ONLY) ||
+      (itemIndex < 0 && itemIndex != ZAI_INDEX_ONLY)) {
+    codes.fail(ZAI_RC_INDEX);
+    return nullptr;
+  }
+  if (itemIndex == ZAI_INDEX_ONLY) {
+    zaiCheckUniqueSelector(bag, selector, codes);
+    if (!codes.ok()) return nullptr;
+  }
+  *slot = start;
+  if (start >= itemCount(bag)) {
+    codes.fail(ZAI_RC_SELECTOR_NOT_PRESENT);
+    return nullptr;
+  }
+  int32_t reason = nthSlot(bag, start, selector, std::max(itemIndex, 0), slot);
+  if (reason != 0) {
+    codes.fail(reason);
+    return nullptr;
+  }
+  return itemAt(bag, *slot);
+}
+
+int32_t zaiCountItems(const zaiBAG* bag, int32_t start, int32_t selector) {
+  FunctionScope scope(fn::kCountItems, nullptr);
+  traceParms(fn::kCountItems, kParmKindEntry, "pBag:%p, startIndex:%d, selector:%d",
+             static_cast<const void*>(bag), start, selector);
+  int32_t count = 0;
+  if (selector == ZAI_SEL_ALL) {
+    count = std::max(0, itemCount(bag) - std::max(start, 0));
+  } else if (const SlotList* slots = bag->index->slotsOf(selector)) {
+    count = static_cast<int32_t>(slots->end() - std::lower_bound(slots->begin(), slots->end(), start));
+  }
+  traceParms(fn::kCountItems, kParmKindExit, "Count (%d)", count);
+  return count;
+}
+
+void zaiCheckGroupSelectors(const zaiBAG* bag, Codes& codes) { checkGroup(bag, nullptr, codes); }
+
+void zaiInquireItemInfo(const zaiBAG* bag, int32_t selector, int32_t itemIndex,
+                        int32_t* outSelector, int32_t* itemType, Codes& codes) {
+  codes.clear();
+  FunctionScope scope(fn::kInquireItemInfo, nullptr);
+  traceParms(fn::kInquireItemInfo, kParmKindEntry, "pBag:%p, selector:%d, itemIndex:%d",
+             static_cast<const void*>(bag), selector, itemIndex);
+  int32_t slot = 0;
+  const zaiPROPERTY* item = zaiFindSelector(bag, 0, selector, itemIndex, &slot, codes);
+  if (!codes.ok()) return;
+  *outSelector = item->selector;
+  *itemType = item->itemType;
+}
+
+}  // namespace zai

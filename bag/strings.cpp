@@ -1,0 +1,30 @@
+// Character-string items, internal calls.
+#include "bag/strings.h"
+
+#include "bag/byte_items.h"
+#include "bag/item_ops.h"
+
+namespace zai {
+namespace {
+
+using String = BytesItem<ZAI_ITEM_STRING, ' ', fn::kAddString, fn::kSetString, fn::kInquireString>;
+
+}  // namespace
+
+void zaiAddString(zaiBAG* bag, int32_t selector, int32_t length, const void* data, int32_t ccsid,
+                  Codes& codes) {
+  addItem<String>(bag, selector, BytesIn{data, length, ccsid, 0}, codes);
+}
+
+void zaiInquireString(const zaiBAG* bag, int32_t selector, int32_t itemIndex, int32_t bufferLength,
+                      void* buffer, int32_t* length, int32_t* ccsid, Codes& codes) {
+  inquireItem<String>(bag, selector, itemIndex, BytesOut{bufferLength, buffer, length, ccsid, nullptr},
+                      codes);
+}
+
+void zaiSetString(zaiBAG* bag, int32_t selector, int32_t itemIndex, int32_t length,
+                  const void* data, Codes& codes) {
+  setItem<String>(bag, selector, itemIndex, BytesIn{data, length, 0, 0}, codes);
+}
+
+}  // namespace zai

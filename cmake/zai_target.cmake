@@ -1,0 +1,33 @@
+# Per-target settings of every target of the project: language level, warnings, sanitizer.
+function(zai_configure_target target)
+  target_compile_features(${target} PRIVATE cxx_std_20)
+  set_target_properties(${target} PROPERTIES CXX_EXTENSIONS OFF
+    CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(ZAI_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  zai_sanitize(${target})
+endfunction()
+
+# The sanitizer setting alone, for targets built with their own flags (the C header test).
+function(zai_sanitize target)
+  if(ZAI_SANITIZER STREQUAL "address")
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  elseif(ZAI_SANITIZER STREQUAL "thread")
+    target_compile_options(${target} PRIVATE -fsanitize=thread)
+    target_link_options(${target} PRIVATE -fsanitize=thread)
+  elseif(NOT ZAI_SANITIZER STREQUAL "none")
+    message(FATAL_ERROR "ZAI_SANITIZER must be none, address or thread")
+  endif()
+endfunction()
+
+# A GoogleTest executable registered with CTest.
+function(zai_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  zai_configure_target(${name})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120 LABELS "${T_LABELS}")
+endfunction()

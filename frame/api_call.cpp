@@ -1,0 +1,106 @@
+// Checks of caller addresses, the trace points of the frame, and the exception guard's handler.
+#include "frame/api_call.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include "platform/xcs/xcs.h"
+
+namespace zai {
+
+ApiCall& ApiCall::writable(TraceParam& param, size_t size, int32_t reason) {
+  if (!ok()) return *this;
+  if (xcsCheckPointer(param.addr, size, kXcsCheckWrite) != 0) {
+    codes_.fail(reason);
+  } else {
+    param.shown = true;
+  }
+  return *this;
+}
+
+ApiCall& ApiCall::writableOrNull(TraceParam& param, size_t size, int32_t reason) {
+  if (!ok() || param.addr == nullptr) return *this;
+  return writable(param, size, reason);
+}
+
+ApiCall& ApiCall::readableBuffer(TraceParam& param, int64_t length, int32_t reason) {
+  if (!ok() || length <= 0) return *this;
+  if (xcsCheckPointer(param.addr, static_cast<size_t>(length), kXcsCheckRead) != 0) {
+    codes_.fail(reason);
+  } else {
+    param.shown = true;
+    param.length = length;
+  }
+  return *this;
+}
+
+ApiCall& ApiCall::writableBuffer(TraceParam& param, int64_t length, int32_t reason) {
+  if (!ok() || length <= 0) return *this;
+  if (param.addr == nullptr ||
+      xcsCheckPointer(param.addr, static_cast<size_t>(length), kXcsCheckWrite) != 0) {
+    codes_.fail(reason);
+  } else {
+    param.shown = true;
+    param.length = length;
+  }
+  return *this;
+}
+
+// Counts up to the null byte a page at a time, checking each further page before reading it, so
+// that a string without its null byte is refused rather than read past its mapping.
+ApiCall& ApiCall::readableString(TraceParam& param, int32_t* length, int32_t reason) {
+  if (!ok()) return *this;
+  constexpr uintptr_t kPage = 4096;
+  const char* s = static_cast<const char*>(param.addr);
+  if (xcsCheckPointer(s, 1, kXcsCheckRead) != 0) {
+    codes_.fail(reason);
+    return *this;
+  }
+  size_t n = 0;
+  for (;;) {
+    size_t room = kPage - (reinterpret_cast<uintptr_t>(s + n) % kPage);
+    if (const void* end = std::memchr(s + n, '\0', room)) {
+      n = static_cast<size_t>(static_cast<const char*>(end) - s);
+      break;
+    }
+    n += room;
+    if (n > INT32_MAX || xcsCheckPointer(s + n, 1, kXcsCheckRead) != 0) {
+      codes_.fail(reason);
+      return *this;
+    }
+  }
+  *length = static_cast<int32_t>(n);
+  param.shown = true;
+  param.length = *length;
+  return *this;
+}
+
+void ApiCall::beginTrace() {
+  if (!ok()) return;
+  beginTraceAlways();
+}
+
+void ApiCall::beginTraceAlways() {
+  traced_ = true;
+  if (apiTraceOn()) writeApiEntry(fn_, trace_);
+}
+
+void ApiCall::endTrace() {
+  if (traced_ && apiTraceOn()) writeApiExit(fn_, trace_, codes_);
+}
+
+void prepareThread() {
+  xihTHREADBLOCK* tb = xihThreadBlock();
+  if (tb == nullptr || tb->pInit == nullptr || tb->pInit->initialised == 0) {
+    xcsInitialize(48, 1031, 0, 0, 0);
+  }
+}
+
+void handleException(FnId fn) {
+  xehEXCEPTIONINFO info{std::current_exception(), fn.component, fn.function};
+  if (xehExceptionHandler(&info, nullptr) == kXehExecuteHandler) std::exit(-1);
+  throw;
+}
+
+}  // namespace zai

@@ -1,0 +1,57 @@
+// The process-wide handle table: bag handles to record addresses.
+//
+// A handle is twice a slot number; slot 0 is never handed out. The first 256 slots are inline
+// atomic words read without a lock; slots from 256 on live in an overflow array read and written
+// under the table lock. Records are entered and removed under the creation lock, which is taken
+// before the table lock, never after it. The table and both locks are made on first use and never
+// destroyed. The table stores addresses only: it knows nothing of what they point at.
+#ifndef ZAI_FRAME_HANDLE_TABLE_H
+#define ZAI_FRAME_HANDLE_TABLE_H
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+namespace zai {
+
+inline constexpr int32_t kInlineSlots = 256;
+inline constexpr int32_t kSlotGrowth = 512;
+inline constexpr uint32_t kTableLocked = 1;  // flag bit 0: slot operations take the table lock
+
+struct zaiHANDLETABLE {
+  uint32_t flags;
+  int32_t capacity;
+  std::atomic<int32_t> count;  // one more than the highest slot ever handed out
+  int32_t lowestFree;
+  std::atomic<void*> slots[kInlineSlots];
+  void** overflow;  // slot i >= 256 at position i - 256
+};
+
+// Makes the table in *table unless there is one. Returns a reason: 0, 2071, 2102 or 2195.
+int32_t zaiCreateHandleTable(std::atomic<zaiHANDLETABLE*>* table, uint32_t flags);
+// Enters record in the lowest free slot and writes its handle to *handle. Returns a reason:
+// 0, 2071 (the table cannot grow) or 2195; a failed store changes nothing.
+int32_t zaiStoreHandle(zaiHANDLETABLE* table, void* record, int32_t* handle);
+// Clears the slot that holds record. Returns 0, or non-zero when the lock fails or no slot holds
+// it (a failure record names record, dumping recordSize bytes of it).
+int32_t zaiDeleteHandle(zaiHANDLETABLE* table, const void* record, size_t recordSize);
+// The record that handle names, or null.
+void* zaiLookupHandle(zaiHANDLETABLE* table, int32_t handle);
+
+// The process's table, null until the first record is entered.
+zaiHANDLETABLE* processHandleTable();
+
+// Under the creation lock: makes the table if needed and enters record, writing its handle to
+// *handle only on success. Returns a reason (0, 2071, 2102, 2195).
+int32_t enterRecord(void* record, int32_t* handle);
+// Under the creation lock: removes record from the table. Returns a reason (0 or 2195).
+int32_t removeRecord(const void* record, size_t recordSize);
+// The record that handle names in the process's table, or null.
+inline void* lookupRecord(int32_t handle) {
+  zaiHANDLETABLE* table = processHandleTable();
+  return table != nullptr ? zaiLookupHandle(table, handle) : nullptr;
+}
+
+}  // namespace zai
+
+#endif  // ZAI_FRAME_HANDLE_TABLE_H

@@ -1,0 +1,237 @@
+// Common services: thread preparation, trace, memory, locks, pointer checks, failure records and
+// exception filtering, as the library uses them. A stand-in for the platform's common-services
+// library (avxxcs2), built as its own shared library.
+//
+// Thread safety: every function may be called from any thread. The thread block is the calling
+// thread's own and is written without locks. The process block and the shared trace word are
+// atomics. The test seams at the end (fault injection, trace and failure-record capture) are
+// process-wide and meant for single-threaded test set-up.
+#ifndef XCS_XCS_H
+#define XCS_XCS_H
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <vector>
+
+#define XCS_EXPORT __attribute__((visibility("default")))
+
+extern "C" {
+
+// ---- Thread and process blocks ---------------------------------------------------------------
+
+inline constexpr int32_t kXihStackCapacity = 256;     // function stack markers
+inline constexpr int32_t kXihHistoryCapacity = 1024;  // function history markers (a ring)
+
+// Trace option bits of a thread block.
+inline constexpr uint32_t kXihOptApi = 0x1;           // exported-call trace
+inline constexpr uint32_t kXihOptParms = 0xC0000;     // internal parameter lines (either bit)
+inline constexpr uint32_t kXihOptDisplay = 0x80420;   // bag display needs all three bits
+
+struct xihTHREADINIT {
+  int32_t initialised;  // non-zero once xcsInitialize has prepared the thread
+};
+
+// The calling thread's block. Fields the library reads and writes directly come first.
+struct xihTHREADBLOCK {
+  char eyeCatcher[4];  // "XIHT"
+  xihTHREADINIT* pInit;
+  int32_t traceActive;        // non-zero: this thread traces
+  uint32_t traceOptions;      // kXihOpt... bits
+  int32_t stackDepth;         // counts every entry, also past the stack's end
+  uint32_t historyNext;       // next position in the history; the position used is modulo capacity
+  uint32_t functionStack[kXihStackCapacity];
+  uint32_t functionHistory[kXihHistoryCapacity];
+  uint16_t parmComponent;     // the parameter line about to be written
+  uint16_t parmFunction;
+  int32_t parmKind;
+  // Private to the common services.
+  xihTHREADINIT init;
+  uintptr_t stackLow;   // the thread's stack, found once for the pointer check
+  uintptr_t stackHigh;
+};
+
+struct xihPROCESSBLOCK {
+  std::atomic<int32_t> traceAll;         // process-wide switch: parameter lines and call trace
+  std::atomic<int32_t> dataTraceLength;  // S: bytes of data shown (0 none, -1 all, < -1 ends)
+};
+
+// Slot whose value is the calling thread's xihTHREADBLOCK, or null before xcsInitialize.
+XCS_EXPORT extern pthread_key_t xihTLSIndex;
+XCS_EXPORT extern xihPROCESSBLOCK xihProcess;
+// Address of a word that is non-zero while any trace is active.
+XCS_EXPORT extern std::atomic<int32_t>* xtrSharedSegment;
+
+// The calling thread's block, or null (what a read of xihTLSIndex gives).
+inline xihTHREADBLOCK* xihThreadBlock() {
+  return static_cast<xihTHREADBLOCK*>(pthread_getspecific(xihTLSIndex));
+}
+
+// Prepares the calling thread: creates its block (trace settings taken from the environment) and
+// stores it in xihTLSIndex. The block is freed when the thread ends. Returns 0.
+XCS_EXPORT int32_t xcsInitialize(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e);
+
+// ---- Trace ------------------------------------------------------------------------------------
+// Records go to the trace file named by the environment (see README) and, while capture is on,
+// to the capture list. Each writes one readable line.
+
+XCS_EXPORT void xtr_FNC_entry(xihTHREADBLOCK* tb, int32_t component, int32_t function);
+XCS_EXPORT void xtr_FNC_retcode(xihTHREADBLOCK* tb, int32_t component, int32_t function,
+                                int32_t reason);
+// A parameter line under the component, function and kind stored in the thread block.
+XCS_EXPORT void xtr_parms(const char* format, ...) __attribute__((format(printf, 1, 2)));
+XCS_EXPORT void xtr_text_api(const char* text);
+XCS_EXPORT void xtr_data_api(int32_t component, int32_t function, const void* addr,
+                             int32_t length);
+XCS_EXPORT void xtr_data(int32_t component, int32_t function, const void* addr, int32_t length);
+XCS_EXPORT void xtr_data_detail(int32_t component, int32_t function, int32_t level,
+                                const void* addr, int32_t length);
+
+// ---- Memory -----------------------------------------------------------------------------------
+// Results: 0, or kXcsNoMemory (or the code given to xcsTestFailAfter).
+
+inline constexpr int32_t kXcsNoMemory = 0x20806170;
+inline constexpr int32_t kXcsLockFailed = 0x20806171;
+inline constexpr int32_t kXcsBadPointer = 0x20806172;
+
+XCS_EXPORT int32_t xcsGetMemFn(int32_t flags, int32_t component, int32_t function, size_t size,
+                               int32_t reserved, void** result);
+// *block holds the old block (or null) and receives the new one; on failure it is unchanged.
+XCS_EXPORT int32_t xcsReallocMemFn(int32_t flags, int32_t component, int32_t function,
+                                   size_t newSize, int32_t reserved, void** block);
+XCS_EXPORT int32_t xcsFreeMemFn(int32_t flags, int32_t component, int32_t reserved, void* block);
+
+// ---- Locks ------------------------------------------------------------------------------------
+
+struct xcsMUTEX;
+typedef xcsMUTEX* xcsHMTX;
+
+XCS_EXPORT int32_t xcsCreateThreadMutexSemX(xcsHMTX* handle, int32_t a, int32_t b);
+// timeout -1: wait without limit.
+XCS_EXPORT int32_t xcsRequestThreadMutexSem(xcsHMTX handle, int32_t timeout);
+XCS_EXPORT int32_t xcsReleaseThreadMutexSem(xcsHMTX handle);
+
+// ---- Pointer check ----------------------------------------------------------------------------
+
+inline constexpr int32_t kXcsCheckRead = 1;
+inline constexpr int32_t kXcsCheckWrite = 2;
+inline constexpr int32_t kXcsCheckReadWrite = 4;
+
+// 0 when [addr, addr + length) is mapped and allows the access of mode; kXcsBadPointer otherwise.
+// A null address never passes. Never touches the memory; safe from any thread.
+XCS_EXPORT int32_t xcsCheckPointer(const void* addr, size_t length, int32_t mode);
+
+// ---- Failure records --------------------------------------------------------------------------
+
+// The 48-byte insert block of a failure record.
+struct xcsINSERTS {
+  char eyeCatcher[4];  // "XMSA"
+  uint8_t reserved1[4];
+  uint64_t numeric1;
+  uint64_t numeric2;
+  uint64_t reserved2[3];
+};
+static_assert(sizeof(xcsINSERTS) == 48);
+
+// Describes an area to dump with a failure record; filled by xcsBuildDumpPtrFmt.
+struct xcsDUMPDESC {
+  const char* label;
+  const void* area;
+  size_t length;
+};
+
+XCS_EXPORT void xcsSaveFileContextSccsId(const char* sccsId, int32_t line);
+XCS_EXPORT int32_t xcsBuildDumpPtrFmt(xcsDUMPDESC* result, int32_t a, const char* label,
+                                      const void* area, size_t length, int32_t b, int32_t c);
+XCS_EXPORT void xcsProbeFn(int32_t component, int32_t function, int32_t probe,
+                           uint32_t messageNumber, const xcsINSERTS* inserts,
+                           const xcsDUMPDESC* dump, int32_t a, int32_t b);
+// Variadic tail: pairs (const void* area, size_t length), ended by a null area.
+XCS_EXPORT void xcsProbeSFn(int32_t probe, uint32_t messageNumber, const xcsINSERTS* inserts,
+                            ...);
+
+// ---- Exception filtering ----------------------------------------------------------------------
+
+inline constexpr int32_t kXehExecuteHandler = 1;
+inline constexpr int32_t kXehContinueSearch = 0;
+
+struct xehEXCEPTIONINFO {
+  std::exception_ptr exception;
+  int32_t component;
+  int32_t function;
+};
+
+// The filter of every exported call's guard. Writes a failure record and returns
+// kXehExecuteHandler (the caller then ends the process) unless a test set it otherwise.
+XCS_EXPORT int32_t xehExceptionHandler(const xehEXCEPTIONINFO* info, void* frame);
+
+}  // extern "C"
+
+// ---- Test seams -------------------------------------------------------------------------------
+
+enum class XcsFault {
+  kMemory,      // xcsGetMemFn and xcsReallocMemFn
+  kHeap,        // the library's C-heap copies, through xcsHeapFaultDue
+  kLockCreate,  // xcsCreateThreadMutexSemX
+  kLockRequest, // xcsRequestThreadMutexSem
+  kThrow,       // xcsCheckPointer throws std::runtime_error
+};
+
+// The n-th call (1 = the next) of that service fails with result; with sticky, every call from
+// the n-th on fails. Replaces an earlier setting of the same fault.
+XCS_EXPORT void xcsTestFailAfter(XcsFault fault, int64_t n, bool sticky = false,
+                                 int32_t result = 0);
+XCS_EXPORT void xcsTestClearFaults();
+// Counts a call of the service and tells whether it is to fail (and with which result).
+XCS_EXPORT bool xcsFaultDue(XcsFault fault, int32_t* result = nullptr);
+// For the library's C-heap copies: true when the next malloc is to fail.
+inline bool xcsHeapFaultDue() { return xcsFaultDue(XcsFault::kHeap); }
+
+struct XcsTraceRecord {
+  enum class Kind { kEntry, kExit, kParms, kText, kDataApi, kData, kDataDetail };
+  Kind kind;
+  int32_t component;
+  int32_t function;
+  int32_t reason;    // kExit
+  int32_t parmKind;  // kParms
+  std::string text;  // kParms (formatted), kText
+  std::vector<unsigned char> data;  // the data kinds
+};
+
+struct XcsFailureRecord {
+  std::string sccsId;
+  int32_t line;
+  int32_t component;  // -1 for xcsProbeSFn
+  int32_t function;
+  int32_t probe;
+  uint32_t messageNumber;
+  bool hasInserts;
+  uint64_t insert1;
+  uint64_t insert2;
+  std::vector<std::string> dumpLabels;
+  std::vector<std::vector<unsigned char>> dumps;
+};
+
+// Switches trace on or off for the calling thread and the process, as the environment would.
+struct XcsTraceSettings {
+  bool threadActive = true;
+  uint32_t options = 0;
+  int32_t dataLength = -1;
+  bool processWide = false;
+  bool sharedWord = true;
+};
+XCS_EXPORT void xcsTestSetTrace(const XcsTraceSettings& settings);
+XCS_EXPORT void xcsTestTraceOff();
+// While capture is on, every trace record of every thread is kept.
+XCS_EXPORT void xcsTestCaptureTrace(bool on);
+XCS_EXPORT std::vector<XcsTraceRecord> xcsTestTakeTrace();
+// Failure records are always kept, up to a bound; this hands them over and empties the list.
+XCS_EXPORT std::vector<XcsFailureRecord> xcsTestTakeFailureRecords();
+// The result xehExceptionHandler gives from now on.
+XCS_EXPORT void xcsTestSetFilterResult(int32_t result);
+
+#endif  // XCS_XCS_H
