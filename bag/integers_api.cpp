@@ -7,65 +7,63 @@ using namespace zai;
 
 namespace {
 
+// The internal calls and trace kinds by value width.
+void add(zaiBAG* b, int32_t s, int32_t v, Codes& c) { zaiAddInteger(b, s, v, c); }
+void add(zaiBAG* b, int32_t s, int64_t v, Codes& c) { zaiAddInteger64(b, s, v, c); }
+void set(zaiBAG* b, int32_t s, int32_t i, int32_t v, Codes& c) { zaiSetInteger(b, s, i, v, c); }
+void set(zaiBAG* b, int32_t s, int32_t i, int64_t v, Codes& c) { zaiSetInteger64(b, s, i, v, c); }
+void inquire(const zaiBAG* b, int32_t s, int32_t i, int32_t* v, Codes& c) {
+  zaiInquireInteger(b, s, i, v, c);
+}
+void inquire(const zaiBAG* b, int32_t s, int32_t i, int64_t* v, Codes& c) {
+  zaiInquireInteger64(b, s, i, v, c);
+}
+TraceParam traceValue(const int32_t& v) { return traceInt("ItemValue", v); }
+TraceParam traceValue(const int64_t& v) { return traceInt64("ItemValue", v); }
+TraceParam traceValueOut(int32_t* v) { return traceOut("ItemValue", v); }
+TraceParam traceValueOut(int64_t* v) { return traceOut64("ItemValue", v); }
+
+template <typename Value>
+constexpr int32_t kItemType = sizeof(Value) == 8 ? ZAI_ITEM_INTEGER64 : ZAI_ITEM_INTEGER;
+
 template <typename Value>
 void addInteger(FnId fn, const char* name, int32_t Bag, int32_t Selector, Value ItemValue,
                 int32_t* Compcode, int32_t* Reason) {
-  constexpr bool k64 = sizeof(Value) == 8;
-  TraceParam in[] = {traceInt("Bag", Bag), traceInt("Selector", Selector),
-                     {"ItemValue", k64 ? TraceKind::kInt64 : TraceKind::kInt32, &ItemValue}};
+  TraceParam in[] = {traceInt("Bag", Bag), traceInt("Selector", Selector), traceValue(ItemValue)};
   ApiTrace trace{name, in, {}};
   runExported(fn, trace, Compcode, Reason, [&](ApiCall& c) {
     c.beginTrace();
-    zaiBAG* bag = checkAddTarget(c, Bag, Selector, k64 ? ZAI_ITEM_INTEGER64 : ZAI_ITEM_INTEGER);
-    if (!c.ok()) return;
-    if constexpr (k64) {
-      zaiAddInteger64(bag, Selector, ItemValue, c.codes());
-    } else {
-      zaiAddInteger(bag, Selector, ItemValue, c.codes());
-    }
+    zaiBAG* bag = checkAddTarget(c, Bag, Selector, kItemType<Value>);
+    if (c.ok()) add(bag, Selector, ItemValue, c.codes());
   });
 }
 
 template <typename Value>
 void setInteger(FnId fn, const char* name, int32_t Bag, int32_t Selector, int32_t ItemIndex,
                 Value ItemValue, int32_t* Compcode, int32_t* Reason) {
-  constexpr bool k64 = sizeof(Value) == 8;
   TraceParam in[] = {traceInt("Bag", Bag), traceInt("Selector", Selector),
-                     traceInt("ItemIndex", ItemIndex),
-                     {"ItemValue", k64 ? TraceKind::kInt64 : TraceKind::kInt32, &ItemValue}};
+                     traceInt("ItemIndex", ItemIndex), traceValue(ItemValue)};
   ApiTrace trace{name, in, {}};
   runExported(fn, trace, Compcode, Reason, [&](ApiCall& c) {
     c.beginTrace();
-    zaiBAG* bag = checkSetTarget(c, Bag, Selector, k64 ? ZAI_ITEM_INTEGER64 : ZAI_ITEM_INTEGER);
-    if (!c.ok()) return;
-    if constexpr (k64) {
-      zaiSetInteger64(bag, Selector, ItemIndex, ItemValue, c.codes());
-    } else {
-      zaiSetInteger(bag, Selector, ItemIndex, ItemValue, c.codes());
-    }
+    zaiBAG* bag = checkSetTarget(c, Bag, Selector, kItemType<Value>);
+    if (c.ok()) set(bag, Selector, ItemIndex, ItemValue, c.codes());
   });
 }
 
 template <typename Value>
 void inquireInteger(FnId fn, const char* name, int32_t Bag, int32_t Selector, int32_t ItemIndex,
                     Value* ItemValue, int32_t* Compcode, int32_t* Reason) {
-  constexpr bool k64 = sizeof(Value) == 8;
   TraceParam in[] = {traceInt("Bag", Bag), traceInt("Selector", Selector),
                      traceInt("ItemIndex", ItemIndex)};
-  TraceParam out[] = {{"ItemValue", k64 ? TraceKind::kInt64 : TraceKind::kInt32, ItemValue, 0,
-                       false}};
+  TraceParam out[] = {traceValueOut(ItemValue)};
   ApiTrace trace{name, in, out};
   runExported(fn, trace, Compcode, Reason, [&](ApiCall& c) {
     c.writable(out[0], sizeof(Value), ZAI_RC_ITEM_VALUE);
     c.beginTrace();
     zaiBAG* bag = checkBag(c, Bag);
-    checkInquireSelector(c, bag, Selector, k64 ? ZAI_ITEM_INTEGER64 : ZAI_ITEM_INTEGER);
-    if (!c.ok()) return;
-    if constexpr (k64) {
-      zaiInquireInteger64(bag, Selector, ItemIndex, ItemValue, c.codes());
-    } else {
-      zaiInquireInteger(bag, Selector, ItemIndex, ItemValue, c.codes());
-    }
+    checkInquireSelector(c, bag, Selector, kItemType<Value>);
+    if (c.ok()) inquire(bag, Selector, ItemIndex, ItemValue, c.codes());
   });
 }
 

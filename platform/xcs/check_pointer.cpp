@@ -37,7 +37,7 @@ xcs::StackBounds callingThreadStack() {
 // The current frame is live, so everything from it up to the top of the stack is too. The frame
 // must lie on the thread's own stack: on a signal stack or a coroutine's stack the range from the
 // frame to the thread stack's top may hold anything.
-__attribute__((noinline)) bool onOwnStack(uintptr_t begin, uintptr_t end) {
+bool onOwnStack(uintptr_t begin, uintptr_t end) {
   auto frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   xcs::StackBounds stack = callingThreadStack();
   return frame >= stack.low && frame < stack.high && begin >= frame && end <= stack.high;
@@ -73,7 +73,7 @@ bool rangeAccessible(uintptr_t begin, size_t length, Access access) {
 }  // namespace xcs
 
 int32_t xcsCheckPointer(const void* addr, size_t length, int32_t mode) {
-  if (xcsFaultDue(XcsFault::kThrow)) throw std::runtime_error("injected");
+  if (xcs::faultDue(XcsFault::kThrow)) throw std::runtime_error("injected");
   return xcs::rangeAccessible(reinterpret_cast<uintptr_t>(addr), length, accessFor(mode))
              ? 0
              : kXcsBadPointer;

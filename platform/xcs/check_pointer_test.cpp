@@ -3,10 +3,14 @@
 // was.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <link.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -27,14 +31,25 @@ const char* const kPointerTable[] = {"a", "b", "c", "d"};
 
 const size_t kPage = static_cast<size_t>(sysconf(_SC_PAGESIZE));
 
-// Anonymous read-write pages that a test can protect or unmap one by one.
+// Anonymous read-write pages that a test can protect or unmap one by one. They are placed low in
+// the address space, each set in a slot of its own that is never used again, where mappings
+// without an address (the sanitizers' own, thread stacks) do not go: a page unmapped there stays
+// unmapped.
 class Pages {
  public:
   explicit Pages(size_t count) : count_(count) {
-    void* p = mmap(nullptr, count * kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                   -1, 0);
-    EXPECT_NE(p, MAP_FAILED);
-    base_ = static_cast<char*>(p);
+    static std::atomic<uintptr_t> nextSlot{0x30000000};
+    constexpr uintptr_t kSlot = 0x100000;
+    while (base_ == nullptr) {
+      uintptr_t slot = nextSlot.fetch_add(kSlot);
+      if (slot >= 0x70000000u) {
+        ADD_FAILURE() << "no free slot for test pages";
+        return;
+      }
+      void* p = mmap(reinterpret_cast<void*>(slot), count * kPage, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+      if (p == reinterpret_cast<void*>(slot)) base_ = static_cast<char*>(p);
+    }
   }
   ~Pages() { munmap(base_, count_ * kPage); }
   char* page(size_t i) const { return base_ + i * kPage; }
@@ -43,7 +58,7 @@ class Pages {
 
  private:
   size_t count_;
-  char* base_;
+  char* base_ = nullptr;
 };
 
 // All the kinds of memory the cases point into, made once.
@@ -85,34 +100,84 @@ struct RegionCase {
   bool write;  // also the answer for reading and writing
 };
 
+void PrintTo(const RegionCase& c, std::ostream* out) { *out << c.name; }
+
 void codeToPointAt() {}
 
 const RegionCase kRegions[] = {
-    {"SmallHeapBlock", [](Memory& m) { return Range{m.small, 64}; }, true, true},
-    {"LargeHeapBlock", [](Memory& m) { return Range{m.large, 4 << 20}; }, true, true},
-    {"WritableGlobal", [](Memory&) { return Range{writableGlobal, sizeof writableGlobal}; }, true,
-     true},
-    {"StringLiteral", [](Memory&) { return Range{"a string literal", 17}; }, true, false},
-    {"ConstArray", [](Memory&) { return Range{kLiteral, sizeof kLiteral}; }, true, false},
-    {"RelroTable", [](Memory&) { return Range{kPointerTable, sizeof kPointerTable}; }, true,
-     false},
-    {"Code", [](Memory&) { return Range{reinterpret_cast<const void*>(&codeToPointAt), 1}; },
-     true, false},
-    {"ReadOnlyPage", [](Memory& m) { return Range{m.readOnly.page(0), kPage}; }, true, false},
-    {"NoAccessPage", [](Memory& m) { return Range{m.noAccess.page(0) + 8, 8}; }, false, false},
-    {"UnmappedPage", [](Memory& m) { return Range{m.unmapped.page(0), 1}; }, false, false},
-    {"IntoUnmappedPage", [](Memory& m) { return Range{m.holeAfter.page(1) - 4, 8}; }, false,
-     false},
-    {"WritablePageBeforeHole", [](Memory& m) { return Range{m.holeAfter.page(0), kPage}; },
+    {"SmallHeapBlock",
+     [](Memory& m) {
+       return Range{m.small, 64};
+     },
      true, true},
-    {"IntoReadOnlyPage", [](Memory& m) { return Range{m.readOnlyAfter.page(1) - 4, 8}; }, true,
-     false},
-    {"PastTheBreak",
-     [](Memory&) { return Range{static_cast<char*>(sbrk(0)) - 16, 3 * kPage}; }, false, false},
-    {"StackToTheEndOfMemory",
+    {"LargeHeapBlock",
+     [](Memory& m) {
+       return Range{m.large, 4 << 20};
+     },
+     true, true},
+    {"WritableGlobal",
      [](Memory&) {
-       static thread_local int onStack;
-       return Range{&onStack, SIZE_MAX / 2};
+       return Range{writableGlobal, sizeof writableGlobal};
+     },
+     true, true},
+    {"StringLiteral",
+     [](Memory&) {
+       return Range{"a string literal", 17};
+     },
+     true, false},
+    {"ConstArray",
+     [](Memory&) {
+       return Range{kLiteral, sizeof kLiteral};
+     },
+     true, false},
+    {"RelroTable",
+     [](Memory&) {
+       return Range{kPointerTable, sizeof kPointerTable};
+     },
+     true, false},
+    {"Code",
+     [](Memory&) {
+       return Range{reinterpret_cast<const void*>(&codeToPointAt), 1};
+     },
+     true, false},
+    {"ReadOnlyPage",
+     [](Memory& m) {
+       return Range{m.readOnly.page(0), kPage};
+     },
+     true, false},
+    {"NoAccessPage",
+     [](Memory& m) {
+       return Range{m.noAccess.page(0) + 8, 8};
+     },
+     false, false},
+    {"UnmappedPage",
+     [](Memory& m) {
+       return Range{m.unmapped.page(0), 1};
+     },
+     false, false},
+    {"IntoUnmappedPage",
+     [](Memory& m) {
+       return Range{m.holeAfter.page(1) - 4, 8};
+     },
+     false, false},
+    {"WritablePageBeforeHole",
+     [](Memory& m) {
+       return Range{m.holeAfter.page(0), kPage};
+     },
+     true, true},
+    {"IntoReadOnlyPage",
+     [](Memory& m) {
+       return Range{m.readOnlyAfter.page(1) - 4, 8};
+     },
+     true, false},
+    {"PastTheBreak",
+     [](Memory&) {
+       return Range{static_cast<char*>(sbrk(0)) - 16, 3 * kPage};
+     },
+     false, false},
+    {"GlobalToTheEndOfMemory",
+     [](Memory&) {
+       return Range{writableGlobal, SIZE_MAX / 2};
      },
      false, false},
 };
@@ -120,6 +185,10 @@ const RegionCase kRegions[] = {
 // The three ways to ask: the exported call, the kernel (populate, then the maps when unsure),
 // and the maps alone.
 enum class Path { kExported, kKernel, kMaps };
+
+void PrintTo(Path path, std::ostream* out) {
+  *out << (path == Path::kExported ? "exported" : path == Path::kKernel ? "kernel" : "maps");
+}
 
 bool allowed(Path path, Range r, int32_t mode) {
   auto begin = reinterpret_cast<uintptr_t>(r.addr);
@@ -145,15 +214,17 @@ TEST_P(RegionTest, AnswersForEachMode) {
   EXPECT_EQ(allowed(path, r, kXcsCheckReadWrite), c.write) << "read and write";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Regions, RegionTest,
-    testing::Combine(testing::ValuesIn(kRegions),
-                     testing::Values(Path::kExported, Path::kKernel, Path::kMaps)),
-    [](const auto& info) {
-      const char* paths[] = {"Exported", "Kernel", "Maps"};
-      return std::string(std::get<0>(info.param).name) + "_" +
-             paths[static_cast<int>(std::get<1>(info.param))];
-    });
+std::string regionCaseName(const testing::TestParamInfo<RegionTest::ParamType>& info) {
+  const char* paths[] = {"Exported", "Kernel", "Maps"};
+  return std::string(std::get<0>(info.param).name) + "_" +
+         paths[static_cast<int>(std::get<1>(info.param))];
+}
+
+INSTANTIATE_TEST_SUITE_P(Regions, RegionTest,
+                         testing::Combine(testing::ValuesIn(kRegions),
+                                          testing::Values(Path::kExported, Path::kKernel,
+                                                          Path::kMaps)),
+                         regionCaseName);
 
 TEST(CheckPointerTest, EdgesOfTheRange) {
   int local = 0;
@@ -171,6 +242,7 @@ TEST(CheckPointerTest, EdgesOfTheRange) {
       {"stack variable", &local, sizeof local, 0},
       {"wraps around", top, 8, kXcsBadPointer},
       {"largest length", &local, SIZE_MAX, kXcsBadPointer},
+      {"stack to the end of memory", &local, SIZE_MAX / 2, kXcsBadPointer},
   };
   for (const auto& c : cases) {
     for (int32_t mode : {kXcsCheckRead, kXcsCheckWrite, kXcsCheckReadWrite}) {
@@ -183,13 +255,49 @@ TEST(CheckPointerTest, EdgesOfTheRange) {
 TEST(CheckPointerTest, OwnStackWithAndWithoutThreadBlock) {
   for (bool prepared : {false, true}) {
     std::thread([prepared] {
-      if (prepared) ASSERT_EQ(xcsInitialize(0, 0, 0, 0, 0), 0);
+      if (prepared) {
+        ASSERT_EQ(xcsInitialize(0, 0, 0, 0, 0), 0);
+      }
       char buffer[256];
       EXPECT_EQ(xcsCheckPointer(buffer, sizeof buffer, kXcsCheckReadWrite), 0);
       EXPECT_EQ(xcsCheckPointer(buffer + 255, 1, kXcsCheckWrite), 0);
       EXPECT_EQ(xcsCheckPointer(memory().readOnly.page(0), 4, kXcsCheckWrite), kXcsBadPointer);
     }).join();
   }
+}
+
+// Running on a signal stack that lies below the thread's stack, the stack fast path must not take
+// everything from the signal stack up to the thread stack's top as mapped.
+volatile sig_atomic_t checkedOnSignalStack = -1;
+void* pageAboveSignalStack = nullptr;
+
+void checkFromSignalStack(int) {
+  checkedOnSignalStack = xcsCheckPointer(pageAboveSignalStack, 8, kXcsCheckRead);
+}
+
+TEST(CheckPointerTest, SignalStackDoesNotWidenTheStack) {
+  ASSERT_EQ(xcsInitialize(0, 0, 0, 0, 0), 0);
+  Pages signalStack(16);
+  Pages above(1);
+  above.unmap(0);
+  pageAboveSignalStack = above.page(0);
+  ASSERT_LT(reinterpret_cast<uintptr_t>(above.page(0)),
+            reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
+
+  stack_t alternate{};
+  alternate.ss_sp = signalStack.page(0);
+  alternate.ss_size = 16 * kPage;
+  stack_t previous{};
+  ASSERT_EQ(sigaltstack(&alternate, &previous), 0);
+  struct sigaction action {};
+  action.sa_handler = checkFromSignalStack;
+  action.sa_flags = SA_ONSTACK;
+  struct sigaction previousAction {};
+  ASSERT_EQ(sigaction(SIGUSR1, &action, &previousAction), 0);
+  raise(SIGUSR1);
+  sigaction(SIGUSR1, &previousAction, nullptr);
+  sigaltstack(&previous, nullptr);
+  EXPECT_EQ(checkedOnSignalStack, kXcsBadPointer);
 }
 
 TEST(CheckPointerTest, ManyThreadsAtOnce) {
@@ -210,6 +318,61 @@ TEST(CheckPointerTest, ManyThreadsAtOnce) {
     });
   }
   for (auto& t : threads) t.join();
+}
+
+// Around the edges of the ranges the fast paths know (the calling stack, the break, the main
+// program's segments) the exported check gives the same answers as the maps.
+std::vector<uintptr_t> edgeAddresses() {
+  std::vector<uintptr_t> edges;
+  pthread_attr_t attr;
+  void* low = nullptr;
+  size_t size = 0;
+  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+    pthread_attr_getstack(&attr, &low, &size);
+    pthread_attr_destroy(&attr);
+  }
+  edges.push_back(reinterpret_cast<uintptr_t>(low));
+  edges.push_back(reinterpret_cast<uintptr_t>(low) + size);
+  edges.push_back(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
+  edges.push_back(reinterpret_cast<uintptr_t>(sbrk(0)));
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* data) {
+        auto& found = *static_cast<std::vector<uintptr_t>*>(data);
+        for (int i = 0; i < info->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+          if (ph.p_type != PT_LOAD && ph.p_type != PT_GNU_RELRO) continue;
+          found.push_back(info->dlpi_addr + ph.p_vaddr);
+          found.push_back(info->dlpi_addr + ph.p_vaddr + ph.p_memsz);
+        }
+        return 1;  // the main program only
+      },
+      &edges);
+  std::vector<uintptr_t> around;
+  const auto page = static_cast<intptr_t>(kPage);
+  for (uintptr_t edge : edges) {
+    for (intptr_t offset :
+         {-2 * page, intptr_t{-8}, intptr_t{-1}, intptr_t{0}, intptr_t{1}, intptr_t{8}, page}) {
+      around.push_back(edge + static_cast<uintptr_t>(offset));
+    }
+  }
+  return around;
+}
+
+void expectAgreementAtEdges() {
+  for (uintptr_t edge : edgeAddresses()) {
+    for (int32_t mode : {kXcsCheckRead, kXcsCheckWrite, kXcsCheckReadWrite}) {
+      xcs::Access access{mode != kXcsCheckWrite, mode != kXcsCheckRead};
+      bool mapped = xcs::mapsProbe(edge, edge + 8, access);
+      EXPECT_EQ(xcsCheckPointer(reinterpret_cast<void*>(edge), 8, mode) == 0, mapped)
+          << std::hex << edge << " mode " << mode;
+    }
+  }
+}
+
+TEST(CheckPointerTest, FastPathsAgreeWithTheMapsAtTheirEdges) {
+  ASSERT_EQ(xcsInitialize(0, 0, 0, 0, 0), 0);
+  expectAgreementAtEdges();
+  std::thread(expectAgreementAtEdges).join();
 }
 
 // Memory the check looks at keeps its contents (a shared file mapping keeps the file's), and the

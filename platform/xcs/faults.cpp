@@ -4,6 +4,8 @@
 
 #include "platform/xcs/xcs_internal.h"
 
+std::atomic<bool> xcs::faultsArmed{false};
+
 namespace {
 
 struct FaultState {
@@ -17,7 +19,6 @@ struct FaultState {
 constexpr int kFaultCount = static_cast<int>(XcsFault::kThrow) + 1;
 
 FaultState faults[kFaultCount];
-std::atomic<bool> anyArmed{false};
 
 int32_t defaultResult(XcsFault fault) {
   switch (fault) {
@@ -36,7 +37,7 @@ int32_t defaultResult(XcsFault fault) {
 void updateAnyArmed() {
   bool any = false;
   for (const FaultState& f : faults) any = any || f.armed.load(std::memory_order_acquire);
-  anyArmed.store(any, std::memory_order_release);
+  xcs::faultsArmed.store(any, std::memory_order_release);
 }
 
 __attribute__((noinline)) bool armedFaultDue(XcsFault fault, int32_t* result) {
@@ -63,7 +64,7 @@ __attribute__((noinline)) bool armedFaultDue(XcsFault fault, int32_t* result) {
 }  // namespace
 
 bool xcsFaultDue(XcsFault fault, int32_t* result) {
-  if (!anyArmed.load(std::memory_order_relaxed)) [[likely]] {
+  if (!xcs::faultsArmed.load(std::memory_order_relaxed)) [[likely]] {
     return false;
   }
   return armedFaultDue(fault, result);
@@ -80,10 +81,10 @@ void xcsTestFailAfter(XcsFault fault, int64_t n, bool sticky, int32_t result) {
   f.result.store(result, std::memory_order_relaxed);
   f.calls.store(0, std::memory_order_relaxed);
   f.armed.store(true, std::memory_order_release);
-  anyArmed.store(true, std::memory_order_release);
+  xcs::faultsArmed.store(true, std::memory_order_release);
 }
 
 void xcsTestClearFaults() {
   for (FaultState& f : faults) f.armed.store(false, std::memory_order_release);
-  anyArmed.store(false, std::memory_order_release);
+  xcs::faultsArmed.store(false, std::memory_order_release);
 }

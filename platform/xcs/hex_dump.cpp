@@ -7,7 +7,7 @@ namespace xcs {
 
 void appendHexDump(std::string& out, const unsigned char* data, size_t length) {
   constexpr size_t kRow = 16;
-  char cell[16];
+  char cell[32];
   for (size_t offset = 0; offset < length; offset += kRow) {
     std::snprintf(cell, sizeof cell, "  %08zx ", offset);
     out.append(cell);

@@ -1,17 +1,14 @@
 // Address ranges whose protection is known without a system call, for the pointer check:
 //  - the brk heap [start_brk, current break), read-write. start_brk comes from /proc/self/stat
 //    once; the current break from sbrk(0), which the C library answers from its cached value.
-//  - the main program's loaded segments. The main program is never unloaded, so its segment
-//    table stays true; the RELRO part counts as read-only and pages that two segments share are
-//    left out, since their protection is whichever segment the loader mapped last.
+//  - the main program's loaded segments (module_segments.cpp). The main program is never
+//    unloaded, so its segment table stays true.
 // Both assume the program does not itself unmap or mprotect these areas.
-#include <elf.h>
 #include <fcntl.h>
 #include <link.h>
 #include <sys/auxv.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,13 +18,6 @@ namespace xcs {
 namespace {
 
 constexpr int kMaxSegments = 24;
-
-struct Segment {
-  uintptr_t begin;
-  uintptr_t end;
-  bool read;
-  bool write;
-};
 
 struct KnownRegions {
   uintptr_t startBrk = 0;  // 0: the heap is not used as a fast path
@@ -57,57 +47,13 @@ uintptr_t readStartBrk() {
   return 0;
 }
 
-void addSegment(KnownRegions& regions, uintptr_t begin, uintptr_t end, bool read, bool write) {
-  if (begin >= end || regions.segmentCount == kMaxSegments) return;
-  regions.segments[regions.segmentCount++] = Segment{begin, end, read, write};
-}
-
 int collectMainProgram(dl_phdr_info* info, size_t, void* data) {
   auto& regions = *static_cast<KnownRegions*>(data);
   // The first module listed is the main program; make sure through the auxiliary vector.
-  if (reinterpret_cast<uintptr_t>(info->dlpi_phdr) != getauxval(AT_PHDR)) return 1;
-  const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-  auto down = [page](uintptr_t a) { return a & ~(page - 1); };
-  auto up = [page](uintptr_t a) { return (a + page - 1) & ~(page - 1); };
-
-  uintptr_t relroBegin = 0;
-  uintptr_t relroEnd = 0;
-  for (int i = 0; i < info->dlpi_phnum; ++i) {
-    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
-    if (ph.p_type == PT_GNU_RELRO) {
-      relroBegin = down(info->dlpi_addr + ph.p_vaddr);
-      relroEnd = up(info->dlpi_addr + ph.p_vaddr + ph.p_memsz);
-    }
-  }
-  for (int i = 0; i < info->dlpi_phnum; ++i) {
-    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
-    if (ph.p_type != PT_LOAD || (ph.p_flags & PF_R) == 0) continue;
-    uintptr_t begin = info->dlpi_addr + ph.p_vaddr;
-    uintptr_t end = begin + ph.p_memsz;
-    // Leave out pages shared with another segment.
-    for (int j = 0; j < info->dlpi_phnum; ++j) {
-      const ElfW(Phdr)& other = info->dlpi_phdr[j];
-      if (j == i || other.p_type != PT_LOAD || other.p_memsz == 0) continue;
-      uintptr_t otherBegin = down(info->dlpi_addr + other.p_vaddr);
-      uintptr_t otherEnd = up(info->dlpi_addr + other.p_vaddr + other.p_memsz);
-      if (otherEnd <= down(begin) || otherBegin >= up(end)) continue;
-      if (otherBegin <= down(begin)) {
-        begin = std::max(begin, otherEnd);
-      } else if (otherEnd >= up(end)) {
-        end = std::min(end, otherBegin);
-      } else {
-        end = begin;  // lies within this segment's pages: give the segment up
-      }
-    }
-    bool write = (ph.p_flags & PF_W) != 0;
-    if (!write || relroEnd <= begin || relroBegin >= end) {
-      addSegment(regions, begin, end, true, write);
-      continue;
-    }
-    // The RELRO pages are read-only once the loader has relocated them.
-    addSegment(regions, begin, std::min(end, relroBegin), true, true);
-    addSegment(regions, std::max(begin, relroBegin), std::min(end, relroEnd), true, false);
-    addSegment(regions, std::max(begin, relroEnd), end, true, true);
+  if (reinterpret_cast<uintptr_t>(info->dlpi_phdr) == getauxval(AT_PHDR)) {
+    regions.segmentCount = moduleSegments(info->dlpi_phdr, info->dlpi_phnum, info->dlpi_addr,
+                                          static_cast<uintptr_t>(sysconf(_SC_PAGESIZE)),
+                                          regions.segments, kMaxSegments);
   }
   return 1;
 }
@@ -141,7 +87,9 @@ bool inMainProgram(uintptr_t begin, uintptr_t end, Access access) {
   const KnownRegions& regions = knownRegions();
   for (int i = 0; i < regions.segmentCount; ++i) {
     const Segment& s = regions.segments[i];
-    if (begin >= s.begin && end <= s.end) return (!access.read || s.read) && (!access.write || s.write);
+    if (begin >= s.begin && end <= s.end) {
+      return (!access.read || s.read) && (!access.write || s.write);
+    }
   }
   return false;
 }

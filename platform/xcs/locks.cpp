@@ -13,7 +13,7 @@ struct xcsMUTEX {
 int32_t xcsCreateThreadMutexSemX(xcsHMTX* handle, int32_t, int32_t) {
   if (handle == nullptr) return kXcsLockFailed;
   int32_t rc = kXcsLockFailed;
-  if (xcsFaultDue(XcsFault::kLockCreate, &rc)) return rc;
+  if (xcs::faultDue(XcsFault::kLockCreate, &rc)) return rc;
   auto* m = new (std::nothrow) xcsMUTEX;
   if (m == nullptr) return kXcsLockFailed;
   pthread_mutexattr_t attr;
@@ -35,7 +35,7 @@ int32_t xcsCreateThreadMutexSemX(xcsHMTX* handle, int32_t, int32_t) {
 int32_t xcsRequestThreadMutexSem(xcsHMTX handle, int32_t) {
   if (handle == nullptr) return kXcsLockFailed;
   int32_t rc = kXcsLockFailed;
-  if (xcsFaultDue(XcsFault::kLockRequest, &rc)) return rc;
+  if (xcs::faultDue(XcsFault::kLockRequest, &rc)) return rc;
   return pthread_mutex_lock(&handle->mutex) == 0 ? 0 : kXcsLockFailed;
 }
 

@@ -50,9 +50,7 @@ const char* parseHex(const char* p, const char* limit, uintptr_t* value) {
   const char* start = p;
   for (; p < limit; ++p) {
     char c = *p;
-    int digit = c >= '0' && c <= '9'   ? c - '0'
-                : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                       : -1;
+    int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
     if (digit < 0) break;
     v = v * 16 + static_cast<uintptr_t>(digit);
   }

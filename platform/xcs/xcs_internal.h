@@ -3,6 +3,9 @@
 #ifndef XCS_XCS_INTERNAL_H
 #define XCS_XCS_INTERNAL_H
 
+#include <link.h>
+
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,6 +33,16 @@ void writeRecord(int fd, std::string_view record);
 
 // Appends "[tid N] " for the calling thread.
 void appendThreadPrefix(std::string& out);
+
+// ---- Fault injection (faults.cpp) -------------------------------------------------------------
+
+// True while any fault is armed.
+extern std::atomic<bool> faultsArmed;
+
+// xcsFaultDue for the library's own calls: the flag is read here, without a call through the PLT.
+inline bool faultDue(XcsFault fault, int32_t* result = nullptr) {
+  return faultsArmed.load(std::memory_order_relaxed) && xcsFaultDue(fault, result);
+}
 
 // ---- Formatting (hex_dump.cpp) -----------------------------------------------------------------
 
@@ -69,6 +82,18 @@ bool rangeAccessible(uintptr_t begin, size_t length, Access access);
 // Address ranges whose protection is known without asking the kernel.
 bool inBrkHeap(uintptr_t begin, uintptr_t end);
 bool inMainProgram(uintptr_t begin, uintptr_t end, Access access);
+
+// A range of a loaded module and the access its protection allows.
+struct Segment {
+  uintptr_t begin;
+  uintptr_t end;
+  bool read;
+  bool write;
+};
+// Fills out (up to capacity) with the ranges of known protection of a module loaded at bias;
+// returns how many.
+int moduleSegments(const ElfW(Phdr) * headers, int count, uintptr_t bias, uintptr_t page,
+                   Segment* out, int capacity);
 
 // The kernel's answer for a non-empty range; one system call in the usual case.
 bool kernelAllows(uintptr_t begin, uintptr_t end, Access access);
