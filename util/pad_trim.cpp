@@ -14,7 +14,7 @@ char* zaiPadString(const char* string, char* buffer, int32_t length) {
   size_t stored = string != nullptr ? std::strlen(string) : 0;
   if (length <= 0) return buffer;
   size_t field = static_cast<size_t>(length);
-  if (string != buffer) std::memmove(buffer, string, std::min(field, stored));
+  if (stored > 0 && string != buffer) std::memmove(buffer, string, std::min(field, stored));
   if (stored < field) std::memset(buffer + stored, ' ', field - stored);
   return buffer;
 }

@@ -3,12 +3,18 @@
 #define ZAI_TESTS_SUPPORT_TEST_SUPPORT_H
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "bag/bag_handles.h"
+#include "bag/bag_life.h"
+#include "frame/handle_table.h"
 #include "platform/xcs/xcs.h"
 #include "zai.h"
 
@@ -91,6 +97,147 @@ class TraceCapture {
 struct FaultGuard {
   ~FaultGuard() { xcsTestClearFaults(); }
 };
+
+// A system bag made as the library makes its reply bags (option 32 among the options), entered into
+// the handle table, and deleted with the internal call when it goes out of scope: callers cannot
+// delete a system bag by its handle.
+class ScopedSystemBag {
+ public:
+  explicit ScopedSystemBag(int32_t options = ZAI_OPT_SYSTEM_BAG) {
+    zai::Codes codes;
+    zai::zaiCreateBag(options | ZAI_OPT_SYSTEM_BAG, &bag_, codes);
+    EXPECT_TRUE(codes.ok()) << "creating a system bag, reason " << codes.rc;
+    if (bag_ != nullptr) {
+      EXPECT_EQ(zai::registerBag(bag_, &handle_), 0);
+    }
+  }
+  ~ScopedSystemBag() {
+    zai::Codes codes;
+    if (bag_ != nullptr) zai::zaiDeleteBag(&bag_, codes);
+  }
+  ScopedSystemBag(const ScopedSystemBag&) = delete;
+  ScopedSystemBag& operator=(const ScopedSystemBag&) = delete;
+  int32_t handle() const { return handle_; }
+  operator int32_t() const { return handle_; }
+
+ private:
+  zai::zaiBAG* bag_ = nullptr;
+  int32_t handle_ = ZAI_NO_BAG;
+};
+
+// The items of a bag in bag order, one text each ("selector type value"; strings as
+// "ccsid 'bytes'" with unprintable bytes escaped), read through the exported calls with the
+// selector -30001. For comparing a bag before and after a call.
+inline std::vector<std::string> dumpBag(int32_t bag) {
+  std::vector<std::string> items;
+  Codes c;
+  int32_t count = -1;
+  zaiVXCountItems(bag, ZAI_SEL_ALL, &count, &c.cc, &c.rc);
+  if (c != kOk) {
+    ADD_FAILURE() << "counting the items of bag " << bag << ": " << c;
+    return items;
+  }
+  for (int32_t i = 0; i < count; i++) {
+    int32_t selector = 0;
+    int32_t type = 0;
+    zaiVXInquireItemInfo(bag, ZAI_SEL_ALL, i, &selector, &type, &c.cc, &c.rc);
+    EXPECT_EQ(c, kOk) << "item " << i << " of bag " << bag;
+    std::string text = std::to_string(selector) + " " + std::to_string(type) + " ";
+    if (type == ZAI_ITEM_INTEGER) {
+      int32_t value = 0;
+      zaiVXInquireInteger(bag, ZAI_SEL_ALL, i, &value, &c.cc, &c.rc);
+      text += std::to_string(value);
+    } else if (type == ZAI_ITEM_INTEGER64) {
+      int64_t value = 0;
+      zaiVXInquireInteger64(bag, ZAI_SEL_ALL, i, &value, &c.cc, &c.rc);
+      text += std::to_string(value);
+    } else if (type == ZAI_ITEM_STRING) {
+      int32_t length = 0;
+      int32_t ccsid = 0;
+      zaiVXInquireString(bag, ZAI_SEL_ALL, i, 0, nullptr, &length, &ccsid, &c.cc, &c.rc);
+      std::string bytes(static_cast<size_t>(length), '\0');
+      zaiVXInquireString(bag, ZAI_SEL_ALL, i, length, bytes.data(), &length, &ccsid, &c.cc,
+                         &c.rc);
+      text += std::to_string(ccsid) + " '";
+      for (unsigned char b : bytes) {
+        static const char* digits = "0123456789abcdef";
+        if (b >= 0x20 && b < 0x7f && b != '\\') {
+          text += static_cast<char>(b);
+        } else {
+          text += "\\x";
+          text += digits[b >> 4];
+          text += digits[b & 15];
+        }
+      }
+      text += "'";
+    } else {
+      c = kOk;
+    }
+    EXPECT_EQ(c, kOk) << "the value of item " << i << " of bag " << bag;
+    items.push_back(text);
+  }
+  return items;
+}
+
+// Runs a call once for each allocation it makes, with that allocation failing: for n = 1, 2, ...
+// a fresh fixture from make(), the n-th allocation of fault failing (and with sticky every later
+// one), then call(fixture) giving its codes, until the call succeeds. Each failing run is handed
+// to check(fixture, n, codes). Returns the number of failing runs.
+template <typename Make, typename Call, typename Check>
+int sweepAllocations(XcsFault fault, bool sticky, Make make, Call call, Check check) {
+  constexpr int kLimit = 200;
+  for (int n = 1; n <= kLimit; n++) {
+    auto fixture = make();
+    Codes codes;
+    {
+      FaultGuard guard;
+      xcsTestFailAfter(fault, n, sticky);
+      codes = call(*fixture);
+    }
+    if (codes == kOk) return n - 1;
+    check(*fixture, n, codes);
+  }
+  ADD_FAILURE() << "the call still failed with allocation " << kLimit << " failing";
+  return kLimit;
+}
+
+// Anonymous pages, unmapped when it goes out of scope. Single pages can be made read-only or
+// inaccessible, or unmapped, to build addresses that the pointer check refuses.
+class Pages {
+ public:
+  explicit Pages(size_t count = 2) : count_(count) {
+    void* p = mmap(nullptr, count * size(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                   -1, 0);
+    EXPECT_NE(p, MAP_FAILED);
+    base_ = p == MAP_FAILED ? nullptr : static_cast<char*>(p);
+  }
+  ~Pages() {
+    if (base_ != nullptr) munmap(base_, count_ * size());
+  }
+  Pages(const Pages&) = delete;
+  Pages& operator=(const Pages&) = delete;
+  static size_t size() { return static_cast<size_t>(sysconf(_SC_PAGESIZE)); }
+  char* page(size_t i) const { return base_ + i * size(); }
+  // The first byte after page i.
+  char* end(size_t i) const { return page(i + 1); }
+  void protect(size_t i, int prot) const { EXPECT_EQ(mprotect(page(i), size(), prot), 0); }
+  void unmap(size_t i) const { EXPECT_EQ(munmap(page(i), size()), 0); }
+
+ private:
+  size_t count_;
+  char* base_;
+};
+
+// The slots of the process's handle table that name a record now.
+inline int32_t liveHandles() {
+  zaiHANDLETABLE* table = processHandleTable();
+  if (table == nullptr) return 0;
+  int32_t live = 0;
+  for (int32_t slot = 1; slot < table->count.load(); slot++) {
+    if (zaiLookupHandle(table, 2 * slot) != nullptr) live++;
+  }
+  return live;
+}
 
 }  // namespace zai::test
 
