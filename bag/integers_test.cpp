@@ -1,11 +1,11 @@
 // 32-bit and 64-bit integer items, the inquiry items, and what system bags refuse.
 #include "bag/integers.h"
 
+#include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -66,8 +66,11 @@ Codes addString(int32_t bag, int32_t selector, const char* text) {
 
 // The dump of a new bag's nine system items, followed by the given user items.
 std::vector<std::string> newBagWith(std::vector<std::string> user, int32_t ccsid = 0) {
-  std::vector<std::string> items = {"-8 1 0", "-1 1 " + std::to_string(ccsid), "-2 1 8", "-9 1 1",
-                                    "-3 1 0", "-4 1 1", "-5 1 1", "-6 1 0", "-7 1 0"};
+  std::vector<std::string> items = {"-8 1 0", "-1 1 " + std::to_string(ccsid),
+                                    "-2 1 8", "-9 1 1",
+                                    "-3 1 0", "-4 1 1",
+                                    "-5 1 1", "-6 1 0",
+                                    "-7 1 0"};
   items.insert(items.end(), user.begin(), user.end());
   return items;
 }
@@ -124,8 +127,7 @@ TEST(IntegerOccurrencesTest, SpecialSelectorsAddressTheNthItemOfTheirClass) {
   EXPECT_EQ(value, 8);
   value = kUntouched;
   EXPECT_EQ(inquireInteger(bag, ZAI_SEL_ALL, ZAI_INDEX_ONLY, &value), failed(ZAI_RC_INDEX));
-  EXPECT_EQ(inquireInteger(bag, ZAI_SEL_ALL_USER, 0, &value),
-            failed(ZAI_RC_SELECTOR_NOT_PRESENT));
+  EXPECT_EQ(inquireInteger(bag, ZAI_SEL_ALL_USER, 0, &value), failed(ZAI_RC_SELECTOR_NOT_PRESENT));
   EXPECT_EQ(value, kUntouched);
   ASSERT_EQ(addInteger64(bag, 3, 33), kOk);
   ASSERT_EQ(addInteger(bag, 4, 44), kOk);
@@ -259,9 +261,12 @@ TEST_F(IntegerSetTest, FailedSetsChangeNothing) {
     int32_t index;
     Codes codes;
   } cases[] = {
-      {5, 3, failed(ZAI_RC_INDEX_NOT_PRESENT)},  {5, ZAI_INDEX_ONLY, failed(ZAI_RC_SELECTOR_NOT_UNIQUE)},
-      {5, -3, failed(ZAI_RC_INDEX)},             {99, 0, failed(ZAI_RC_SELECTOR_NOT_PRESENT)},
-      {8, 0, failed(ZAI_RC_WRONG_ITEM_TYPE)},    {7, 0, failed(ZAI_RC_WRONG_ITEM_TYPE)},
+      {5, 3, failed(ZAI_RC_INDEX_NOT_PRESENT)},
+      {5, ZAI_INDEX_ONLY, failed(ZAI_RC_SELECTOR_NOT_UNIQUE)},
+      {5, -3, failed(ZAI_RC_INDEX)},
+      {99, 0, failed(ZAI_RC_SELECTOR_NOT_PRESENT)},
+      {8, 0, failed(ZAI_RC_WRONG_ITEM_TYPE)},
+      {7, 0, failed(ZAI_RC_WRONG_ITEM_TYPE)},
       {-10, 0, failed(ZAI_RC_SELECTOR_NOT_SUPPORTED)},
       {ZAI_SEL_ALL, 0, failed(ZAI_RC_SELECTOR_NOT_SUPPORTED)},
   };
@@ -299,9 +304,9 @@ TEST(IntegerSystemItemsTest, SystemItemsAreSetButNeverReplaced) {
   EXPECT_EQ(dumpBag(bag), before);
   // The other system items can be set one at a time.
   for (int32_t s : {-2, -3, -4, -5, -6, -7, -9}) EXPECT_EQ(setInteger(bag, s, 0, -s * 100), kOk);
-  EXPECT_EQ(dumpBag(bag), (std::vector<std::string>{"-8 1 0", "-1 1 850", "-2 1 200", "-9 1 900",
-                                                    "-3 1 300", "-4 1 400", "-5 1 500",
-                                                    "-6 1 600", "-7 1 700"}));
+  EXPECT_EQ(dumpBag(bag),
+            (std::vector<std::string>{"-8 1 0", "-1 1 850", "-2 1 200", "-9 1 900", "-3 1 300",
+                                      "-4 1 400", "-5 1 500", "-6 1 600", "-7 1 700"}));
 }
 
 struct SelectorRuleCase {
@@ -483,11 +488,15 @@ TEST(IntegerCheckOrderTest, OutputBeforeHandleAndWithoutTrace) {
   } cases[] = {
       {"null value, bad handle", [] { return inquireInteger(3, 5, 0, nullptr); },
        failed(ZAI_RC_ITEM_VALUE), false},
-      {"read-only value", [&] { return inquireInteger(bag, ZAI_SEL_ALL, 0,
-                                                      reinterpret_cast<int32_t*>(pages.page(0))); },
+      {"read-only value",
+       [&] {
+         return inquireInteger(bag, ZAI_SEL_ALL, 0, reinterpret_cast<int32_t*>(pages.page(0)));
+       },
        failed(ZAI_RC_ITEM_VALUE), false},
-      {"unmapped value 64", [&] { return inquireInteger64(bag, ZAI_SEL_ALL, 0,
-                                                          reinterpret_cast<int64_t*>(pages.page(1))); },
+      {"unmapped value 64",
+       [&] {
+         return inquireInteger64(bag, ZAI_SEL_ALL, 0, reinterpret_cast<int64_t*>(pages.page(1)));
+       },
        failed(ZAI_RC_ITEM_VALUE), false},
       {"4 of 8 bytes writable",
        [&] { return inquireInteger64(bag, 5, 0, reinterpret_cast<int64_t*>(lastFour)); },
@@ -538,6 +547,31 @@ TEST(IntegerCheckOrderTest, ExitRecordCarriesTheReason) {
   EXPECT_EQ(exitReason(records, 100), ZAI_RC_ITEM_VALUE);
 }
 
+// Values as the exported-call trace shows them: 4 bytes, or 8 for 64-bit values.
+TEST(IntegerTraceTest, ValuesHaveTheWidthOfTheirType) {
+  ScopedBag bag;
+  auto value = [](const std::vector<std::string>& texts, const std::string& label, int nth) {
+    for (size_t i = 0; i + 1 < texts.size(); i++) {
+      if (texts[i] == label && nth-- == 0) return texts[i + 1];
+    }
+    return std::string();
+  };
+  TraceCapture capture;
+  ASSERT_EQ(addInteger64(bag, 5, -2), kOk);
+  EXPECT_EQ(value(capture.apiTexts(), "ItemValue:", 0), "#feffffffffffffff");
+  ASSERT_EQ(setInteger(bag, 6, ZAI_INDEX_ALL, 0x01020304), kOk);
+  EXPECT_EQ(value(capture.apiTexts(), "ItemValue:", 0), "#04030201");
+  int64_t value64 = 0;
+  ASSERT_EQ(inquireInteger64(bag, 5, 0, &value64), kOk);
+  std::vector<std::string> texts = capture.apiTexts();
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "ItemValue:"), 1);  // on exit only
+  EXPECT_EQ(value(texts, "ItemValue:", 0), "#feffffffffffffff");
+  EXPECT_NE(std::find(texts.begin(), texts.end(), "ItemValue     : Output Parm"), texts.end());
+  int32_t value32 = 0;
+  ASSERT_EQ(inquireInteger(bag, 6, ZAI_INDEX_ONLY, &value32), kOk);
+  EXPECT_EQ(value(capture.apiTexts(), "ItemValue:", 0), "#04030201");
+}
+
 // ---- Memory failures --------------------------------------------------------------------------
 
 // A bag of the given options with `users` integer items: selector 1 + i % distinct, value i.
@@ -553,8 +587,8 @@ struct SweepCase {
   int32_t users;
   int32_t distinct;
   std::function<Codes(int32_t)> call;
-  int32_t replaced;     // for a set with index -2: the selector whose occurrences may be gone
-  bool mustAllocate;    // the fixture leaves the call no room: at least one allocation
+  int32_t replaced;   // for a set with index -2: the selector whose occurrences may be gone
+  bool mustAllocate;  // the fixture leaves the call no room: at least one allocation
 };
 
 class IntegerMemoryTest : public ::testing::TestWithParam<std::tuple<SweepCase, bool>> {};

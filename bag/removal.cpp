@@ -46,7 +46,8 @@ void zaiTruncateBag(zaiBAG* bag, int32_t count, Codes& codes) {
   if (count > users) return codes.fail(ZAI_RC_ITEM_COUNT);
   // The user items from the last one back, which is what a walk from the last slot meets.
   const SlotList& userSlots = *bag->index->slotsOf(ZAI_SEL_ALL_USER);
-  for (int32_t freed = 0; freed < users - count && codes.ok(); freed++) {
+  for (int64_t freed = 0; freed < int64_t{users} - count && !userSlots.empty() && codes.ok();
+       freed++) {
     zaiFreeItem(bag, userSlots.back(), codes);
   }
 }

@@ -185,8 +185,8 @@ TEST(DeleteNestedTest, NestedSystemBagsAreProtected) {
   addInteger(outer, 7, 70);
   nest(record, 4001, systemBag, system);
   addInteger(outer, 8, 80);
-  const std::vector<std::string> all = newBagWith({"4001 3 ", "4001 3 ", "7 1 70", "4001 3 ",
-                                                   "8 1 80"});
+  const std::vector<std::string> all =
+      newBagWith({"4001 3 ", "4001 3 ", "7 1 70", "4001 3 ", "8 1 80"});
   ASSERT_EQ(dumpBag(outer), all);
   EXPECT_EQ(deleteItem(outer, 4001, 2), failed(ZAI_RC_SYSTEM_ITEM_DELETE));
   EXPECT_EQ(deleteItem(outer, ZAI_SEL_ALL_USER, 3), failed(ZAI_RC_SYSTEM_ITEM_DELETE));
@@ -245,13 +245,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TruncateCase{3, kOk, {"1 1 10", "2 2 0 'two'", "-7 1 77", "1 1 11"}},
         TruncateCase{2, kOk, {"1 1 10", "2 2 0 'two'", "-7 1 77"}},
-        TruncateCase{1, kOk, {"1 1 10", "-7 1 77"}},
-        TruncateCase{0, kOk, {"-7 1 77"}},
+        TruncateCase{1, kOk, {"1 1 10", "-7 1 77"}}, TruncateCase{0, kOk, {"-7 1 77"}},
         TruncateCase{4, failed(ZAI_RC_ITEM_COUNT), {"1 1 10", "2 2 0 'two'", "-7 1 77", "1 1 11"}},
-        TruncateCase{-1, failed(ZAI_RC_ITEM_COUNT),
-                     {"1 1 10", "2 2 0 'two'", "-7 1 77", "1 1 11"}},
-        TruncateCase{INT32_MIN, failed(ZAI_RC_ITEM_COUNT),
-                     {"1 1 10", "2 2 0 'two'", "-7 1 77", "1 1 11"}}));
+        TruncateCase{-1, failed(ZAI_RC_ITEM_COUNT), {"1 1 10", "2 2 0 'two'", "-7 1 77", "1 1 11"}},
+        TruncateCase{
+            INT32_MIN, failed(ZAI_RC_ITEM_COUNT), {"1 1 10", "2 2 0 'two'", "-7 1 77", "1 1 11"}}));
 
 TEST(TruncateBagNewTest, EmptyBagTruncatesToZeroOnly) {
   ScopedBag bag(ZAI_OPT_GROUP_BAG);
@@ -365,8 +363,8 @@ TEST(RemovalMemoryTest, ClearThatCannotAddTheSystemItemsKeepsTheFirstOnes) {
           EXPECT_EQ(codes, failed(ZAI_RC_NO_STORAGE)) << "allocation " << n;
           std::vector<std::string> after = dumpBag(bag);
           ASSERT_LT(after.size(), kNewBag.size());
-          EXPECT_EQ(after, std::vector<std::string>(kNewBag.begin(),
-                                                    kNewBag.begin() + after.size()))
+          EXPECT_EQ(after,
+                    std::vector<std::string>(kNewBag.begin(), kNewBag.begin() + after.size()))
               << "allocation " << n;
         });
     EXPECT_GT(failures, 0);
@@ -392,8 +390,7 @@ TEST(RemovalCheckOrderTest, HandleThenSystemBagThenArguments) {
        failed(ZAI_RC_INDEX)},
       {"delete, negative selector before index", deleteItem(checking, ZAI_SEL_ALL_SYSTEM, -3),
        failed(ZAI_RC_SELECTOR_RANGE)},
-      {"delete, range before index", deleteItem(checking, 9001, -3),
-       failed(ZAI_RC_SELECTOR_RANGE)},
+      {"delete, range before index", deleteItem(checking, 9001, -3), failed(ZAI_RC_SELECTOR_RANGE)},
       {"truncate, no bag", truncateBag(0, -1), failed(ZAI_RC_BAG_HANDLE)},
       {"truncate, system bag", truncateBag(system, -1), failed(ZAI_RC_SYSTEM_BAG_READ_ONLY)},
       {"truncate, system bag, valid", truncateBag(system, 0), failed(ZAI_RC_SYSTEM_BAG_READ_ONLY)},
@@ -401,9 +398,9 @@ TEST(RemovalCheckOrderTest, HandleThenSystemBagThenArguments) {
       {"clear, system bag", clearBag(system), failed(ZAI_RC_SYSTEM_BAG_READ_ONLY)},
   };
   for (const auto& t : cases) EXPECT_EQ(t.codes, t.expected) << t.name;
-  EXPECT_EQ(dumpBag(system), (std::vector<std::string>{"-8 1 32", "-1 1 0", "-2 1 8", "-9 1 1",
-                                                       "-3 1 0", "-4 1 1", "-5 1 1", "-6 1 0",
-                                                       "-7 1 0"}));
+  EXPECT_EQ(dumpBag(system),
+            (std::vector<std::string>{"-8 1 32", "-1 1 0", "-2 1 8", "-9 1 1", "-3 1 0", "-4 1 1",
+                                      "-5 1 1", "-6 1 0", "-7 1 0"}));
 }
 
 }  // namespace

@@ -63,7 +63,8 @@ Found walkFind(const zaiBAG* bag, int32_t start, int32_t selector, int32_t index
   }
   if (index == ZAI_INDEX_ONLY) {
     int32_t n = walkCount(bag, 0, selector);
-    if (n != 1) return {n == 0 ? ZAI_RC_SELECTOR_NOT_PRESENT : ZAI_RC_SELECTOR_NOT_UNIQUE, kUntouched};
+    if (n != 1)
+      return {n == 0 ? ZAI_RC_SELECTOR_NOT_PRESENT : ZAI_RC_SELECTOR_NOT_UNIQUE, kUntouched};
   }
   if (start >= itemCount(bag)) return {ZAI_RC_SELECTOR_NOT_PRESENT, start};
   int32_t wanted = index == ZAI_INDEX_ONLY ? 1 : index + 1;
@@ -90,7 +91,7 @@ void expectIndexMatchesWalk(const zaiBAG* bag, const std::string& where) {
     if (!special(selector)) {
       zai::Codes codes;
       zaiCheckUniqueSelector(bag, selector, codes);
-      int32_t unique = total == 0 ? ZAI_RC_SELECTOR_NOT_PRESENT
+      int32_t unique = total == 0  ? ZAI_RC_SELECTOR_NOT_PRESENT
                        : total > 1 ? ZAI_RC_SELECTOR_NOT_UNIQUE
                                    : 0;
       ASSERT_EQ(codes.rc, unique) << where << ": unique " << selector;
@@ -243,8 +244,8 @@ TEST(SelectorIndexMiddleTest, DeletesInTheMiddleRenumberLaterSlots) {
   for (auto [selector, index] : {std::pair{2, 1}, {1, 0}, {3, 2}, {1, 2}, {2, 0}, {3, 0}}) {
     zaiVXDeleteItem(handle, selector, index, &c.cc, &c.rc);
     ASSERT_EQ(c, kOk) << selector << " " << index;
-    expectIndexMatchesWalk(bag, "deleted " + std::to_string(selector) + " index " +
-                                    std::to_string(index));
+    expectIndexMatchesWalk(
+        bag, "deleted " + std::to_string(selector) + " index " + std::to_string(index));
   }
   // 1, 1, 3, 2 remain, after the system items.
   EXPECT_EQ(zaiCountItems(bag, 0, ZAI_SEL_ALL_USER), 4);

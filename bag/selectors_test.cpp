@@ -80,32 +80,31 @@ TEST_P(CountItemsTest, CountsTheItemsOfTheSelectorOrClass) {
   EXPECT_EQ(count, t.count);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bags, CountItemsTest,
-    ::testing::Values(
-        // A new bag holds only its system items.
-        CountCase{ZAI_OPT_NONE, {}, ZAI_SEL_ALL, 9},
-        CountCase{ZAI_OPT_NONE, {}, ZAI_SEL_ALL_SYSTEM, 9},
-        CountCase{ZAI_OPT_NONE, {}, ZAI_SEL_ALL_USER, 0},
-        CountCase{ZAI_OPT_NONE, {}, 5, 0},
-        CountCase{ZAI_OPT_NONE, {}, ZAI_SEL_CCSID, 1},
-        CountCase{ZAI_OPT_NONE, {}, ZAI_SEL_BAG_OPTIONS, 1},
-        CountCase{ZAI_OPT_GROUP_BAG, {}, ZAI_SEL_ALL, 2},
-        CountCase{ZAI_OPT_GROUP_BAG, {}, ZAI_SEL_ALL_SYSTEM, 2},
-        CountCase{ZAI_OPT_GROUP_BAG, {}, ZAI_SEL_TYPE, 0},
-        CountCase{ZAI_OPT_ADMIN_BAG, {}, ZAI_SEL_ALL, 9},
-        // With user items.
-        CountCase{ZAI_OPT_NONE, {7, 8, 7}, ZAI_SEL_ALL, 12},
-        CountCase{ZAI_OPT_NONE, {7, 8, 7}, ZAI_SEL_ALL_USER, 3},
-        CountCase{ZAI_OPT_NONE, {7, 8, 7}, ZAI_SEL_ALL_SYSTEM, 9},
-        CountCase{ZAI_OPT_NONE, {7, 8, 7}, 7, 2},
-        CountCase{ZAI_OPT_NONE, {7, 8, 7}, 8, 1},
-        CountCase{ZAI_OPT_NONE, {0, 0}, 0, 2},
-        CountCase{ZAI_OPT_GROUP_BAG, {0, 9001, 0}, ZAI_SEL_ALL, 5},
-        CountCase{ZAI_OPT_GROUP_BAG, {0, 9001, 0}, ZAI_SEL_ALL_USER, 3},
-        CountCase{ZAI_OPT_CHECK_SELECTORS, {1, 2000, 1}, ZAI_SEL_ALL_USER, 3},
-        CountCase{ZAI_OPT_CHECK_SELECTORS, {1, 2000, 1}, 1, 2},
-        CountCase{ZAI_OPT_CHECK_SELECTORS, {1, 2000, 1}, 9000, 0}));
+INSTANTIATE_TEST_SUITE_P(Bags, CountItemsTest,
+                         ::testing::Values(
+                             // A new bag holds only its system items.
+                             CountCase{ZAI_OPT_NONE, {}, ZAI_SEL_ALL, 9},
+                             CountCase{ZAI_OPT_NONE, {}, ZAI_SEL_ALL_SYSTEM, 9},
+                             CountCase{ZAI_OPT_NONE, {}, ZAI_SEL_ALL_USER, 0},
+                             CountCase{ZAI_OPT_NONE, {}, 5, 0},
+                             CountCase{ZAI_OPT_NONE, {}, ZAI_SEL_CCSID, 1},
+                             CountCase{ZAI_OPT_NONE, {}, ZAI_SEL_BAG_OPTIONS, 1},
+                             CountCase{ZAI_OPT_GROUP_BAG, {}, ZAI_SEL_ALL, 2},
+                             CountCase{ZAI_OPT_GROUP_BAG, {}, ZAI_SEL_ALL_SYSTEM, 2},
+                             CountCase{ZAI_OPT_GROUP_BAG, {}, ZAI_SEL_TYPE, 0},
+                             CountCase{ZAI_OPT_ADMIN_BAG, {}, ZAI_SEL_ALL, 9},
+                             // With user items.
+                             CountCase{ZAI_OPT_NONE, {7, 8, 7}, ZAI_SEL_ALL, 12},
+                             CountCase{ZAI_OPT_NONE, {7, 8, 7}, ZAI_SEL_ALL_USER, 3},
+                             CountCase{ZAI_OPT_NONE, {7, 8, 7}, ZAI_SEL_ALL_SYSTEM, 9},
+                             CountCase{ZAI_OPT_NONE, {7, 8, 7}, 7, 2},
+                             CountCase{ZAI_OPT_NONE, {7, 8, 7}, 8, 1},
+                             CountCase{ZAI_OPT_NONE, {0, 0}, 0, 2},
+                             CountCase{ZAI_OPT_GROUP_BAG, {0, 9001, 0}, ZAI_SEL_ALL, 5},
+                             CountCase{ZAI_OPT_GROUP_BAG, {0, 9001, 0}, ZAI_SEL_ALL_USER, 3},
+                             CountCase{ZAI_OPT_CHECK_SELECTORS, {1, 2000, 1}, ZAI_SEL_ALL_USER, 3},
+                             CountCase{ZAI_OPT_CHECK_SELECTORS, {1, 2000, 1}, 1, 2},
+                             CountCase{ZAI_OPT_CHECK_SELECTORS, {1, 2000, 1}, 9000, 0}));
 
 // ---- Item information -------------------------------------------------------------------------
 
@@ -159,8 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
         InfoCase{ZAI_SEL_ALL_SYSTEM, 9, kNoIndex, kUntouched, kUntouched},
         InfoCase{ZAI_SEL_ALL_SYSTEM, ZAI_INDEX_ONLY, kBadIndex, kUntouched, kUntouched},
         // One selector.
-        InfoCase{7, 2, kOk, 7, ZAI_ITEM_INTEGER},
-        InfoCase{7, 3, kNoIndex, kUntouched, kUntouched},
+        InfoCase{7, 2, kOk, 7, ZAI_ITEM_INTEGER}, InfoCase{7, 3, kNoIndex, kUntouched, kUntouched},
         InfoCase{7, ZAI_INDEX_ONLY, kNotUnique, kUntouched, kUntouched},
         InfoCase{8, ZAI_INDEX_ONLY, kOk, 8, ZAI_ITEM_INTEGER64},
         InfoCase{8, 1, kNoIndex, kUntouched, kUntouched},
@@ -259,13 +257,12 @@ INSTANTIATE_TEST_SUITE_P(
     Starts, CountFromTest,
     ::testing::Values(CountFromCase{0, ZAI_SEL_ALL, 14}, CountFromCase{10, ZAI_SEL_ALL, 4},
                       CountFromCase{14, ZAI_SEL_ALL, 0}, CountFromCase{50, ZAI_SEL_ALL, 0},
-                      CountFromCase{10, 7, 2}, CountFromCase{13, 7, 1},
-                      CountFromCase{14, 7, 0}, CountFromCase{11, 8, 0},
-                      CountFromCase{10, ZAI_SEL_ALL_USER, 4},
+                      CountFromCase{10, 7, 2}, CountFromCase{13, 7, 1}, CountFromCase{14, 7, 0},
+                      CountFromCase{11, 8, 0}, CountFromCase{10, ZAI_SEL_ALL_USER, 4},
                       CountFromCase{12, ZAI_SEL_ALL_USER, 2},
                       CountFromCase{5, ZAI_SEL_ALL_SYSTEM, 4},
-                      CountFromCase{9, ZAI_SEL_ALL_SYSTEM, 0},
-                      CountFromCase{0, 99, 0}, CountFromCase{1, ZAI_SEL_BAG_OPTIONS, 0}));
+                      CountFromCase{9, ZAI_SEL_ALL_SYSTEM, 0}, CountFromCase{0, 99, 0},
+                      CountFromCase{1, ZAI_SEL_BAG_OPTIONS, 0}));
 
 // ---- Selector rules ---------------------------------------------------------------------------
 
@@ -344,8 +341,8 @@ TEST_P(CheckSelectorTest, RangesApplyToCheckingBagsAndForcedTests) {
     int32_t handle;
     bool force;
     int32_t reason;
-  } runs[] = {{checking, false, t.reason}, {admin, false, t.reason},  {plain, false, unchecked},
-              {group, false, unchecked},   {plain, true, t.reason},   {group, true, t.reason}};
+  } runs[] = {{checking, false, t.reason}, {admin, false, t.reason}, {plain, false, unchecked},
+              {group, false, unchecked},   {plain, true, t.reason},  {group, true, t.reason}};
   for (const auto& run : runs) {
     zai::Codes codes;
     codes.fail(-1);
@@ -404,21 +401,20 @@ struct OrderCase {
 int32_t gInt = 0;
 
 const OrderCase kOrderCases[] = {
-    {"count: handle before selector",
-     [](int32_t) { return countItems(3, -10, &gInt); }, failed(ZAI_RC_BAG_HANDLE), true},
-    {"count: output before handle",
-     [](int32_t) { return countItems(3, -10, nullptr); }, failed(ZAI_RC_ITEM_COUNT), false},
+    {"count: handle before selector", [](int32_t) { return countItems(3, -10, &gInt); },
+     failed(ZAI_RC_BAG_HANDLE), true},
+    {"count: output before handle", [](int32_t) { return countItems(3, -10, nullptr); },
+     failed(ZAI_RC_ITEM_COUNT), false},
     {"count: selector range on a checking bag",
      [](int32_t bag) { return countItems(bag, 0, &gInt); }, failed(ZAI_RC_SELECTOR_RANGE), true},
     {"info: OutSelector before ItemType",
      [](int32_t) { return itemInfo(3, 0, 0, nullptr, nullptr); },
      failed(ZAI_RC_OUT_SELECTOR_ADDRESS), false},
-    {"info: ItemType before handle",
-     [](int32_t) { return itemInfo(3, 0, 0, &gInt, nullptr); },
+    {"info: ItemType before handle", [](int32_t) { return itemInfo(3, 0, 0, &gInt, nullptr); },
      failed(ZAI_RC_ITEM_TYPE_ADDRESS), false},
     {"info: handle before selector",
-     [](int32_t) { return itemInfo(ZAI_NO_BAG, -10, -3, &gInt, &gInt); },
-     failed(ZAI_RC_BAG_HANDLE), true},
+     [](int32_t) { return itemInfo(ZAI_NO_BAG, -10, -3, &gInt, &gInt); }, failed(ZAI_RC_BAG_HANDLE),
+     true},
     {"info: selector before index",
      [](int32_t bag) { return itemInfo(bag, 9001, -3, &gInt, &gInt); },
      failed(ZAI_RC_SELECTOR_RANGE), true},
@@ -475,8 +471,7 @@ TEST(LookupHandleTest, HandlesThatNameNoBagAreRefused) {
     int32_t outSelector = kUntouched;
     int32_t itemType = kUntouched;
     EXPECT_EQ(countItems(handle, ZAI_SEL_ALL, &count), failed(ZAI_RC_BAG_HANDLE)) << handle;
-    EXPECT_EQ(itemInfo(handle, ZAI_SEL_ALL, 0, &outSelector, &itemType),
-              failed(ZAI_RC_BAG_HANDLE))
+    EXPECT_EQ(itemInfo(handle, ZAI_SEL_ALL, 0, &outSelector, &itemType), failed(ZAI_RC_BAG_HANDLE))
         << handle;
     EXPECT_EQ(count, kUntouched);
     EXPECT_EQ(outSelector, kUntouched);
@@ -606,7 +601,7 @@ TEST(GroupSelectorsTest, BagNestedInItselfIsCheckedOnce) {
 
 // The item-information call records 0 in its exit records whatever it reports; counting records
 // its reason.
-TEST(InspectionExitRecordTest, ItemInfoRecordsZero) {
+TEST(LookupExitRecordTest, ItemInfoRecordsZero) {
   ScopedBag bag;
   int32_t outSelector = kUntouched;
   int32_t itemType = kUntouched;

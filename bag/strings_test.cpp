@@ -2,9 +2,8 @@
 // checks of the caller's addresses, and memory failures.
 #include "bag/strings.h"
 
-#include <sys/mman.h>
-
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -69,8 +68,8 @@ std::ostream& operator<<(std::ostream& os, const Outputs& o) {
 Codes inquireInto(int32_t bag, int32_t selector, int32_t index, int32_t bufferLength,
                   Outputs* out) {
   std::string area(static_cast<size_t>(bufferLength) + 4, '#');
-  Codes c = inquireString(bag, selector, index, bufferLength, area.data(), &out->length,
-                          &out->ccsid);
+  Codes c =
+      inquireString(bag, selector, index, bufferLength, area.data(), &out->length, &out->ccsid);
   EXPECT_EQ(area.substr(static_cast<size_t>(bufferLength)), "####") << "written past the buffer";
   out->buffer = area.substr(0, static_cast<size_t>(bufferLength));
   return c;
@@ -127,8 +126,7 @@ TEST(StringInquireTest, ZeroLengthBufferTellsTheLength) {
   ASSERT_EQ(addString(bag, 2, 0, nullptr), kOk);
   int32_t length = kUntouched;
   int32_t ccsid = kUntouched;
-  EXPECT_EQ(inquireString(bag, 1, 0, 0, nullptr, &length, &ccsid),
-            warned(ZAI_RC_STRING_TRUNCATED));
+  EXPECT_EQ(inquireString(bag, 1, 0, 0, nullptr, &length, &ccsid), warned(ZAI_RC_STRING_TRUNCATED));
   EXPECT_EQ(length, 5);
   EXPECT_EQ(ccsid, 0);
   length = kUntouched;
@@ -275,8 +273,8 @@ TEST_F(StringAddressTest, AddAndSetRefuseUnreadableBuffers) {
       EXPECT_EQ(dumpBag(bag_), before) << t.name;
     }
   }
-  EXPECT_EQ(userItems(bag_), (std::vector<std::string>{"1 2 0 'abc'", "2 2 0 ''", "2 2 0 ''",
-                                                       "2 2 0 'abc'"}));
+  EXPECT_EQ(userItems(bag_),
+            (std::vector<std::string>{"1 2 0 'abc'", "2 2 0 ''", "2 2 0 ''", "2 2 0 'abc'"}));
 }
 
 TEST_F(StringAddressTest, ReadOnlyInputsAreEnough) {
@@ -356,12 +354,12 @@ TEST_F(StringSetTest, ItemKeepsItsPlaceAndTakesTheBagsCharacterSet) {
     const char* buffer;
     std::vector<std::string> items;
   } steps[] = {
-      {0, 5, "FIRST", {"1 2 850 'FIRST'", "2 1 20", "1 2 0 'second'"}},          // in place
-      {1, -1, "2nd", {"1 2 850 'FIRST'", "2 1 20", "1 2 850 '2nd'"}},            // shorter
+      {0, 5, "FIRST", {"1 2 850 'FIRST'", "2 1 20", "1 2 0 'second'"}},  // in place
+      {1, -1, "2nd", {"1 2 850 'FIRST'", "2 1 20", "1 2 850 '2nd'"}},    // shorter
       {1, 9, "2nd\0long!", {"1 2 850 'FIRST'", "2 1 20", "1 2 850 '2nd\\x00long!'"}},
-      {0, 0, "ignored", {"1 2 850 ''", "2 1 20", "1 2 850 '2nd\\x00long!'"}},    // empty
-      {0, 0, nullptr, {"1 2 850 ''", "2 1 20", "1 2 850 '2nd\\x00long!'"}},      // empty again
-      {0, 3, "abc", {"1 2 850 'abc'", "2 1 20", "1 2 850 '2nd\\x00long!'"}},     // from empty
+      {0, 0, "ignored", {"1 2 850 ''", "2 1 20", "1 2 850 '2nd\\x00long!'"}},  // empty
+      {0, 0, nullptr, {"1 2 850 ''", "2 1 20", "1 2 850 '2nd\\x00long!'"}},    // empty again
+      {0, 3, "abc", {"1 2 850 'abc'", "2 1 20", "1 2 850 '2nd\\x00long!'"}},   // from empty
   };
   for (const auto& step : steps) {
     EXPECT_EQ(setString(bag_, 1, step.index, step.length, step.buffer), kOk);
@@ -375,8 +373,8 @@ TEST_F(StringSetTest, IndexAllLeavesOneStringAtTheEnd) {
   // It replaces an integer too, on a bag that does not check selectors.
   EXPECT_EQ(setString(bag_, 2, ZAI_INDEX_ALL, 0, nullptr), kOk);
   EXPECT_EQ(setString(bag_, 3, ZAI_INDEX_ALL, 1, "3"), kOk);
-  EXPECT_EQ(userItems(bag_), (std::vector<std::string>{"1 2 850 'only'", "2 2 850 ''",
-                                                       "3 2 850 '3'"}));
+  EXPECT_EQ(userItems(bag_),
+            (std::vector<std::string>{"1 2 850 'only'", "2 2 850 ''", "3 2 850 '3'"}));
 }
 
 TEST_F(StringSetTest, FailedSetsChangeNothing) {
@@ -415,9 +413,12 @@ TEST(StringSelectorTest, RangeAppliesOnlyToBagsThatCheckSelectors) {
     Codes plain;
     Codes checking;
   } cases[] = {
-      {5, kOk, failed(ZAI_RC_SELECTOR_RANGE)},       {2000, kOk, failed(ZAI_RC_SELECTOR_RANGE)},
-      {2001, kOk, kOk},                              {4000, kOk, kOk},
-      {4001, kOk, failed(ZAI_RC_SELECTOR_RANGE)},    {0, kOk, failed(ZAI_RC_SELECTOR_RANGE)},
+      {5, kOk, failed(ZAI_RC_SELECTOR_RANGE)},
+      {2000, kOk, failed(ZAI_RC_SELECTOR_RANGE)},
+      {2001, kOk, kOk},
+      {4000, kOk, kOk},
+      {4001, kOk, failed(ZAI_RC_SELECTOR_RANGE)},
+      {0, kOk, failed(ZAI_RC_SELECTOR_RANGE)},
       {-1, failed(ZAI_RC_SELECTOR_RANGE), failed(ZAI_RC_SELECTOR_RANGE)},
       {-10, failed(ZAI_RC_SELECTOR_RANGE), failed(ZAI_RC_SELECTOR_RANGE)},
   };
@@ -428,8 +429,7 @@ TEST(StringSelectorTest, RangeAppliesOnlyToBagsThatCheckSelectors) {
     // A set of all occurrences reaches the range test the same way (negative ones go to the
     // system-selector rules).
     if (t.selector >= 0) {
-      EXPECT_EQ(setString(checking, t.selector, ZAI_INDEX_ALL, 1, "y"), t.checking)
-          << t.selector;
+      EXPECT_EQ(setString(checking, t.selector, ZAI_INDEX_ALL, 1, "y"), t.checking) << t.selector;
     }
   }
   Outputs out;
@@ -480,13 +480,12 @@ TEST(StringAddTraceTest, AllChecksComeBeforeBothTraces) {
     const char* reasonHex;
   } cases[] = {
       {"no bag", 3, 2001, 1, "x", failed(ZAI_RC_BAG_HANDLE), "#10090000"},
-      {"no bag, bad selector and buffer", ZAI_NO_BAG, -10, -5, nullptr,
-       failed(ZAI_RC_BAG_HANDLE), "#10090000"},
+      {"no bag, bad selector and buffer", ZAI_NO_BAG, -10, -5, nullptr, failed(ZAI_RC_BAG_HANDLE),
+       "#10090000"},
       {"system bag", system, -10, -5, nullptr, failed(ZAI_RC_SYSTEM_BAG_READ_ONLY), "#0b090000"},
-      {"negative selector before range", checking, -10, -5, nullptr,
-       failed(ZAI_RC_SELECTOR_RANGE), "#00090000"},
-      {"range before length", checking, 5, -5, nullptr, failed(ZAI_RC_SELECTOR_RANGE),
+      {"negative selector before range", checking, -10, -5, nullptr, failed(ZAI_RC_SELECTOR_RANGE),
        "#00090000"},
+      {"range before length", checking, 5, -5, nullptr, failed(ZAI_RC_SELECTOR_RANGE), "#00090000"},
       {"length before buffer", bag, 5, -5, nullptr, failed(ZAI_RC_BUFFER_LENGTH), "#d5070000"},
       {"buffer before character set", minusOne, 5, 5, nullptr, failed(ZAI_RC_BUFFER_ADDRESS),
        "#d4070000"},
@@ -523,17 +522,34 @@ TEST(StringTraceTest, AddShowsTheCountedBytesOrNull) {
     const char* buffer;
     std::string shown;  // after "Buffer:"
   } cases[] = {
-      {-1, "abc\0z", "#616263"}, {2, "abc", "#6162"}, {0, "abc", "NULL"}, {5, nullptr, "NULL"},
+      {-1, "abc\0z", "#616263"},
+      {2, "abc", "#6162"},
+      {0, "abc", "NULL"},
+      {5, nullptr, "NULL"},
   };
   for (const auto& t : cases) {
     TraceCapture capture;
     Codes c = addString(bag, 5, t.length, t.buffer);
-    std::vector<std::string> expected = {
-        "vxAddString >>", "Bag:", hex4(bag), "Selector:", hex4(5), "Bufferlength:",
-        hex4(t.length), "Buffer:", t.shown, "Compcode      : Output Parm",
-        "Reason        : Output Parm", "vxAddString <<", "Bag           : Input  Parm",
-        "Selector      : Input  Parm", "BufferLength  : Input  Parm", "Buffer        : Input  Parm",
-        "Compcode:", hex4(c.cc), "Reason:", hex4(c.rc)};
+    std::vector<std::string> expected = {"vxAddString >>",
+                                         "Bag:",
+                                         hex4(bag),
+                                         "Selector:",
+                                         hex4(5),
+                                         "Bufferlength:",
+                                         hex4(t.length),
+                                         "Buffer:",
+                                         t.shown,
+                                         "Compcode      : Output Parm",
+                                         "Reason        : Output Parm",
+                                         "vxAddString <<",
+                                         "Bag           : Input  Parm",
+                                         "Selector      : Input  Parm",
+                                         "BufferLength  : Input  Parm",
+                                         "Buffer        : Input  Parm",
+                                         "Compcode:",
+                                         hex4(c.cc),
+                                         "Reason:",
+                                         hex4(c.rc)};
     EXPECT_EQ(capture.apiTexts(), expected) << t.length;
   }
 }
@@ -544,27 +560,43 @@ TEST(StringTraceTest, InquireShowsItsOutputsOnExit) {
   char buffer[4];
   int32_t length = kUntouched;
   int32_t ccsid = kUntouched;
-  const std::vector<std::string> entry = {
-      "vxInquireString >>", "Bag:", hex4(bag), "Selector:", hex4(5), "ItemIndex:", hex4(0),
-      "Bufferlength:", hex4(4), "Buffer        : Output Parm", "Stringlength  : Output Parm",
-      "CodedCharSetId: Output Parm", "Compcode      : Output Parm", "Reason        : Output Parm",
-      "vxInquireString <<", "Bag           : Input  Parm", "Selector      : Input  Parm",
-      "ItemIndex     : Input  Parm", "BufferLength  : Input  Parm", "Buffer:", "#61626320",
-      "StringLength:", hex4(3)};
+  const std::vector<std::string> entry = {"vxInquireString >>",
+                                          "Bag:",
+                                          hex4(bag),
+                                          "Selector:",
+                                          hex4(5),
+                                          "ItemIndex:",
+                                          hex4(0),
+                                          "Bufferlength:",
+                                          hex4(4),
+                                          "Buffer        : Output Parm",
+                                          "Stringlength  : Output Parm",
+                                          "CodedCharSetId: Output Parm",
+                                          "Compcode      : Output Parm",
+                                          "Reason        : Output Parm",
+                                          "vxInquireString <<",
+                                          "Bag           : Input  Parm",
+                                          "Selector      : Input  Parm",
+                                          "ItemIndex     : Input  Parm",
+                                          "BufferLength  : Input  Parm",
+                                          "Buffer:",
+                                          "#61626320",
+                                          "StringLength:",
+                                          hex4(3)};
   {
     TraceCapture capture;
     EXPECT_EQ(inquireString(bag, 5, 0, 4, buffer, &length, nullptr), kOk);
     std::vector<std::string> expected = entry;
-    expected.insert(expected.end(), {"CodedCharSetId: NULL", "Compcode:", hex4(0), "Reason:",
-                                     hex4(0)});
+    expected.insert(expected.end(),
+                    {"CodedCharSetId: NULL", "Compcode:", hex4(0), "Reason:", hex4(0)});
     EXPECT_EQ(capture.apiTexts(), expected);
   }
   {
     TraceCapture capture;
     EXPECT_EQ(inquireString(bag, 5, 0, 4, buffer, &length, &ccsid), kOk);
     std::vector<std::string> expected = entry;
-    expected.insert(expected.end(), {"CodedCharSetId:", hex4(0), "Compcode:", hex4(0),
-                                     "Reason:", hex4(0)});
+    expected.insert(expected.end(),
+                    {"CodedCharSetId:", hex4(0), "Compcode:", hex4(0), "Reason:", hex4(0)});
     EXPECT_EQ(capture.apiTexts(), expected);
   }
 }
@@ -574,12 +606,29 @@ TEST(StringTraceTest, SetNeverShowsItsBuffer) {
   ASSERT_EQ(addString(bag, 5, -1, "abc"), kOk);
   TraceCapture capture;
   EXPECT_EQ(setString(bag, 5, 0, -1, "xyz"), kOk);
-  std::vector<std::string> expected = {
-      "vxSetString >>", "Bag:", hex4(bag), "Selector:", hex4(5), "ItemIndex:", hex4(0),
-      "Bufferlength:", hex4(-1), "Buffer:", "NULL", "Compcode      : Output Parm",
-      "Reason        : Output Parm", "vxSetString <<", "Bag           : Input  Parm",
-      "Selector      : Input  Parm", "ItemIndex     : Input  Parm", "BufferLength  : Input  Parm",
-      "Buffer        : Input  Parm", "Compcode:", hex4(0), "Reason:", hex4(0)};
+  std::vector<std::string> expected = {"vxSetString >>",
+                                       "Bag:",
+                                       hex4(bag),
+                                       "Selector:",
+                                       hex4(5),
+                                       "ItemIndex:",
+                                       hex4(0),
+                                       "Bufferlength:",
+                                       hex4(-1),
+                                       "Buffer:",
+                                       "NULL",
+                                       "Compcode      : Output Parm",
+                                       "Reason        : Output Parm",
+                                       "vxSetString <<",
+                                       "Bag           : Input  Parm",
+                                       "Selector      : Input  Parm",
+                                       "ItemIndex     : Input  Parm",
+                                       "BufferLength  : Input  Parm",
+                                       "Buffer        : Input  Parm",
+                                       "Compcode:",
+                                       hex4(0),
+                                       "Reason:",
+                                       hex4(0)};
   EXPECT_EQ(capture.apiTexts(), expected);
 }
 
@@ -671,15 +720,15 @@ const StringSweepCase kStringSweeps[] = {
      true, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(
-    Calls, StringMemoryTest,
-    ::testing::Combine(::testing::ValuesIn(kStringSweeps),
-                       ::testing::Values(XcsFault::kMemory, XcsFault::kHeap), ::testing::Bool()),
-    [](const auto& info) {
-      return std::string(std::get<0>(info.param).name) +
-             (std::get<1>(info.param) == XcsFault::kHeap ? "Heap" : "Memory") +
-             (std::get<2>(info.param) ? "Sticky" : "Once");
-    });
+INSTANTIATE_TEST_SUITE_P(Calls, StringMemoryTest,
+                         ::testing::Combine(::testing::ValuesIn(kStringSweeps),
+                                            ::testing::Values(XcsFault::kMemory, XcsFault::kHeap),
+                                            ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) == XcsFault::kHeap ? "Heap" : "Memory") +
+                                  (std::get<2>(info.param) ? "Sticky" : "Once");
+                         });
 
 }  // namespace
 }  // namespace zai::test

@@ -26,11 +26,10 @@ std::vector<std::string> texts(const zaiVECTOR* v) {
 
 // The record and its slot block, byte for byte.
 std::vector<unsigned char> snapshot(const zaiVECTOR* v) {
-  const auto* rec = reinterpret_cast<const unsigned char*>(v);
-  std::vector<unsigned char> bytes(rec, rec + sizeof(zaiVECTOR));
-  const auto* block = reinterpret_cast<const unsigned char*>(v->slots);
   size_t blockSize = static_cast<size_t>(v->capacity) * (static_cast<size_t>(v->stride) + 8);
-  bytes.insert(bytes.end(), block, block + blockSize);
+  std::vector<unsigned char> bytes(sizeof(zaiVECTOR) + blockSize);
+  std::memcpy(bytes.data(), v, sizeof(zaiVECTOR));
+  std::memcpy(bytes.data() + sizeof(zaiVECTOR), v->slots, blockSize);
   return bytes;
 }
 

@@ -156,8 +156,7 @@ inline std::vector<std::string> dumpBag(int32_t bag) {
       int32_t ccsid = 0;
       zaiVXInquireString(bag, ZAI_SEL_ALL, i, 0, nullptr, &length, &ccsid, &c.cc, &c.rc);
       std::string bytes(static_cast<size_t>(length), '\0');
-      zaiVXInquireString(bag, ZAI_SEL_ALL, i, length, bytes.data(), &length, &ccsid, &c.cc,
-                         &c.rc);
+      zaiVXInquireString(bag, ZAI_SEL_ALL, i, length, bytes.data(), &length, &ccsid, &c.cc, &c.rc);
       text += std::to_string(ccsid) + " '";
       for (unsigned char b : bytes) {
         static const char* digits = "0123456789abcdef";
