@@ -29,7 +29,10 @@ struct Fixture {
 
 // Switches trace on as the benchmark's argument asks; false when it cannot be measured.
 bool startTrace(benchmark::State& state) {
-  if (state.range(0) == 0) return true;
+  if (state.range(0) == 0) {
+    xcsTestTraceOff();
+    return true;
+  }
   if (std::getenv("ZAI_TRACE") == nullptr) {
     state.SkipWithError("set ZAI_TRACE to a file to measure trace on");
     return false;
