@@ -19,11 +19,18 @@ std::atomic<uint64_t> gNextSerial{1};
 
 // The bags whose items this thread is freeing, innermost first. A nested bag on this chain is
 // passed over: a bag that has come to contain itself is never freed from inside its own freeing.
+struct FreeingBag;
+thread_local const FreeingBag* tFreeing = nullptr;
+
+// Puts a bag on the chain for as long as it lives, also when an exception leaves the scope.
 struct FreeingBag {
   const zaiBAG* bag;
   const FreeingBag* outer;
+  explicit FreeingBag(const zaiBAG* b) : bag(b), outer(tFreeing) { tFreeing = this; }
+  ~FreeingBag() { tFreeing = outer; }
+  FreeingBag(const FreeingBag&) = delete;
+  FreeingBag& operator=(const FreeingBag&) = delete;
 };
-thread_local const FreeingBag* tFreeing = nullptr;
 
 bool beingFreed(const zaiBAG* bag) {
   for (const FreeingBag* f = tFreeing; f != nullptr; f = f->outer) {
@@ -47,9 +54,7 @@ void freeAllItems(zaiBAG* bag) {
   }
 }
 
-void releaseRecord(zaiBAG* bag) {
-  xcsFreeMemFn(0, fn::kCreateBag.component, 0, bag);
-}
+void releaseRecord(zaiBAG* bag) { xcsFreeMemFn(0, fn::kCreateBag.component, 0, bag); }
 
 }  // namespace
 
@@ -157,10 +162,8 @@ void zaiFreeItem(zaiBAG* bag, int32_t slot, Codes& codes) {
   } else if (item.itemType == ZAI_ITEM_BAG) {
     zaiBAG* nested = resolveNested(item);
     if (nested != nullptr && !beingFreed(nested)) {
-      FreeingBag here{bag, tFreeing};
-      tFreeing = &here;
+      FreeingBag here(bag);
       zaiDeleteBag(&nested, codes);
-      tFreeing = here.outer;
     }
   }
 }

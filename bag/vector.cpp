@@ -15,9 +15,12 @@ constexpr char kEye[4] = {'Z', 'V', 'E', 'C'};
 
 bool intact(const zaiVECTOR* v) { return v != nullptr && std::memcmp(v->eyeCatcher, kEye, 4) == 0; }
 
-int32_t vectorFailure(FnId fn, int32_t result, const char* label, const zaiVECTOR* v,
+constexpr const char* kUnitId = "@(#) lib/zu/avxzaiv0";
+
+int32_t vectorFailure(FnId fn, int line, int32_t result, const char* label, const zaiVECTOR* v,
                       uint64_t insert = 0) {
   xcsINSERTS inserts = makeInserts(insert);
+  xcsSaveFileContextSccsId(kUnitId, line);
   xcsDUMPDESC dump{};
   xcsBuildDumpPtrFmt(&dump, 1, label, v, v != nullptr ? sizeof(zaiVECTOR) : 0, 0, 0);
   xcsProbeFn(fn.component, fn.function, 0, static_cast<uint32_t>(result), &inserts, &dump, 0, 0);
@@ -50,8 +53,8 @@ int32_t zaiVectorCreate(int32_t initialSpace, int32_t elementSize, zaiVECTOR** v
     return result = kVectorNoMemory;
   }
   void* mem = nullptr;
-  if (xcsGetMemFn(0, fn::kVectorCreate.component, fn::kVectorCreate.function, sizeof(zaiVECTOR),
-                  0, &mem) != 0) {
+  if (xcsGetMemFn(0, fn::kVectorCreate.component, fn::kVectorCreate.function, sizeof(zaiVECTOR), 0,
+                  &mem) != 0) {
     xcsFreeMemFn(0, fn::kVectorCreate.component, 0, block);
     return result = kVectorNoMemory;
   }
@@ -74,7 +77,8 @@ int32_t zaiVectorDestroy(zaiVECTOR* vector) {
   traceParms(fn::kVectorDestroy, kParmKindEntry, "pVector:%.8lX",
              reinterpret_cast<unsigned long>(vector));
   if (!intact(vector)) {
-    return result = vectorFailure(fn::kVectorDestroy, kVectorDamaged, "Invalid zaiVECTOR", vector);
+    return result = vectorFailure(fn::kVectorDestroy, __LINE__, kVectorDamaged, "Invalid zaiVECTOR",
+                                  vector);
   }
   xcsFreeMemFn(0, fn::kVectorDestroy.component, 0, vector->slots);
   xcsFreeMemFn(0, fn::kVectorDestroy.component, 0, vector);
@@ -87,7 +91,8 @@ int32_t zaiVectorAdd(zaiVECTOR* vector, const void* element) {
   traceParms(fn::kVectorAdd, kParmKindEntry, "pVector:%.8lX, pElement:%.8lX",
              reinterpret_cast<unsigned long>(vector), reinterpret_cast<unsigned long>(element));
   if (!intact(vector)) {
-    return result = vectorFailure(fn::kVectorAdd, kVectorDamaged, "Invalid zaiVECTOR", vector);
+    return result =
+               vectorFailure(fn::kVectorAdd, __LINE__, kVectorDamaged, "Invalid zaiVECTOR", vector);
   }
   if (vector->count == vector->capacity) {
     if (vector->capacity > kVectorMaxElements / 2) return result = kVectorNoMemory;
@@ -116,11 +121,12 @@ int32_t zaiVectorRemoveAt(zaiVECTOR* vector, int32_t index) {
   traceParms(fn::kVectorRemoveAt, kParmKindEntry, "pVector:%.8lX, index:%d",
              reinterpret_cast<unsigned long>(vector), index);
   if (!intact(vector)) {
-    return result = vectorFailure(fn::kVectorRemoveAt, kVectorDamaged, "Invalid zaiVECTOR", vector);
+    return result = vectorFailure(fn::kVectorRemoveAt, __LINE__, kVectorDamaged,
+                                  "Invalid zaiVECTOR", vector);
   }
   if (index < 0 || index >= vector->count) {
-    return result = vectorFailure(fn::kVectorRemoveAt, kVectorBadIndex, "Invalid index", vector,
-                                  static_cast<uint32_t>(index));
+    return result = vectorFailure(fn::kVectorRemoveAt, __LINE__, kVectorBadIndex, "Invalid index",
+                                  vector, static_cast<uint32_t>(index));
   }
   if (index < vector->count - 1) {
     std::memmove(vector->slots[index], vector->slots[index + 1],

@@ -145,6 +145,8 @@ TEST_P(DamagedVectorTest, IsReportedAndNeverChanged) {
   EXPECT_EQ(records[0].probe, 0);
   EXPECT_EQ(records[0].messageNumber, static_cast<uint32_t>(kVectorDamaged));
   ASSERT_EQ(records[0].dumpLabels, std::vector<std::string>{"Invalid zaiVECTOR"});
+  EXPECT_NE(records[0].sccsId.find("avxzaiv0"), std::string::npos);
+  EXPECT_GT(records[0].line, 0);
   EXPECT_EQ(records[0].dumps[0], std::vector<unsigned char>(before.begin(), before.begin() + 32));
   v_->eyeCatcher[3] = 'C';
 }

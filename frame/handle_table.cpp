@@ -161,8 +161,8 @@ int32_t zaiStoreHandle(zaiHANDLETABLE* table, void* record, int32_t* handle) {
       if (slot >= table->capacity) {
         void* block = table->overflow;
         size_t slots = static_cast<size_t>(table->capacity) + kSlotGrowth - kInlineSlots;
-        result = xcsReallocMemFn(0, fn::kHandleTableStore.component,
-                                 fn::kHandleTableStore.function, slots * sizeof(void*), 0, &block);
+        result = xcsReallocMemFn(0, fn::kHandleTableStore.component, fn::kHandleTableStore.function,
+                                 slots * sizeof(void*), 0, &block);
         if (result != 0) {
           tableFailure(__LINE__, kProbeNoMemory, result);
           reason = ZAI_RC_NO_STORAGE;
@@ -211,8 +211,8 @@ int32_t zaiDeleteHandle(zaiHANDLETABLE* table, const void* record, size_t record
   } else {
     result = ZAI_RC_UNEXPECTED;
     xcsSaveFileContextSccsId(kUnitId, __LINE__);
-    xcsProbeSFn(kProbeNotInTable, ZAI_RC_UNEXPECTED, nullptr, table, sizeof(zaiHANDLETABLE),
-                record, recordSize, nullptr);
+    xcsProbeSFn(kProbeNotInTable, ZAI_RC_UNEXPECTED, nullptr, table, sizeof(zaiHANDLETABLE), record,
+                recordSize, nullptr);
   }
   unlockTable(table);
   return result;
@@ -223,8 +223,11 @@ void* zaiLookupHandle(zaiHANDLETABLE* table, int32_t handle) {
   int32_t slot = handle / 2;
   if (slot >= table->count.load(std::memory_order_acquire)) return nullptr;
   if (slot < kInlineSlots) return table->slots[slot].load(std::memory_order_acquire);
-  int32_t result = 0;
-  if (!lockTable(table, __LINE__, kProbeLockRequest, &result)) return nullptr;
+  // A lookup writes no records: a failed lock request simply finds nothing.
+  bool locked = (table->flags & kTableLocked) != 0;
+  if (locked && xcsRequestThreadMutexSem(gTableLock.load(std::memory_order_acquire), -1) != 0) {
+    return nullptr;
+  }
   void* record = table->overflow[slot - kInlineSlots];
   unlockTable(table);
   return record;
@@ -236,8 +239,10 @@ int32_t enterRecord(void* record, int32_t* handle) {
   int32_t reason = takeCreationLock(__LINE__);
   if (reason != 0) return reason;
   reason = zaiCreateHandleTable(&gTable, kTableLocked);
-  int32_t newHandle = 0;
-  if (reason == 0) reason = zaiStoreHandle(gTable.load(std::memory_order_acquire), record, &newHandle);
+  // The store writes the new handle here, so that the caller's is written only on success.
+  int32_t newHandle = *handle;
+  if (reason == 0)
+    reason = zaiStoreHandle(gTable.load(std::memory_order_acquire), record, &newHandle);
   dropCreationLock();
   if (reason == 0) *handle = newHandle;
   return reason;

@@ -145,11 +145,7 @@ TEST_F(HandleTableTest, OnlyLookupsFromSlot256OnTakeTheTableLock) {
   xcsTestFailAfter(XcsFault::kLockRequest, 1);
   EXPECT_EQ(zaiLookupHandle(table(), 510), record(255));  // no lock: the fault stays armed
   EXPECT_EQ(zaiLookupHandle(table(), 512), nullptr);      // the lock request fails
-  std::vector<XcsFailureRecord> records = xcsTestTakeFailureRecords();
-  ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].probe, 3);
-  EXPECT_EQ(records[0].messageNumber, kTableFailure);
-  EXPECT_EQ(records[0].insert1, static_cast<uint32_t>(kXcsLockFailed));
+  EXPECT_TRUE(xcsTestTakeFailureRecords().empty());       // and a lookup writes no record
   EXPECT_EQ(zaiLookupHandle(table(), 512), record(256));  // the lock was not left held
 }
 

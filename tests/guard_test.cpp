@@ -3,10 +3,13 @@
 // exception reach the caller.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bag/bag_handles.h"
+#include "bag/item_store.h"
 #include "platform/xcs/xcs.h"
 #include "test_support.h"
 
@@ -102,6 +105,48 @@ TEST_P(GuardTest, DeclinedByTheFilterTheExceptionReachesTheCaller) {
   zaiVXCountItems(bag, ZAI_SEL_ALL, &count, &c.cc, &c.rc);
   EXPECT_EQ(c, test::kOk);
   EXPECT_EQ(count, 9);
+}
+
+// Nests child under parent the way the library does: an item holding the handle and serial.
+void nest(int32_t parent, int32_t child, int32_t selector) {
+  zaiPROPERTY item{{'Z', 'A', 'P', 'R'}, selector, ZAI_ITEM_BAG, {}};
+  item.value.bag.handle = child;
+  item.value.bag.serial = resolveBag(child)->serial;
+  ASSERT_EQ(appendItem(resolveBag(parent), item), 0);
+}
+
+// An exception thrown while a nested bag is being freed, and declined by the filter, leaves the
+// thread's chain of bags being freed as it was: later frees on the thread work as usual. The
+// interrupted delete leaves its bag unreachable, so this runs in a child that skips the leak
+// check on its way out.
+void nestedDeleteInterrupted() {
+  xcsTestSetFilterResult(kXehContinueSearch);
+  Codes c;
+  int32_t parent = 0, outer = 0, inner = 0, other = 0;
+  zaiVXCreateBag(ZAI_OPT_NONE, &parent, &c.cc, &c.rc);
+  for (int32_t* h : {&outer, &inner, &other}) zaiVXCreateBag(ZAI_OPT_GROUP_BAG, h, &c.cc, &c.rc);
+  nest(outer, inner, 8001);
+  nest(parent, outer, 8001);
+  nest(parent, other, 8002);
+  // Checks: the parent's handle, the item's nested bag twice, then the inner bag while the outer
+  // one is being freed.
+  xcsTestFailAfter(XcsFault::kThrow, 4);
+  bool thrown = false;
+  try {
+    zaiVXDeleteItem(parent, 8001, 0, &c.cc, &c.rc);
+  } catch (const std::runtime_error&) {
+    thrown = true;
+  }
+  xcsTestClearFaults();
+  zaiVXDeleteItem(parent, 8002, 0, &c.cc, &c.rc);
+  bool deleted = c == test::kOk;
+  int32_t count = -1;
+  zaiVXCountItems(other, ZAI_SEL_ALL, &count, &c.cc, &c.rc);
+  std::_Exit(thrown && deleted && c == test::failed(ZAI_RC_BAG_HANDLE) ? 0 : 1);
+}
+
+TEST_F(GuardTest, DeclinedExceptionInsideANestedDeleteLeavesLaterFreesWorking) {
+  EXPECT_EXIT(nestedDeleteInterrupted(), ::testing::ExitedWithCode(0), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -93,9 +93,7 @@ TEST(FreshProcessTest, FirstBagsTakeTheLowestHandlesAndTheTableGrows) {
       xcsTestFailAfter(XcsFault::kLockRequest, 1);
       EXPECT_EQ(countItems(510), kOk);
       EXPECT_EQ(countItems(512), failed(ZAI_RC_BAG_HANDLE));
-      std::vector<XcsFailureRecord> records = xcsTestTakeFailureRecords();
-      ASSERT_EQ(records.size(), 1u);
-      EXPECT_EQ(records[0].probe, 3);
+      EXPECT_TRUE(xcsTestTakeFailureRecords().empty());  // a lookup writes no records
     }
     EXPECT_EQ(countItems(512), kOk);
     for (int32_t h : bags) deleteBag(h);
