@@ -8,17 +8,41 @@
 namespace zai {
 namespace {
 
-// Room for one more element, growing geometrically so that appends stay amortised O(1).
-void reserveOne(SlotList& list) {
-  if (list.size() == list.capacity()) list.reserve(list.empty() ? 4 : list.capacity() * 2);
-}
+// Slots in a list's first block: room for the nine system items.
+constexpr int32_t kFirstBlock = 16;
 
-void eraseSlot(SlotList& list, int32_t slot) {
-  auto it = std::lower_bound(list.begin(), list.end(), slot);
-  if (it != list.end() && *it == slot) list.erase(it);
-}
+void freeBlock(int32_t* block) { xcsFreeMemFn(0, 25, 0, block); }
 
 }  // namespace
+
+SlotList::~SlotList() {
+  if (onHeap()) freeBlock(heap_);
+}
+
+int32_t* SlotList::lowerBound(int32_t slot) { return std::lower_bound(data(), last(), slot); }
+
+bool SlotList::reserveOne() {
+  if (size_ < capacity_) return true;
+  if (capacity_ > INT32_MAX / 2) return false;
+  int32_t capacity = std::max(capacity_ * 2, kFirstBlock);
+  void* block = nullptr;
+  if (xcsGetMemFn(0, 25, 0, sizeof(int32_t) * static_cast<size_t>(capacity), 0, &block) != 0) {
+    return false;
+  }
+  std::copy(data(), last(), static_cast<int32_t*>(block));
+  if (onHeap()) freeBlock(heap_);
+  heap_ = static_cast<int32_t*>(block);
+  capacity_ = capacity;
+  return true;
+}
+
+void SlotList::erase(int32_t slot) {
+  int32_t* it = lowerBound(slot);
+  if (it != last() && *it == slot) {
+    std::copy(it + 1, last(), it);
+    size_--;
+  }
+}
 
 SelectorIndex* SelectorIndex::create() {
   void* mem = nullptr;
@@ -44,16 +68,12 @@ const SlotList* SelectorIndex::slotsOf(int32_t selector) const {
   return entry != nullptr ? &entry->slots : nullptr;
 }
 
+// A new entry has inline room for its first slot; a failed insertion leaves the map as it was.
 bool SelectorIndex::reserve(int32_t selector) {
-  bool inserted = false;
+  if (!classList(selector).reserveOne()) return false;
   try {
-    reserveOne(classList(selector));
-    auto [it, added] = entries_.try_emplace(selector);
-    inserted = added;
-    reserveOne(it->second.slots);
-    return true;
+    return entries_.try_emplace(selector).first->second.slots.reserveOne();
   } catch (const std::bad_alloc&) {
-    if (inserted) release(selector);
     return false;
   }
 }
@@ -61,8 +81,8 @@ bool SelectorIndex::reserve(int32_t selector) {
 void SelectorIndex::append(int32_t selector, int32_t type, int32_t slot) {
   Entry& entry = entries_.find(selector)->second;
   entry.type = type;
-  entry.slots.push_back(slot);
-  classList(selector).push_back(slot);
+  entry.slots.push(slot);
+  classList(selector).push(slot);
 }
 
 void SelectorIndex::release(int32_t selector) {
@@ -74,23 +94,16 @@ void SelectorIndex::removed(int32_t slot, int32_t selector, int32_t newCount,
                             const std::function<int32_t(int32_t)>& selectorAt) {
   auto it = entries_.find(selector);
   if (it != entries_.end()) {
-    eraseSlot(it->second.slots, slot);
+    it->second.slots.erase(slot);
     if (it->second.slots.empty()) entries_.erase(it);
   }
-  eraseSlot(classList(selector), slot);
+  classList(selector).erase(slot);
   for (int32_t s = slot; s < newCount; s++) {
-    SlotList& slots = entries_.find(selectorAt(s))->second.slots;
-    *std::lower_bound(slots.begin(), slots.end(), s + 1) = s;
+    *entries_.find(selectorAt(s))->second.slots.lowerBound(s + 1) = s;
   }
   for (SlotList* list : {&user_, &system_}) {
-    for (auto p = std::lower_bound(list->begin(), list->end(), slot); p != list->end(); ++p) --*p;
+    for (int32_t* p = list->lowerBound(slot); p != list->last(); ++p) --*p;
   }
-}
-
-void SelectorIndex::clear() {
-  entries_.clear();
-  user_.clear();
-  system_.clear();
 }
 
 }  // namespace zai

@@ -5,7 +5,8 @@
 // behind it (the vector moves them too).
 //
 // The index's memory comes from the common services, as the bag's does; growth is made ahead of
-// an append (reserve), so that the append itself cannot fail.
+// an append (reserve), so that the append itself cannot fail. A selector's first two slots sit
+// in its entry, so that most selectors cost one allocation: their entry.
 #ifndef ZAI_BAG_SELECTOR_INDEX_H
 #define ZAI_BAG_SELECTOR_INDEX_H
 
@@ -14,7 +15,6 @@
 #include <functional>
 #include <new>
 #include <unordered_map>
-#include <vector>
 
 #include "platform/xcs/xcs.h"
 
@@ -40,7 +40,41 @@ struct XcsAllocator {
   bool operator==(const XcsAllocator<U>&) const { return true; }
 };
 
-using SlotList = std::vector<int32_t, XcsAllocator<int32_t>>;
+// Ascending slots: up to two inline, more in a block from the common services.
+class SlotList {
+ public:
+  SlotList() = default;
+  SlotList(const SlotList&) = delete;
+  SlotList& operator=(const SlotList&) = delete;
+  ~SlotList();
+
+  const int32_t* begin() const { return data(); }
+  const int32_t* end() const { return data() + size_; }
+  size_t size() const { return static_cast<size_t>(size_); }
+  bool empty() const { return size_ == 0; }
+  int32_t back() const { return data()[size_ - 1]; }
+
+ private:
+  friend class SelectorIndex;
+  static constexpr int32_t kInline = 2;
+
+  bool onHeap() const { return capacity_ > kInline; }
+  const int32_t* data() const { return onHeap() ? heap_ : inline_; }
+  int32_t* data() { return onHeap() ? heap_ : inline_; }
+  int32_t* last() { return data() + size_; }
+  int32_t* lowerBound(int32_t slot);
+  // Room for one more slot; false, and the list unchanged, when memory is lacking.
+  bool reserveOne();
+  void push(int32_t slot) { data()[size_++] = slot; }
+  void erase(int32_t slot);
+
+  union {
+    int32_t inline_[kInline] = {};
+    int32_t* heap_;
+  };
+  int32_t size_ = 0;
+  int32_t capacity_ = kInline;
+};
 
 class SelectorIndex {
  public:
@@ -69,7 +103,6 @@ class SelectorIndex {
   // selectorAt(s) gives the selector of the item now at s, for s from slot to newCount - 1.
   void removed(int32_t slot, int32_t selector, int32_t newCount,
                const std::function<int32_t(int32_t)>& selectorAt);
-  void clear();
 
  private:
   using Map = std::unordered_map<int32_t, Entry, std::hash<int32_t>, std::equal_to<int32_t>,

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -279,6 +280,56 @@ TEST(SelectorIndexLargeTest, TruncateAndClearKeepTheIndexInStep) {
   expectIndexMatchesWalk(bag, "cleared");
   EXPECT_EQ(itemCount(bag), 9);
 }
+
+// A list of slots holds two inline and moves them to a block for a third. In each fixture that
+// move is the only allocation the add makes: when it fails, the add fails and the bag and its
+// index stay as they were; when it succeeds, the lookups see all three.
+struct MoveCase {
+  const char* name;
+  int32_t options;
+  std::vector<int32_t> users;  // the user items' selectors, in order
+  int32_t selector;            // of the added item
+};
+
+class SelectorIndexMoveTest : public ::testing::TestWithParam<MoveCase> {};
+
+TEST_P(SelectorIndexMoveTest, FailedMoveToABlockLeavesTheIndexAsItWas) {
+  const MoveCase& t = GetParam();
+  auto make = [&] {
+    auto bag = std::make_unique<ScopedBag>(t.options);
+    Codes c;
+    for (int32_t s : t.users) {
+      zaiVXAddInteger(*bag, s, s, &c.cc, &c.rc);
+      EXPECT_EQ(c, kOk);
+    }
+    return bag;
+  };
+  auto add = [&](ScopedBag& bag) {
+    zai::Codes internal;
+    zaiAddInteger(resolveBag(bag), t.selector, 70, internal);
+    return Codes{internal.cc, internal.rc};
+  };
+  std::vector<std::string> before = dumpBag(*make());
+  for (bool sticky : {false, true}) {
+    int failures = sweepAllocations(XcsFault::kMemory, sticky, make, add,
+                                    [&](ScopedBag& bag, int n, Codes codes) {
+                                      EXPECT_EQ(codes, failed(ZAI_RC_NO_STORAGE)) << n;
+                                      EXPECT_EQ(dumpBag(bag), before) << n;
+                                      expectIndexMatchesWalk(resolveBag(bag), "failed add");
+                                    });
+    EXPECT_GT(failures, 0);
+  }
+  std::unique_ptr<ScopedBag> bag = make();
+  ASSERT_EQ(add(*bag), kOk);
+  expectIndexMatchesWalk(resolveBag(*bag), "added");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, SelectorIndexMoveTest,
+    ::testing::Values(MoveCase{"OfASelector", ZAI_OPT_NONE, {3, 4, 3}, 3},
+                      MoveCase{"OfTheUserItems", ZAI_OPT_NONE, {3, 4}, 3},
+                      MoveCase{"OfTheSystemItems", ZAI_OPT_GROUP_BAG, {}, ZAI_SEL_CCSID}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace zai::test
