@@ -1,4 +1,5 @@
-// Cost of the pointer check for the kinds of memory callers pass, against one plain system call.
+// Cost of the pointer check for the kinds of memory callers pass, against one plain system call;
+// and of getting and freeing a small block.
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
@@ -47,6 +48,26 @@ void BM_HeapBlock64(benchmark::State& state) {
 }
 BENCHMARK(BM_HeapBlock64);
 
+// A 56-byte block from the memory services (a bag record's size) made on one thread and checked
+// on another, as the library checks its records on every exported call.
+void BM_ServicesBlockFromAnotherThread(benchmark::State& state) {
+  void* block = nullptr;
+  std::thread([&block] { xcsGetMemFn(0, 1, 2, 56, 0, &block); }).join();
+  std::thread([&] { checkLoop(state, block, 56, kXcsCheckReadWrite); }).join();
+  xcsFreeMemFn(0, 1, 0, block);
+}
+BENCHMARK(BM_ServicesBlockFromAnotherThread);
+
+// For comparison: malloc on a thread other than the main one serves from an arena of its own
+// mapping, which only the kernel knows.
+void BM_MallocBlockFromAnotherThread(benchmark::State& state) {
+  void* block = nullptr;
+  std::thread([&block] { block = std::calloc(1, 56); }).join();
+  std::thread([&] { checkLoop(state, block, 56, kXcsCheckReadWrite); }).join();
+  std::free(block);
+}
+BENCHMARK(BM_MallocBlockFromAnotherThread);
+
 void BM_StringLiteral(benchmark::State& state) {
   checkLoop(state, "a literal in the program", 24, kXcsCheckRead);
 }
@@ -65,6 +86,27 @@ void BM_RawSystemCall(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(syscall(SYS_getppid));
 }
 BENCHMARK(BM_RawSystemCall);
+
+// Getting and freeing a bag record's size, against malloc and free; also on several threads at
+// once, each with its own cache of blocks.
+void BM_GetFreeMem56(benchmark::State& state) {
+  for (auto _ : state) {
+    void* block = nullptr;
+    xcsGetMemFn(0, 1, 2, 56, 0, &block);
+    benchmark::DoNotOptimize(block);
+    xcsFreeMemFn(0, 1, 0, block);
+  }
+}
+BENCHMARK(BM_GetFreeMem56)->Threads(1)->Threads(4);
+
+void BM_MallocFree56(benchmark::State& state) {
+  for (auto _ : state) {
+    void* block = std::malloc(56);
+    benchmark::DoNotOptimize(block);
+    std::free(block);
+  }
+}
+BENCHMARK(BM_MallocFree56)->Threads(1)->Threads(4);
 
 // The fault hook that the library's hot paths call, with nothing armed.
 void BM_FaultDueUnarmed(benchmark::State& state) {

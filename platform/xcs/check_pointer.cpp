@@ -3,8 +3,9 @@
 // Ranges are answered, in this order, without a system call when they lie wholly within
 //  1. the calling thread's live stack, from the current frame to the top of the thread's stack:
 //     those pages are mapped read-write while the thread runs on them;
-//  2. the brk heap, where the main thread's small blocks live (known_regions.cpp);
-//  3. the main program's loaded segments, for its literals and globals (known_regions.cpp);
+//  2. one chunk of the small blocks, read-write while the process lives (block_chunks.cpp);
+//  3. the brk heap, where the main thread's blocks from malloc live (known_regions.cpp);
+//  4. the main program's loaded segments, for its literals and globals (known_regions.cpp);
 // and otherwise by the kernel (mapping_probe.cpp). No fast path ever refuses: a range none of
 // them covers whole is always put to the kernel, so their answers are exact.
 #include <cstdint>
@@ -64,7 +65,8 @@ bool rangeAccessible(uintptr_t begin, size_t length, Access access) {
   if (length == 0) return true;
   if (length > UINTPTR_MAX - begin) return false;
   uintptr_t end = begin + length;
-  if (onOwnStack(begin, end) || inBrkHeap(begin, end) || inMainProgram(begin, end, access)) {
+  if (onOwnStack(begin, end) || inBlockChunk(begin, end) || inBrkHeap(begin, end) ||
+      inMainProgram(begin, end, access)) {
     return true;
   }
   return kernelAllows(begin, end, access);

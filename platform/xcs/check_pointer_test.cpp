@@ -1,16 +1,21 @@
 // Tests of the pointer check: exact answers for each kind of memory, through the exported call and
-// through the kernel probes alone, from one thread and from many; the memory checked stays as it
-// was.
+// through the kernel probes alone, from one thread and from many; blocks of the memory services
+// known without the kernel, and exactly; the memory checked stays as it was.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <link.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <pthread.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +66,13 @@ class Pages {
   char* base_ = nullptr;
 };
 
+// A block of the memory services made on a thread of its own.
+void* blockFromAnotherThread(size_t size) {
+  void* block = nullptr;
+  std::thread([&] { EXPECT_EQ(xcsGetMemFn(0, 1, 2, size, 0, &block), 0); }).join();
+  return block;
+}
+
 // All the kinds of memory the cases point into, made once.
 struct Memory {
   Memory() {
@@ -73,9 +85,11 @@ struct Memory {
   ~Memory() {
     std::free(small);
     std::free(large);
+    xcsFreeMemFn(0, 1, 0, pooled);
   }
   void* small = std::malloc(64);
-  void* large = std::malloc(4 << 20);  // beyond the mmap threshold: a mapping of its own
+  void* pooled = blockFromAnotherThread(56);  // from a chunk of the small blocks
+  void* large = std::malloc(4 << 20);         // beyond the mmap threshold: a mapping of its own
   Pages readOnly{1};
   Pages noAccess{1};
   Pages holeAfter{2};
@@ -113,6 +127,11 @@ const RegionCase kRegions[] = {
     {"LargeHeapBlock",
      [](Memory& m) {
        return Range{m.large, 4 << 20};
+     },
+     true, true},
+    {"PooledBlock",
+     [](Memory& m) {
+       return Range{m.pooled, 56};
      },
      true, true},
     {"WritableGlobal",
@@ -310,6 +329,7 @@ TEST(CheckPointerTest, ManyThreadsAtOnce) {
       for (int i = 0; i < 500; ++i) {
         ASSERT_EQ(xcsCheckPointer(&onStack, sizeof onStack, kXcsCheckWrite), 0);
         ASSERT_EQ(xcsCheckPointer(m.small, 64, kXcsCheckReadWrite), 0);
+        ASSERT_EQ(xcsCheckPointer(m.pooled, 56, kXcsCheckReadWrite), 0);
         ASSERT_EQ(xcsCheckPointer(m.large, 4096, kXcsCheckWrite), 0);
         ASSERT_EQ(xcsCheckPointer(kLiteral, 4, kXcsCheckRead), 0);
         ASSERT_EQ(xcsCheckPointer(m.readOnly.page(0), 4, kXcsCheckWrite), kXcsBadPointer);
@@ -416,6 +436,90 @@ TEST(CheckPointerTest, LeavesMemoryAndErrnoAlone) {
   munmap(shared, 2 * kPage);
   munmap(privateCopy, 2 * kPage);
   close(fd);
+}
+
+const char* const kHeapOnly = "the sanitized build takes every block from the C heap";
+
+// Makes the kernel probes' system calls (madvise, opening the maps) fail on the calling thread
+// from now on; false when the kernel does not let it.
+bool blockKernelProbes() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_madvise, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// A block of the library's records, made on one thread, is accepted on another that cannot ask
+// the kernel, while a page that only the kernel knows is then refused.
+TEST(CheckPointerTest, PooledBlockFromAnotherThreadNeedsNoSystemCall) {
+  if (!xcs::kPooledBlocks) GTEST_SKIP() << kHeapOnly;
+  void* block = blockFromAnotherThread(56);
+  Pages plain(1);
+  // Settles, before the filter, whether the kernel knows MADV_POPULATE.
+  ASSERT_EQ(xcsCheckPointer(plain.page(0), 8, kXcsCheckRead), 0);
+  bool filtered = false;
+  int32_t pooledAnswer = -1;
+  int32_t plainAnswer = -1;
+  std::thread([&] {
+    int local = 0;
+    xcsCheckPointer(&local, sizeof local, kXcsCheckWrite);  // finds the stack first
+    filtered = blockKernelProbes();
+    if (!filtered) return;
+    pooledAnswer = xcsCheckPointer(block, 56, kXcsCheckReadWrite);
+    plainAnswer = xcsCheckPointer(plain.page(0), 8, kXcsCheckRead);
+  }).join();
+  xcsFreeMemFn(0, 1, 0, block);
+  if (!filtered) GTEST_SKIP() << "seccomp filters are not allowed here";
+  EXPECT_EQ(plainAnswer, kXcsBadPointer);
+  EXPECT_EQ(pooledAnswer, 0);
+}
+
+// At the end of a chunk the library mapped, a range running past it is refused, into unmapped
+// memory as into another mapping that forbids the access.
+TEST(CheckPointerTest, RangesPastAChunkEndAreRefused) {
+  if (!xcs::kPooledBlocks) GTEST_SKIP() << kHeapOnly;
+  const size_t bytes = xcs::kSmallBlockMax;
+  const xcs::Access read{true, false};
+  // Blocks of the largest class until one opens a chunk with nothing mapped after it, as a fresh
+  // chunk has: what was mapped beyond it to align it has just been given back.
+  std::vector<void*> held;
+  uintptr_t end = 0;
+  while (end == 0 && held.size() < 64 * (xcs::kChunkBytes / bytes)) {
+    void* block = nullptr;
+    ASSERT_EQ(xcsGetMemFn(0, 1, 2, bytes, 0, &block), 0);
+    held.push_back(block);
+    auto at = reinterpret_cast<uintptr_t>(block);
+    uintptr_t after = at + xcs::kChunkBytes;
+    if (at % xcs::kChunkBytes == 0 && !xcs::mapsProbe(after, after + 1, read)) end = after;
+  }
+  ASSERT_NE(end, 0u);
+  char* last = reinterpret_cast<char*>(end) - bytes;  // the chunk's last block
+  const int32_t modes[] = {kXcsCheckRead, kXcsCheckWrite, kXcsCheckReadWrite};
+  for (int32_t mode : modes) {
+    EXPECT_EQ(xcsCheckPointer(last, bytes, mode), 0) << mode;
+    EXPECT_EQ(xcsCheckPointer(last, bytes + 1, mode), kXcsBadPointer) << mode;
+    EXPECT_EQ(xcsCheckPointer(last + bytes - 8, 16, mode), kXcsBadPointer) << mode;
+  }
+
+  void* next = mmap(reinterpret_cast<void*>(end), kPage, PROT_READ,
+                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+  ASSERT_EQ(next, reinterpret_cast<void*>(end));
+  EXPECT_EQ(xcsCheckPointer(last + bytes - 8, 16, kXcsCheckRead), 0);
+  EXPECT_EQ(xcsCheckPointer(last + bytes - 8, 16, kXcsCheckWrite), kXcsBadPointer);
+  EXPECT_EQ(xcsCheckPointer(last + bytes - 8, 16, kXcsCheckReadWrite), kXcsBadPointer);
+  ASSERT_EQ(mprotect(next, kPage, PROT_NONE), 0);
+  for (int32_t mode : modes) {
+    EXPECT_EQ(xcsCheckPointer(last + bytes - 8, 16, mode), kXcsBadPointer) << mode;
+  }
+  munmap(next, kPage);
+  for (void* block : held) xcsFreeMemFn(0, 1, 0, block);
 }
 
 }  // namespace

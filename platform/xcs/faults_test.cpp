@@ -3,7 +3,6 @@
 // fault touches only its own service.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -28,6 +27,16 @@ xcsHMTX sharedMutex() {
   return handle;
 }
 
+// The block the realloc service works on, made before any fault is set and kept to the end.
+void*& reallocBlock() {
+  static void* block = [] {
+    void* made = nullptr;
+    EXPECT_EQ(xcsGetMemFn(0, 1, 2, 8, 0, &made), 0);
+    return made;
+  }();
+  return block;
+}
+
 struct Service {
   const char* name;
   XcsFault fault;
@@ -43,18 +52,21 @@ const Service kServices[] = {
        void* block = nullptr;
        int32_t rc = xcsGetMemFn(0, 1, 2, 16, 0, &block);
        EXPECT_EQ(rc == 0, block != nullptr);
-       std::free(block);
+       xcsFreeMemFn(0, 1, 0, block);
        return rc;
      }},
     {"ReallocMem", XcsFault::kMemory, kXcsNoMemory,
      [] {
-       void* block = std::malloc(8);
+       // Each call moves the block across the small blocks' bound, one way or the other.
+       static bool large = false;
+       void*& block = reallocBlock();
        void* before = block;
-       int32_t rc = xcsReallocMemFn(0, 1, 2, 4096, 0, &block);
-       if (rc != 0) {
+       int32_t rc = xcsReallocMemFn(0, 1, 2, large ? 8 : 4096, 0, &block);
+       if (rc == 0) {
+         large = !large;
+       } else {
          EXPECT_EQ(block, before);
        }
-       std::free(block);
        return rc;
      }},
     {"Heap", XcsFault::kHeap, kXcsNoMemory,
@@ -82,7 +94,10 @@ const Service kServices[] = {
 
 class FaultTest : public testing::TestWithParam<Service> {
  protected:
-  void SetUp() override { sharedMutex(); }
+  void SetUp() override {
+    sharedMutex();
+    reallocBlock();
+  }
   void TearDown() override { xcsTestClearFaults(); }
 
   std::vector<int32_t> calls(int count) {

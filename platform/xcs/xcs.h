@@ -92,7 +92,9 @@ XCS_EXPORT void xtr_data_detail(int32_t component, int32_t function, int32_t lev
                                 const void* addr, int32_t length);
 
 // ---- Memory -----------------------------------------------------------------------------------
-// Results: 0, or kXcsNoMemory (or the code given to xcsTestFailAfter).
+// Results: 0, or kXcsNoMemory (or the code given to xcsTestFailAfter). Blocks are 16-byte aligned;
+// small ones come from the services' own mappings, so a block is given back only through
+// xcsReallocMemFn or xcsFreeMemFn, never to the C library's free.
 
 inline constexpr int32_t kXcsNoMemory = 0x20806170;
 inline constexpr int32_t kXcsLockFailed = 0x20806171;

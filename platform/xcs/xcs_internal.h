@@ -5,6 +5,7 @@
 
 #include <link.h>
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -43,6 +44,67 @@ extern std::atomic<bool> faultsArmed;
 inline bool faultDue(XcsFault fault, int32_t* result = nullptr) {
   return faultsArmed.load(std::memory_order_relaxed) && xcsFaultDue(fault, result);
 }
+
+// ---- Small blocks (block_cache.cpp, small_blocks.cpp, block_chunks.cpp) ----------------------
+// Blocks of up to kSmallBlockMax bytes come from chunks the common services map themselves, so
+// that the pointer check knows them without asking the kernel; larger ones from the C heap.
+//
+// Under the sanitizers every block comes from the C heap instead, so that AddressSanitizer sees
+// each use after free and each leak of the library's records, and ThreadSanitizer each allocation.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define XCS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || \
+    __has_feature(memory_sanitizer)
+#define XCS_SANITIZED 1
+#endif
+#endif
+#ifdef XCS_SANITIZED
+inline constexpr bool kPooledBlocks = false;
+#else
+inline constexpr bool kPooledBlocks = true;
+#endif
+
+inline constexpr size_t kSmallBlockMax = 1024;
+// Chunks are this long and aligned to it; each serves one size class, and none is ever unmapped
+// or re-protected.
+inline constexpr uintptr_t kChunkBytes = uintptr_t{1} << 20;
+
+// The bytes a block of each size class holds: steps of 16 up to 256, of 64 up to 512 and of 128
+// up to kSmallBlockMax, so a block wastes at most 15 bytes up to 256 and less than a fifth of
+// itself above. All are multiples of 16, which keeps blocks 16-byte aligned.
+inline constexpr std::array<uint16_t, 24> kClassBytes = {16,  32,  48,  64,  80,  96,  112, 128,
+                                                         144, 160, 176, 192, 208, 224, 240, 256,
+                                                         320, 384, 448, 512, 640, 768, 896, 1024};
+inline constexpr int kSizeClassCount = static_cast<int>(kClassBytes.size());
+static_assert(kClassBytes.back() == kSmallBlockMax);
+
+// The size class of 1 <= size <= kSmallBlockMax, and the bytes a block of a class holds.
+int sizeClassOf(size_t size);
+inline size_t sizeClassBytes(int sizeClass) { return kClassBytes[sizeClass]; }
+
+// A 16-byte-aligned block of the class, or null when no chunk could be mapped for it. Any thread
+// may free it. Both go through the calling thread's cache (block_cache.cpp).
+void* getSmallBlock(int sizeClass);
+void freeSmallBlock(void* block, int sizeClass);
+
+// A free block, linked through its first word.
+struct FreeBlock {
+  FreeBlock* next;
+};
+
+// The lists every thread shares (small_blocks.cpp), under a lock per class. takeBlocks links up
+// to count blocks of the class and returns the first, with the number in *taken; null when there
+// is none and no chunk could be mapped. giveBlocks takes back such a chain, first to last.
+FreeBlock* takeBlocks(int sizeClass, int count, int* taken);
+void giveBlocks(int sizeClass, FreeBlock* first, FreeBlock* last);
+
+// Maps and registers a new chunk for the class; 0 when it cannot be mapped or the table is full.
+uintptr_t newChunk(int sizeClass);
+// The class of the chunk address lies in, or -1 when it lies in none. Lock-free.
+int chunkClassOf(uintptr_t address);
+// True when the non-empty [begin, end) lies wholly within one chunk, so is mapped read-write.
+bool inBlockChunk(uintptr_t begin, uintptr_t end);
 
 // ---- Formatting (hex_dump.cpp) -----------------------------------------------------------------
 

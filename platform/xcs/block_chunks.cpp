@@ -1,0 +1,105 @@
+// The chunks small blocks are carved from, and the table that finds the chunk of an address.
+//
+// A chunk is kChunkBytes long and aligned to its length, so the only chunk an address can lie in
+// starts at the address rounded down. The table is an open-addressing hash set of chunk starts,
+// the low bits of each entry holding the chunk's size class. Entries are added with
+// compare-and-swap and read without a lock; none is ever removed and no chunk is ever unmapped or
+// re-protected, so what a lookup finds stays true while the process lives.
+#include <sys/mman.h>
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/xcs/xcs_internal.h"
+
+namespace xcs {
+namespace {
+
+constexpr int kTableBits = 16;
+constexpr size_t kTableSlots = size_t{1} << kTableBits;
+// At most half the slots fill, which keeps probe runs short and guarantees an empty slot.
+constexpr int64_t kMaxChunks = kTableSlots / 2;
+constexpr uintptr_t kOffsetBits = kChunkBytes - 1;
+
+std::atomic<uintptr_t> table[kTableSlots];  // 0: empty; otherwise chunk start | size class
+std::atomic<int64_t> chunkCount{0};         // chunks registered or being mapped
+// Every chunk lies in [lowest, highest), so most other addresses need no look into the table. They
+// are widened before a chunk is registered, and so before any of its blocks is handed out.
+std::atomic<uintptr_t> lowest{UINTPTR_MAX};
+std::atomic<uintptr_t> highest{0};
+
+size_t firstSlot(uintptr_t start) {
+  return static_cast<size_t>((uint64_t{start / kChunkBytes} * 0x9E3779B97F4A7C15u) >>
+                             (64 - kTableBits));
+}
+
+size_t nextSlot(size_t slot) { return (slot + 1) & (kTableSlots - 1); }
+
+// The entry of the chunk starting at start, or 0.
+uintptr_t findEntry(uintptr_t start) {
+  if (start < lowest.load(std::memory_order_relaxed) ||
+      start >= highest.load(std::memory_order_relaxed)) {
+    return 0;
+  }
+  for (size_t slot = firstSlot(start);; slot = nextSlot(slot)) {
+    uintptr_t entry = table[slot].load(std::memory_order_acquire);
+    if (entry == 0 || (entry & ~kOffsetBits) == start) return entry;
+  }
+}
+
+// Maps twice the length and returns the aligned chunk within, unmapping the rest.
+uintptr_t mapAlignedChunk() {
+  void* mapped =
+      mmap(nullptr, 2 * kChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return 0;
+  auto at = reinterpret_cast<uintptr_t>(mapped);
+  uintptr_t start = (at + kOffsetBits) & ~kOffsetBits;
+  if (start > at) munmap(mapped, start - at);
+  munmap(reinterpret_cast<void*>(start + kChunkBytes), at + kChunkBytes - start);
+  return start;
+}
+
+void widenBounds(uintptr_t start) {
+  uintptr_t low = lowest.load(std::memory_order_relaxed);
+  while (start < low && !lowest.compare_exchange_weak(low, start, std::memory_order_relaxed)) {
+  }
+  const uintptr_t end = start + kChunkBytes;
+  uintptr_t high = highest.load(std::memory_order_relaxed);
+  while (end > high && !highest.compare_exchange_weak(high, end, std::memory_order_relaxed)) {
+  }
+}
+
+}  // namespace
+
+uintptr_t newChunk(int sizeClass) {
+  if (chunkCount.fetch_add(1, std::memory_order_relaxed) >= kMaxChunks) {
+    chunkCount.fetch_sub(1, std::memory_order_relaxed);
+    return 0;
+  }
+  uintptr_t start = mapAlignedChunk();
+  if (start == 0) {
+    chunkCount.fetch_sub(1, std::memory_order_relaxed);
+    return 0;
+  }
+  widenBounds(start);
+  uintptr_t entry = start | static_cast<uintptr_t>(sizeClass);
+  for (size_t slot = firstSlot(start);; slot = nextSlot(slot)) {
+    uintptr_t empty = 0;
+    if (table[slot].compare_exchange_strong(empty, entry, std::memory_order_release,
+                                            std::memory_order_relaxed)) {
+      return start;
+    }
+  }
+}
+
+int chunkClassOf(uintptr_t address) {
+  uintptr_t entry = findEntry(address & ~kOffsetBits);
+  return entry == 0 ? -1 : static_cast<int>(entry & kOffsetBits);
+}
+
+bool inBlockChunk(uintptr_t begin, uintptr_t end) {
+  uintptr_t start = begin & ~kOffsetBits;
+  return end - start <= kChunkBytes && findEntry(start) != 0;
+}
+
+}  // namespace xcs
