@@ -15,7 +15,6 @@ namespace zai {
 namespace {
 
 constexpr const char* kUnitId = "@(#) lib/zu/avxzuhd0";
-constexpr uint32_t kTableFailure = 0x20006118;
 constexpr int32_t kProbeNoMemory = 1;
 constexpr int32_t kProbeLockRequest = 3;
 constexpr int32_t kProbeLockCreate = 10;
@@ -47,7 +46,7 @@ void tableFailure(int line, int32_t probe, int32_t result) {
   if (quietResult(result)) return;
   xcsINSERTS inserts = makeInserts(static_cast<uint32_t>(result));
   xcsSaveFileContextSccsId(kUnitId, line);
-  xcsProbeSFn(probe, kTableFailure, &inserts, nullptr);
+  xcsProbeSFn(probe, kHandleTableFailure, &inserts, nullptr);
 }
 
 bool lockTable(const zaiHANDLETABLE* table, int line, int32_t probe, int32_t* result) {

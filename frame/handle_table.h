@@ -17,6 +17,8 @@ namespace zai {
 inline constexpr int32_t kInlineSlots = 256;
 inline constexpr int32_t kSlotGrowth = 512;
 inline constexpr uint32_t kTableLocked = 1;  // flag bit 0: slot operations take the table lock
+// Message number of the handle table's failure records.
+inline constexpr uint32_t kHandleTableFailure = 0x20006118;
 
 struct zaiHANDLETABLE {
   uint32_t flags;

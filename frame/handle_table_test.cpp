@@ -16,7 +16,6 @@ namespace {
 
 using test::TraceCapture;
 
-constexpr uint32_t kTableFailure = 0x20006118;
 
 // Everything a store or delete may change, to tell that a failed one changed nothing.
 struct TableState {
@@ -178,7 +177,7 @@ TEST_F(HandleTableTest, FailedLockRequestLeavesTheTableAsItWas) {
   std::vector<XcsFailureRecord> records = xcsTestTakeFailureRecords();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].probe, 3);
-  EXPECT_EQ(records[0].messageNumber, kTableFailure);
+  EXPECT_EQ(records[0].messageNumber, kHandleTableFailure);
   EXPECT_TRUE(records[0].hasInserts);
   EXPECT_EQ(records[0].insert1, static_cast<uint32_t>(kXcsLockFailed));
   EXPECT_NE(records[0].sccsId.find("avxzuhd0"), std::string::npos);
@@ -189,7 +188,7 @@ TEST_F(HandleTableTest, FailedLockRequestLeavesTheTableAsItWas) {
   records = xcsTestTakeFailureRecords();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].probe, 3);
-  EXPECT_EQ(records[0].messageNumber, kTableFailure);
+  EXPECT_EQ(records[0].messageNumber, kHandleTableFailure);
   EXPECT_EQ(store(9), 4);  // the lock was released after each failure
 }
 
@@ -205,7 +204,7 @@ TEST_F(HandleTableTest, FailedGrowthLeavesTheTableAsItWas) {
   std::vector<XcsFailureRecord> records = xcsTestTakeFailureRecords();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].probe, 1);
-  EXPECT_EQ(records[0].messageNumber, kTableFailure);
+  EXPECT_EQ(records[0].messageNumber, kHandleTableFailure);
   EXPECT_EQ(records[0].insert1, static_cast<uint32_t>(kXcsNoMemory));
   EXPECT_EQ(store(256), 512);  // and the lock was released
 }
@@ -330,7 +329,7 @@ TEST_F(HandleTableTest, FailedCreateMakesNoTableAndReleasesTheLock) {
   std::vector<XcsFailureRecord> records = xcsTestTakeFailureRecords();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].probe, 1);
-  EXPECT_EQ(records[0].messageNumber, kTableFailure);
+  EXPECT_EQ(records[0].messageNumber, kHandleTableFailure);
   EXPECT_EQ(records[0].insert1, static_cast<uint32_t>(kXcsNoMemory));
   {
     test::FaultGuard faults;
@@ -341,7 +340,7 @@ TEST_F(HandleTableTest, FailedCreateMakesNoTableAndReleasesTheLock) {
   records = xcsTestTakeFailureRecords();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].probe, 20);
-  EXPECT_EQ(records[0].messageNumber, kTableFailure);
+  EXPECT_EQ(records[0].messageNumber, kHandleTableFailure);
   // The lock was released after the memory failure: a request now does not find it held.
   EXPECT_EQ(zaiCreateHandleTable(&other, kTableLocked), 0);
   EXPECT_NE(other.load(), nullptr);

@@ -22,7 +22,6 @@ using test::kOk;
 using test::liveHandles;
 
 constexpr int32_t kUntouched = 12345;
-constexpr uint32_t kTableFailure = 0x20006118;
 
 Codes createBag(int32_t options, int32_t* handle) {
   Codes c;
@@ -105,7 +104,7 @@ TEST_P(CreateSweepTest, EveryFailedLockRequestGives2195AndNoBag) {
         EXPECT_EQ(liveHandles(), live_) << "request " << n;
         std::vector<XcsFailureRecord> records = xcsTestTakeFailureRecords();
         ASSERT_EQ(records.size(), 1u) << "request " << n;
-        EXPECT_EQ(records[0].messageNumber, kTableFailure);
+        EXPECT_EQ(records[0].messageNumber, kHandleTableFailure);
         EXPECT_EQ(records[0].insert1, static_cast<uint32_t>(kXcsLockFailed));
       });
   // The creation lock, the table lock to make the table, the table lock to store.

@@ -21,7 +21,6 @@ using test::kOk;
 using test::liveHandles;
 
 constexpr int32_t kUntouched = 12345;
-constexpr uint32_t kTableFailure = 0x20006118;
 
 // Runs scenario in a new process and passes when its expectations hold there. The process ends
 // through exit, so the leak checker of the address-sanitizer build looks at it as well.
@@ -136,7 +135,7 @@ TEST(FreshProcessTest, FirstCreateWhenTheLocksCannotBeMade) {
           EXPECT_EQ(processHandleTable(), nullptr) << n;
           ASSERT_EQ(records.size(), 1u) << n;
           EXPECT_EQ(records[0].probe, 10);
-          EXPECT_EQ(records[0].messageNumber, kTableFailure);
+          EXPECT_EQ(records[0].messageNumber, kHandleTableFailure);
           EXPECT_EQ(records[0].insert1, static_cast<uint32_t>(kXcsLockFailed));
         });
     EXPECT_EQ(failures, 2);
@@ -152,7 +151,7 @@ TEST(FreshProcessTest, FirstCreateWhenTheTableCannotBeObtained) {
           EXPECT_EQ(processHandleTable(), nullptr) << n;
           for (const XcsFailureRecord& record : r) {
             EXPECT_EQ(record.probe, 1);
-            EXPECT_EQ(record.messageNumber, kTableFailure);
+            EXPECT_EQ(record.messageNumber, kHandleTableFailure);
             tableFailures++;
           }
         });
