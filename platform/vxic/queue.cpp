@@ -31,8 +31,7 @@ std::deque<Message>::iterator Queue::findMatch(const GetRequest& req) {
   if (!req.byMsgId && !req.byCorrelId) return messages.begin();
   for (auto it = messages.begin(); it != messages.end(); ++it) {
     if (req.byMsgId && memcmp(it->md.MsgId, req.msgId, sizeof req.msgId) != 0) continue;
-    if (req.byCorrelId && memcmp(it->md.CorrelId, req.correlId, sizeof req.correlId) != 0)
-      continue;
+    if (req.byCorrelId && memcmp(it->md.CorrelId, req.correlId, sizeof req.correlId) != 0) continue;
     return it;
   }
   return messages.end();

@@ -280,8 +280,8 @@ TEST_F(WaitsTest, HandlesClosedWhileOtherThreadsUseThemAreClosedOnceAndRefusedAf
           Codes p = put(h, "racing");
           Codes g = get(h);
           for (const Codes& c : {p, g})
-            if (c != kOk && c != failed(VX_RC_OBJECT_HANDLE) &&
-                c != failed(VX_RC_OBJECT_CLOSED) && c != failed(VX_RC_NO_MESSAGE))
+            if (c != kOk && c != failed(VX_RC_OBJECT_HANDLE) && c != failed(VX_RC_OBJECT_CLOSED) &&
+                c != failed(VX_RC_NO_MESSAGE))
               unexpected++;
         }
       });
