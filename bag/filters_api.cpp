@@ -102,9 +102,7 @@ void zaiVXInquireStringFilter(int32_t Bag, int32_t Selector, int32_t ItemIndex,
              ccsid = outValue("CodedCharSetId", CodedCharSetId), op = outValue("Operator", Operator);
   runExported(api::kInquireStringFilter, {&bagIn, &selector, &index, &length},
               {&buffer, &stringLength, &ccsid, &op}, Compcode, Reason, [&](ApiCall& c) {
-    c.failIf(BufferLength < 0, ZAI_RC_BUFFER_LENGTH);
-    c.writableBuffer(buffer, BufferLength, ZAI_RC_BUFFER_ADDRESS);
-    c.writable(stringLength, sizeof(int32_t), ZAI_RC_STRING_LENGTH_ADDRESS);
+    checkBufferOutputs(c, buffer, BufferLength, stringLength);
     c.writableOrNull(ccsid, sizeof(int32_t), ZAI_RC_CCSID);
     c.writableOrNull(op, sizeof(int32_t), ZAI_RC_FILTER_OPERATOR);
     c.beginTrace();
