@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/xcs/xcs.h"
+#include "platform/xcs/xcs_test.h"
 
 namespace xcs {
 
