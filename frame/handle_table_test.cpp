@@ -36,12 +36,7 @@ TableState stateOf(const zaiHANDLETABLE* t) {
   return s;
 }
 
-void freeTable(std::atomic<zaiHANDLETABLE*>& table) {
-  if (zaiHANDLETABLE* t = table.exchange(nullptr)) {
-    xcsFreeMemFn(0, 33, 0, t->overflow);
-    xcsFreeMemFn(0, 33, 0, t);
-  }
-}
+void freeTable(std::atomic<zaiHANDLETABLE*>& table) { zaiFreeHandleTable(&table); }
 
 class HandleTableTest : public ::testing::Test {
  protected:

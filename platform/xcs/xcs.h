@@ -114,6 +114,15 @@ XCS_EXPORT int32_t xcsCreateThreadMutexSemX(xcsHMTX* handle, int32_t a, int32_t 
 // timeout -1: wait without limit.
 XCS_EXPORT int32_t xcsRequestThreadMutexSem(xcsHMTX handle, int32_t timeout);
 XCS_EXPORT int32_t xcsReleaseThreadMutexSem(xcsHMTX handle);
+// A shared hold: any number of threads at once, none while another holds the mutex exclusively
+// (the requests above). Shared holders on different threads touch no common cache line. The
+// exclusive holder asking for a shared hold of its own mutex fails.
+XCS_EXPORT int32_t xcsRequestThreadMutexSemShared(xcsHMTX handle, int32_t timeout);
+XCS_EXPORT int32_t xcsReleaseThreadMutexSemShared(xcsHMTX handle);
+// From now on the mutex is taken before every fork, mutexes of lower rank first (so give them the
+// ranks of the order the program takes them in), and released after it, in the parent and in the
+// child; the child can so use it at once. At most 16 mutexes.
+XCS_EXPORT int32_t xcsHoldMutexAcrossFork(xcsHMTX handle, int32_t rank);
 
 // ---- Pointer check ----------------------------------------------------------------------------
 

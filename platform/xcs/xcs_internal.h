@@ -99,12 +99,23 @@ struct FreeBlock {
 FreeBlock* takeBlocks(int sizeClass, int count, int* taken);
 void giveBlocks(int sizeClass, FreeBlock* first, FreeBlock* last);
 
+// Take and release the lock of every class, around a fork.
+void lockAllBlocks();
+void unlockAllBlocks();
+
 // Maps and registers a new chunk for the class; 0 when it cannot be mapped or the table is full.
 uintptr_t newChunk(int sizeClass);
 // The class of the chunk address lies in, or -1 when it lies in none. Lock-free.
 int chunkClassOf(uintptr_t address);
 // True when the non-empty [begin, end) lies wholly within one chunk, so is mapped read-write.
 bool inBlockChunk(uintptr_t begin, uintptr_t end);
+
+// ---- Fork (locks.cpp, fork_handlers.cpp) --------------------------------------------------------
+
+// Around a fork: the mutexes given to xcsHoldMutexAcrossFork, in rank order.
+void forkPrepare();
+void forkParent();
+void forkChild();
 
 // ---- Formatting (hex_dump.cpp) -----------------------------------------------------------------
 
