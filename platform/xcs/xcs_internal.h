@@ -168,6 +168,15 @@ struct Segment {
 int moduleSegments(const ElfW(Phdr) * headers, int count, uintptr_t bias, uintptr_t page,
                    Segment* out, int capacity);
 
+// Ranges whose protection or mapping the program changed (changed_ranges.cpp): the fast paths do
+// not answer for them. recordChange rounds out to pages; forgetChanges is for a fresh mapping of
+// the services' own. rangeChanged is one load while the program changed nothing.
+void recordChange(uintptr_t begin, uintptr_t end);
+void forgetChanges(uintptr_t begin, uintptr_t end);
+void treatEverythingAsChanged();
+bool rangeChanged(uintptr_t begin, uintptr_t end);
+int changedRangeCount();
+
 // The kernel's answer for a non-empty range; one system call in the usual case.
 bool kernelAllows(uintptr_t begin, uintptr_t end, Access access);
 
