@@ -1,5 +1,6 @@
 // The handle table under threads: forks while other threads make and delete bags, and lookups of
-// high handles while the table changes.
+// high handles while the table changes. And lookups on one bag from several threads at once,
+// which bring the bag's selector index up to date after removals.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -120,6 +121,40 @@ TEST(HandleThreadsTest, LookupsOfHighHandlesWhileTheTableChanges) {
     EXPECT_EQ(churn.stop(), 0);
   }
   EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(HandleThreadsTest, LookupsOnOneBagFromSeveralThreadsAfterRemovals) {
+  constexpr int32_t kSelectors = 40;
+  for (int round = 0; round < 20; round++) {
+    ScopedBag bag;
+    Codes c;
+    for (int32_t i = 0; i < 400; i++) {
+      zaiVXAddInteger(bag, 1 + i % kSelectors, i, &c.cc, &c.rc);
+      ASSERT_EQ(c, kOk);
+    }
+    // Each selector's first occurrence goes: every other selector falls behind.
+    for (int32_t s = 1; s <= kSelectors; s += 2) {
+      zaiVXDeleteItem(bag, s, 0, &c.cc, &c.rc);
+      ASSERT_EQ(c, kOk);
+    }
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 4; r++) {
+      readers.emplace_back([&, r] {
+        for (int32_t k = 0; k < kSelectors; k++) {
+          int32_t s = 1 + (k + r * 7) % kSelectors;
+          int32_t value = -1;
+          Codes rc;
+          zaiVXInquireInteger(bag, s, 1, &value, &rc.cc, &rc.rc);
+          // Occurrence 1 of s is value s - 1 + 40 once its first went, s - 1 + 80 otherwise.
+          int32_t expected = s - 1 + (s % 2 == 0 ? 40 : 80);
+          if (rc != kOk || value != expected) wrong++;
+        }
+      });
+    }
+    for (std::thread& t : readers) t.join();
+    ASSERT_EQ(wrong.load(), 0) << "round " << round;
+  }
 }
 
 }  // namespace
