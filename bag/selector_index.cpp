@@ -2,6 +2,7 @@
 #include "bag/selector_index.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "zai.h"
 
@@ -47,17 +48,28 @@ void SlotList::erase(int32_t slot) {
   }
 }
 
+namespace {
+
+// One less for each slot of [from, to); written so that the compiler makes it a vector loop.
+__attribute__((optimize("tree-vectorize"))) void decrement(int32_t* from, int32_t* to) {
+  auto n = static_cast<size_t>(to - from);
+  for (size_t i = 0; i < n; ++i) from[i] -= 1;
+}
+
+}  // namespace
+
 void SlotList::eraseAndShift(int32_t slot) {
   int32_t* p = lowerBound(slot);
   int32_t* end = last();
   if (p == end || *p != slot) return shiftAfter(slot);
-  for (; p + 1 < end; ++p) *p = p[1] - 1;
+  std::memmove(p, p + 1, sizeof(int32_t) * static_cast<size_t>(end - p - 1));
+  decrement(p, end - 1);
   size_--;
 }
 
 void SlotList::shiftAfter(int32_t slot) {
   int32_t* end = last();
-  for (int32_t* p = std::upper_bound(data(), end, slot); p != end; ++p) --*p;
+  decrement(std::upper_bound(data(), end, slot), end);
 }
 
 SelectorIndex* SelectorIndex::create() {

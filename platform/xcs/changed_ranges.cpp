@@ -54,16 +54,16 @@ int readRanges(const ChangedRanges& c, Range* out) {
   return n;
 }
 
-// Writes a new list under the odd sequence count.
+// Writes a new list under the odd sequence count. Each word is stored with release, so a check
+// that reads a new word (with acquire) also sees the odd count behind it, and tries again.
 void writeRanges(ChangedRanges& c, const Range* ranges, int n) {
   uint32_t s = c.sequence.load(std::memory_order_relaxed);
   c.sequence.store((s & kEverything) | ((s + 1) & ~kEverything), std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
   for (int i = 0; i < n; ++i) {
-    c.begins[i].store(ranges[i].begin, std::memory_order_relaxed);
-    c.ends[i].store(ranges[i].end, std::memory_order_relaxed);
+    c.begins[i].store(ranges[i].begin, std::memory_order_release);
+    c.ends[i].store(ranges[i].end, std::memory_order_release);
   }
-  c.count.store(n, std::memory_order_relaxed);
+  c.count.store(n, std::memory_order_release);
   c.sequence.store((s & kEverything) | ((s + 2) & ~kEverything), std::memory_order_release);
 }
 
@@ -149,17 +149,16 @@ bool rangeChanged(uintptr_t begin, uintptr_t end) {
     }
     // The last range that begins before end is the only one that can overlap.
     int lo = 0;
-    int hi = c.count.load(std::memory_order_relaxed);
+    int hi = std::min(c.count.load(std::memory_order_acquire), kMaxRanges);
     while (lo < hi) {
       int mid = lo + (hi - lo) / 2;
-      if (c.begins[mid].load(std::memory_order_relaxed) < end) {
+      if (c.begins[mid].load(std::memory_order_acquire) < end) {
         lo = mid + 1;
       } else {
         hi = mid;
       }
     }
-    bool overlaps = lo > 0 && c.ends[lo - 1].load(std::memory_order_relaxed) > begin;
-    std::atomic_thread_fence(std::memory_order_acquire);
+    bool overlaps = lo > 0 && c.ends[lo - 1].load(std::memory_order_acquire) > begin;
     if (c.sequence.load(std::memory_order_relaxed) == s) return overlaps;
   }
 }
