@@ -61,6 +61,11 @@ class Churn {
 
 // A child that hangs is ended by its alarm and counts as failed.
 TEST(HandleThreadsTest, ForkedChildrenUseTheLibraryAtOnceWhileThreadsChurn) {
+#if defined(__SANITIZE_THREAD__)
+  // The sanitizer's fork holds its own locks while the fork handlers wait for the threads that
+  // hold the library's, and those threads wait inside the sanitizer: the parent never forks.
+  GTEST_SKIP() << "fork handlers that wait for other threads hang under ThreadSanitizer";
+#endif
   auto held = holdBags(300);
   Churn churn(4);
   int failed = 0;
