@@ -163,6 +163,10 @@ bool rangeChanged(uintptr_t begin, uintptr_t end) {
   }
 }
 
+// A change being written when another thread forks would leave the child's count odd for good.
+void lockChangedRanges() { changed().lock.lock(); }
+void unlockChangedRanges() { changed().lock.unlock(); }
+
 int changedRangeCount() { return changed().count.load(std::memory_order_acquire); }
 
 }  // namespace xcs

@@ -176,6 +176,9 @@ void forgetChanges(uintptr_t begin, uintptr_t end);
 void treatEverythingAsChanged();
 bool rangeChanged(uintptr_t begin, uintptr_t end);
 int changedRangeCount();
+// Around a fork, so that no change is half written in the child.
+void lockChangedRanges();
+void unlockChangedRanges();
 
 // The kernel's answer for a non-empty range; one system call in the usual case.
 bool kernelAllows(uintptr_t begin, uintptr_t end, Access access);
