@@ -116,7 +116,8 @@ XCS_EXPORT int32_t xcsRequestThreadMutexSem(xcsHMTX handle, int32_t timeout);
 XCS_EXPORT int32_t xcsReleaseThreadMutexSem(xcsHMTX handle);
 // A shared hold: any number of threads at once, none while another holds the mutex exclusively
 // (the requests above). Shared holders on different threads touch no common cache line. The
-// exclusive holder asking for a shared hold of its own mutex fails.
+// exclusive holder asking for a shared hold of its own mutex fails; a shared holder must not ask
+// for an exclusive hold of the same mutex (it would wait for itself).
 XCS_EXPORT int32_t xcsRequestThreadMutexSemShared(xcsHMTX handle, int32_t timeout);
 XCS_EXPORT int32_t xcsReleaseThreadMutexSemShared(xcsHMTX handle);
 // From now on the mutex is taken before every fork, mutexes of lower rank first (so give them the
