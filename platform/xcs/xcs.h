@@ -148,8 +148,11 @@ inline constexpr int32_t kXcsCheckReadWrite = 4;
 //
 // The one limit that remains: a change made without calling the C library's function by name
 // (a raw system call or instruction, such as writing the protection-key register directly; the C
-// library's own internal calls change only mappings that are none of these areas) is not seen. A program that unmaps or re-protects a page of its stack,
-// brk heap or data by a raw system call can still make a later check of it answer "usable".
+// library's own internal calls change only mappings that are none of these areas) is not seen.
+// A program that unmaps or re-protects a page of its stack, brk heap or data by a raw system call
+// can still make a later check of it answer "usable". (Protection-key rights are the kernel's to
+// tell: populating honours them, the mappings list does not show them, so a range above 64 KiB
+// on pages whose key denies access is not refused either.)
 XCS_EXPORT int32_t xcsCheckPointer(const void* addr, size_t length, int32_t mode);
 
 // ---- Failure records --------------------------------------------------------------------------
