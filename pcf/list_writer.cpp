@@ -25,7 +25,8 @@ constexpr int32_t kProbeListValue = 1;
 
 bool canShareList(const zaiPROPERTY& first, const zaiPROPERTY& other) {
   return other.itemType == first.itemType &&
-         (first.itemType != ZAI_ITEM_STRING || itemCcsid(other) == itemCcsid(first));
+         (first.itemType != ZAI_ITEM_STRING ||
+          other.value.bytes.ccsidOrOp == first.value.bytes.ccsidOrOp);
 }
 
 // The slots of selector from start on.
@@ -101,6 +102,18 @@ bool gathers(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, const zaiBAG* bag, int
 }
 
 }  // namespace
+
+bool goesSingly(const zaiPROPERTY& item, const zaiBAG* bag, int32_t index) {
+  if (bag->listForm == 0) return true;
+  const int32_t s = item.selector;
+  if (s == ZAI_SEL_INQUIRY || isAlwaysListSelector(s)) return false;
+  if (item.itemType != ZAI_ITEM_STRING && item.itemType != ZAI_ITEM_INTEGER &&
+      item.itemType != ZAI_ITEM_INTEGER64) {
+    return true;
+  }
+  if (bag->reorder != 0) return selectorSlots(bag, s).size() == 1;
+  return index + 1 >= itemCount(bag) || itemAt(bag, index + 1)->selector != s;
+}
 
 void zaiWriteSingleOrListPCFParm(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, const zaiBAG* bag,
                                  int32_t index, unsigned char* counter, Codes& codes) {
@@ -248,11 +261,11 @@ void zaiWritePCFListValue(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, Codes& co
   if (list != nullptr && fits(ctl, size)) {
     unsigned char* p = ctl->buffer + ctl->dataLength;
     if (item.itemType == ZAI_ITEM_INTEGER) {
-      store32(p, itemInteger(item));
+      store32(p, item.value.integer);
     } else if (item.itemType == ZAI_ITEM_INTEGER64) {
-      store64(p, itemInteger64(item));
+      store64(p, item.value.integer64);
     } else {
-      ByteView bytes = itemBytes(item);
+      ByteView bytes = ownBytes(item);
       const size_t n = std::min<size_t>(static_cast<size_t>(bytes.size()), static_cast<size_t>(size));
       if (n > 0) std::memcpy(p, bytes.data(), n);
       std::memset(p + n, 0, static_cast<size_t>(size) - n);

@@ -45,12 +45,12 @@ bool storeSingle(const zaiPROPERTY& item, unsigned char* p, int64_t size) {
   switch (item.itemType) {
     case ZAI_ITEM_INTEGER:
       storeCommon(p, PCF_INTEGER, size, item.selector);
-      store32(p + PcfIntegerLayout::kValue, itemInteger(item));
+      store32(p + PcfIntegerLayout::kValue, item.value.integer);
       return true;
     case ZAI_ITEM_STRING: {
-      ByteView bytes = itemBytes(item);
+      ByteView bytes = ownBytes(item);
       storeCommon(p, PCF_STRING, size, item.selector);
-      store32(p + PcfStringLayout::kCcsid, itemCcsid(item));
+      store32(p + PcfStringLayout::kCcsid, item.value.bytes.ccsidOrOp);
       store32(p + PcfStringLayout::kStringLength, bytes.size());
       storeData(p + PcfStringLayout::kData, bytes, end);
       return true;
@@ -87,10 +87,26 @@ bool storeSingle(const zaiPROPERTY& item, unsigned char* p, int64_t size) {
     case ZAI_ITEM_INTEGER64:
       storeCommon(p, PCF_INTEGER64, size, item.selector);
       store32(p + PcfInteger64Layout::kReserved, 0);
-      store64(p + PcfInteger64Layout::kValue, itemInteger64(item));
+      store64(p + PcfInteger64Layout::kValue, item.value.integer64);
       return true;
     default:
       return false;
+  }
+}
+
+// The structure length of an item that is not a nested bag; -1 for a nested bag or an
+// impossible type.
+int64_t plainLength(const zaiPROPERTY& item) {
+  const int64_t n = ownsBytes(item.itemType) ? item.value.bytes.length : 0;
+  switch (item.itemType) {
+    case ZAI_ITEM_INTEGER: return pcfIntegerLength();
+    case ZAI_ITEM_STRING: return pcfStringLength(n);
+    case ZAI_ITEM_BYTE_STRING: return pcfByteStringLength(n);
+    case ZAI_ITEM_INTEGER_FILTER: return pcfIntegerFilterLength();
+    case ZAI_ITEM_STRING_FILTER: return pcfStringFilterLength(n);
+    case ZAI_ITEM_INTEGER64: return pcfInteger64Length();
+    case ZAI_ITEM_BYTE_STRING_FILTER: return pcfByteStringFilterLength(n);
+    default: return -1;
   }
 }
 
@@ -167,6 +183,7 @@ void zaiWritePCFHeader(const zaiBAG* bag, zaiPCFCONTROL* ctl, Codes& codes) {
 
 void writeBagItems(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* counter, Codes& codes) {
   const int32_t n = itemCount(bag);
+  const bool quiet = !traceActive(ctl);
   for (int32_t i = 0; i < n && codes.ok(); i++) {
     const zaiPROPERTY* item = itemAt(bag, i);
     if (item == nullptr) {
@@ -174,6 +191,18 @@ void writeBagItems(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* counter
       break;
     }
     if (item->selector < 0 || isWritten(ctl, i)) continue;
+    if (quiet && goesSingly(*item, bag, i)) {
+      // What the single-or-list rule and the single write do for this item, without their
+      // calls: the pass of a large bag costs little more than copying its bytes.
+      if (const int64_t size = plainLength(*item); size >= 0) {
+        if (fits(ctl, size)) {
+          storeSingle(*item, ctl->buffer + ctl->dataLength, size);
+          countStored(ctl, counter);
+        }
+        advance(ctl, size, codes);
+        continue;
+      }
+    }
     if (bag->listForm != 0) {
       zaiWriteSingleOrListPCFParm(*item, ctl, bag, i, counter, codes);
     } else {
@@ -220,34 +249,21 @@ void zaiGetParameterSize(const zaiPROPERTY& item, const zaiPCFCONTROL* ctl, int6
                          int64_t* dataLength, Codes& codes) {
   codes.clear();
   FunctionScope scope(fn::kGetParameterSize, &codes.rc, ctl->thread);
-  *dataLength = 0;
-  const int64_t n = ownsBytes(item.itemType) ? item.value.bytes.length : 0;
-  switch (item.itemType) {
-    case ZAI_ITEM_INTEGER: *size = pcfIntegerLength(); break;
-    case ZAI_ITEM_STRING:
-      *size = pcfStringLength(n);
-      *dataLength = n;
-      break;
-    case ZAI_ITEM_BYTE_STRING_FILTER:
-      *size = pcfByteStringFilterLength(n);
-      *dataLength = n;
-      break;
-    case ZAI_ITEM_BYTE_STRING: *size = pcfByteStringLength(n); break;
-    case ZAI_ITEM_INTEGER_FILTER: *size = pcfIntegerFilterLength(); break;
-    case ZAI_ITEM_STRING_FILTER: *size = pcfStringFilterLength(n); break;
-    case ZAI_ITEM_INTEGER64: *size = pcfInteger64Length(); break;
-    case ZAI_ITEM_BAG: {
-      const zaiBAG* nested = nestedBag(item);
-      if (nested == nullptr) return codes.fail(ZAI_RC_BAG_HANDLE);
-      if (nested->groupBag == 0) return codes.fail(ZAI_RC_NESTED_NOT_GROUP);
-      int64_t group = 0;
-      zaiGetGroupSize(nested, ctl->base + ctl->dataLength + pcfGroupLength(), &group, codes);
-      if (codes.ok()) *size = pcfGroupLength() + group;
-      break;
-    }
-    default:
-      invalidItemRecord(fn::kGetParameterSize, kProbeSize, item, __LINE__);
-      codes.fail(ZAI_RC_WRONG_ITEM_TYPE);
+  const bool counted = item.itemType == ZAI_ITEM_STRING || item.itemType == ZAI_ITEM_BYTE_STRING_FILTER;
+  *dataLength = counted ? item.value.bytes.length : 0;
+  if (item.itemType == ZAI_ITEM_BAG) {
+    const zaiBAG* nested = nestedBag(item);
+    if (nested == nullptr) return codes.fail(ZAI_RC_BAG_HANDLE);
+    if (nested->groupBag == 0) return codes.fail(ZAI_RC_NESTED_NOT_GROUP);
+    int64_t group = 0;
+    zaiGetGroupSize(nested, ctl->base + ctl->dataLength + pcfGroupLength(), &group, codes);
+    if (codes.ok()) *size = pcfGroupLength() + group;
+    return;
+  }
+  *size = plainLength(item);
+  if (*size < 0) {
+    invalidItemRecord(fn::kGetParameterSize, kProbeSize, item, __LINE__);
+    codes.fail(ZAI_RC_WRONG_ITEM_TYPE);
   }
 }
 

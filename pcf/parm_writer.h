@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "bag/bag.h"
+#include "frame/byte_view.h"
 #include "frame/codes.h"
 #include "frame/function_ids.h"
 #include "pcf/control_area.h"
@@ -21,6 +22,17 @@ void zaiWritePCFHeader(const zaiBAG* bag, zaiPCFCONTROL* ctl, Codes& codes);
 // The items of bag in bag order, system items and items already written passed over: by the
 // single-or-list rule when the bag has list form, otherwise singly. Stops at the first failure.
 void writeBagItems(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* counter, Codes& codes);
+
+// Whether the single-or-list rule surely writes the item at index of bag singly: no list
+// form, or a selector that neither forces a list nor can gather another item.
+bool goesSingly(const zaiPROPERTY& item, const zaiBAG* bag, int32_t index);
+
+// Whether anything of the pass can reach the trace (records, parameter lines, dumps).
+inline bool traceActive(const zaiPCFCONTROL* ctl) {
+  const xihTHREADBLOCK* tb = ctl->thread;
+  return tb != nullptr &&
+         (tb->traceActive != 0 || xihProcess.traceAll.load(std::memory_order_relaxed) != 0);
+}
 
 // One structure for one item, a group with the nested bag's items for a nested bag.
 void zaiWriteSinglePCFParm(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, unsigned char* counter,
@@ -68,6 +80,11 @@ void countStored(zaiPCFCONTROL* ctl, unsigned char* counter);
 void invalidItemRecord(FnId fn, int32_t probe, const zaiPROPERTY& item, int line);
 
 inline constexpr uint32_t kInvalidItemMessage = 536895778;
+
+// The bytes a string or byte-string item holds (the writer's hot path reads the record directly).
+inline ByteView ownBytes(const zaiPROPERTY& item) {
+  return ByteView::checked(item.value.bytes.data, item.value.bytes.length);
+}
 
 }  // namespace zai
 
