@@ -103,18 +103,6 @@ bool gathers(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, const zaiBAG* bag, int
 
 }  // namespace
 
-bool goesSingly(const zaiPROPERTY& item, const zaiBAG* bag, int32_t index) {
-  if (bag->listForm == 0) return true;
-  const int32_t s = item.selector;
-  if (s == ZAI_SEL_INQUIRY || isAlwaysListSelector(s)) return false;
-  if (item.itemType != ZAI_ITEM_STRING && item.itemType != ZAI_ITEM_INTEGER &&
-      item.itemType != ZAI_ITEM_INTEGER64) {
-    return true;
-  }
-  if (bag->reorder != 0) return selectorSlots(bag, s).size() == 1;
-  return index + 1 >= itemCount(bag) || itemAt(bag, index + 1)->selector != s;
-}
-
 void zaiWriteSingleOrListPCFParm(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, const zaiBAG* bag,
                                  int32_t index, unsigned char* counter, Codes& codes) {
   codes.clear();

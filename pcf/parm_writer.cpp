@@ -181,28 +181,60 @@ void zaiWritePCFHeader(const zaiBAG* bag, zaiPCFCONTROL* ctl, Codes& codes) {
   dumpControlArea(fn::kWritePCFHeader, ctl);
 }
 
+// Writes the items from index on for as long as they surely go out singly, each as a plain
+// structure, with the pass's state held in locals; returns the index of the first item left.
+// What the single-or-list rule and the single write would do for these items, without their
+// calls, so that the pass over a large bag costs little more than copying its bytes.
+int32_t writePlainRun(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* counter,
+                      int32_t index, Codes& codes) {
+  const int32_t n = itemCount(bag);
+  void* const* slots = bag->items->slots;
+  unsigned char* const buffer = ctl->buffer;
+  const int64_t room = ctl->bufferLength;
+  const int64_t limit = kMaxMessageLength - ctl->base;
+  const unsigned char* flags = ctl->flagCount > 0 ? writtenFlags(ctl) : nullptr;
+  int64_t at = ctl->dataLength;
+  int32_t stored = 0;
+  int32_t i = index;
+  for (; i < n; i++) {
+    const auto* item = static_cast<const zaiPROPERTY*>(slots[i]);
+    if (item == nullptr) break;
+    if (item->selector < 0 || (flags != nullptr && flags[i] != 0)) continue;
+    if (!goesSingly(*item, bag, i)) break;
+    const int64_t size = plainLength(*item);
+    if (size < 0) break;
+    if (at + size <= room) {
+      storeSingle(*item, buffer + at, size);
+      stored++;
+    }
+    at += size;
+    if (at > limit) {
+      codes.fail(ZAI_RC_BUFFER_LENGTH);
+      i++;
+      break;
+    }
+  }
+  ctl->dataLength = at;
+  unsigned char* count = ctl->header != nullptr ? ctl->header + PcfHeaderLayout::kParameterCount
+                                                : counter;
+  if (stored > 0 && count != nullptr) store32(count, load32(count) + stored);
+  return i;
+}
+
 void writeBagItems(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* counter, Codes& codes) {
   const int32_t n = itemCount(bag);
   const bool quiet = !traceActive(ctl);
   for (int32_t i = 0; i < n && codes.ok(); i++) {
+    if (quiet) {
+      i = writePlainRun(bag, ctl, counter, i, codes);
+      if (i >= n || !codes.ok()) break;
+    }
     const zaiPROPERTY* item = itemAt(bag, i);
     if (item == nullptr) {
       codes.fail(ZAI_RC_ITEM_TYPE_ADDRESS);
       break;
     }
     if (item->selector < 0 || isWritten(ctl, i)) continue;
-    if (quiet && goesSingly(*item, bag, i)) {
-      // What the single-or-list rule and the single write do for this item, without their
-      // calls: the pass of a large bag costs little more than copying its bytes.
-      if (const int64_t size = plainLength(*item); size >= 0) {
-        if (fits(ctl, size)) {
-          storeSingle(*item, ctl->buffer + ctl->dataLength, size);
-          countStored(ctl, counter);
-        }
-        advance(ctl, size, codes);
-        continue;
-      }
-    }
     if (bag->listForm != 0) {
       zaiWriteSingleOrListPCFParm(*item, ctl, bag, i, counter, codes);
     } else {
