@@ -14,6 +14,7 @@
 #include "bag/integers.h"
 #include "frame/failure_record.h"
 #include "frame/records.h"
+#include "pcf/command_rules.h"
 #include "pcf/format.h"
 #include "pcf/writer_ids.h"
 #include "platform/xcs/xcs.h"
@@ -189,6 +190,8 @@ int32_t writePlainRun(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* coun
                       int32_t index, Codes& codes) {
   const int32_t n = itemCount(bag);
   void* const* slots = bag->items->slots;
+  const bool listForm = bag->listForm != 0;
+  const bool reorder = bag->reorder != 0;
   unsigned char* const buffer = ctl->buffer;
   const int64_t room = ctl->bufferLength;
   const int64_t limit = kMaxMessageLength - ctl->base;
@@ -199,13 +202,45 @@ int32_t writePlainRun(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* coun
   for (; i < n; i++) {
     const auto* item = static_cast<const zaiPROPERTY*>(slots[i]);
     if (item == nullptr) break;
-    if (item->selector < 0 || (flags != nullptr && flags[i] != 0)) continue;
-    if (!goesSingly(*item, bag, i)) break;
-    const int64_t size = plainLength(*item);
-    if (size < 0) break;
-    if (at + size <= room) {
-      storeSingle(*item, buffer + at, size);
-      stored++;
+    const int32_t s = item->selector;
+    if (s < 0 || (flags != nullptr && flags[i] != 0)) continue;
+    const int32_t type = item->itemType;
+    if (listForm) {
+      // The single-or-list rule, for the items it surely writes singly.
+      if (s == ZAI_SEL_INQUIRY || isAlwaysListSelector(s)) break;
+      if (type == ZAI_ITEM_STRING || type == ZAI_ITEM_INTEGER || type == ZAI_ITEM_INTEGER64) {
+        const bool alone = reorder ? selectorSlots(bag, s).size() == 1
+                                   : i + 1 >= n || static_cast<const zaiPROPERTY*>(slots[i + 1])->selector != s;
+        if (!alone) break;
+      }
+    }
+    int64_t size;
+    if (type == ZAI_ITEM_INTEGER) {
+      size = pcfIntegerLength();
+      if (at + size <= room) {
+        unsigned char* p = buffer + at;
+        storeCommon(p, PCF_INTEGER, size, s);
+        store32(p + PcfIntegerLayout::kValue, item->value.integer);
+        stored++;
+      }
+    } else if (type == ZAI_ITEM_STRING) {
+      const ByteView bytes = ownBytes(*item);
+      size = pcfStringLength(bytes.size());
+      if (at + size <= room) {
+        unsigned char* p = buffer + at;
+        storeCommon(p, PCF_STRING, size, s);
+        store32(p + PcfStringLayout::kCcsid, item->value.bytes.ccsidOrOp);
+        store32(p + PcfStringLayout::kStringLength, bytes.size());
+        storeData(p + PcfStringLayout::kData, bytes, p + size);
+        stored++;
+      }
+    } else {
+      size = plainLength(*item);
+      if (size < 0) break;
+      if (at + size <= room) {
+        storeSingle(*item, buffer + at, size);
+        stored++;
+      }
     }
     at += size;
     if (at > limit) {

@@ -11,8 +11,6 @@
 #include "frame/byte_view.h"
 #include "frame/codes.h"
 #include "frame/function_ids.h"
-#include "bag/bag_read.h"
-#include "pcf/command_rules.h"
 #include "pcf/control_area.h"
 
 namespace zai {
@@ -24,20 +22,6 @@ void zaiWritePCFHeader(const zaiBAG* bag, zaiPCFCONTROL* ctl, Codes& codes);
 // The items of bag in bag order, system items and items already written passed over: by the
 // single-or-list rule when the bag has list form, otherwise singly. Stops at the first failure.
 void writeBagItems(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* counter, Codes& codes);
-
-// Whether the single-or-list rule surely writes the item at index of bag singly: no list
-// form, or a selector that neither forces a list nor can gather another item.
-inline bool goesSingly(const zaiPROPERTY& item, const zaiBAG* bag, int32_t index) {
-  if (bag->listForm == 0) return true;
-  const int32_t s = item.selector;
-  if (s == ZAI_SEL_INQUIRY || isAlwaysListSelector(s)) return false;
-  if (item.itemType != ZAI_ITEM_STRING && item.itemType != ZAI_ITEM_INTEGER &&
-      item.itemType != ZAI_ITEM_INTEGER64) {
-    return true;
-  }
-  if (bag->reorder != 0) return selectorSlots(bag, s).size() == 1;
-  return index + 1 >= itemCount(bag) || itemAt(bag, index + 1)->selector != s;
-}
 
 // Whether anything of the pass can reach the trace (records, parameter lines, dumps).
 inline bool traceActive(const zaiPCFCONTROL* ctl) {
