@@ -157,6 +157,24 @@ void invalidItemRecord(FnId fn, int32_t probe, const zaiPROPERTY& item, int line
   xcsProbeFn(fn.component, fn.function, probe, kInvalidItemMessage, &inserts, &dump, 0, 0);
 }
 
+bool readSystemIntegers(const zaiBAG* bag, std::initializer_list<int32_t> wanted,
+                        int32_t (&values)[9]) {
+  int32_t seen[9] = {};
+  bool integers = true;
+  for (int32_t slot : selectorSlots(bag, ZAI_SEL_ALL_SYSTEM)) {
+    const zaiPROPERTY* item = itemAt(bag, slot);
+    const int32_t k = -item->selector - 1;
+    if (k < 0 || k >= 9) continue;
+    seen[k]++;
+    integers = integers && item->itemType == ZAI_ITEM_INTEGER;
+    values[k] = item->value.integer;
+  }
+  for (int32_t selector : wanted) {
+    if (seen[-selector - 1] != 1) return false;
+  }
+  return integers;
+}
+
 void zaiWritePCFHeader(const zaiBAG* bag, zaiPCFCONTROL* ctl, Codes& codes) {
   codes.clear();
   FunctionScope scope(fn::kWritePCFHeader, &codes.rc, ctl->thread);
@@ -166,10 +184,16 @@ void zaiWritePCFHeader(const zaiBAG* bag, zaiPCFCONTROL* ctl, Codes& codes) {
     store32(h + PcfHeaderLayout::kLength, kPcfHeaderLength);
     store32(h + PcfHeaderLayout::kCommand, ctl->command);
     store32(h + PcfHeaderLayout::kParameterCount, 0);
+    int32_t system[9] = {};
+    const bool known = !traceActive(ctl) &&
+                       readSystemIntegers(bag,
+                                          {ZAI_SEL_TYPE, ZAI_SEL_VERSION, ZAI_SEL_MSG_SEQ_NUMBER,
+                                           ZAI_SEL_CONTROL, ZAI_SEL_COMP_CODE, ZAI_SEL_REASON},
+                                          system);
     for (const PcfHeaderMirror& f : kPcfHeaderMirrors) {
       if (f.selector == ZAI_SEL_COMMAND) continue;  // the caller's, not the bag's
-      int32_t value = 0;
-      zaiInquireInteger(bag, f.selector, ZAI_INDEX_ONLY, &value, codes);
+      int32_t value = system[-f.selector - 1];
+      if (!known) zaiInquireInteger(bag, f.selector, ZAI_INDEX_ONLY, &value, codes);
       if (!codes.ok()) break;
       if (f.selector == ZAI_SEL_TYPE) ctl->headerType = value;
       if (f.selector == ZAI_SEL_VERSION && value == kPcfVersion1) {

@@ -6,6 +6,7 @@
 #define ZAI_PCF_PARM_WRITER_H
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "bag/bag.h"
 #include "frame/byte_view.h"
@@ -23,12 +24,14 @@ void zaiWritePCFHeader(const zaiBAG* bag, zaiPCFCONTROL* ctl, Codes& codes);
 // single-or-list rule when the bag has list form, otherwise singly. Stops at the first failure.
 void writeBagItems(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* counter, Codes& codes);
 
-// Whether anything of the pass can reach the trace (records, parameter lines, dumps).
-inline bool traceActive(const zaiPCFCONTROL* ctl) {
-  const xihTHREADBLOCK* tb = ctl->thread;
+// Whether anything written on the thread of tb can reach the trace (records, parameter lines,
+// dumps).
+inline bool traceActive(const xihTHREADBLOCK* tb) {
   return tb != nullptr &&
          (tb->traceActive != 0 || xihProcess.traceAll.load(std::memory_order_relaxed) != 0);
 }
+inline bool traceActive(const zaiPCFCONTROL* ctl) { return traceActive(ctl->thread); }
+inline bool quietThread() { return !traceActive(xihThreadBlock()); }
 
 // One structure for one item, a group with the nested bag's items for a nested bag.
 void zaiWriteSinglePCFParm(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, unsigned char* counter,
@@ -62,6 +65,12 @@ void zaiCheckRequiredVersion(const zaiBAG* bag, int32_t* version, Codes& codes);
 // selector and character set), or -1 when there is none.
 int32_t zaiFindLargestString(const zaiBAG* bag, zaiPCFCONTROL* ctl, const zaiPROPERTY& item,
                              int32_t start);
+
+// The values of the integer system items -1 to -9 of bag, by -selector - 1, when each of the
+// selectors named in wanted occurs exactly once and as an integer; false otherwise (the caller
+// then reads them one by one, which reports what is wrong). One look at the system items.
+bool readSystemIntegers(const zaiBAG* bag, std::initializer_list<int32_t> wanted,
+                        int32_t (&values)[9]);
 
 // Counts size bytes at the data length; 2005 once the whole message would pass 2^31 - 1 bytes.
 bool advance(zaiPCFCONTROL* ctl, int64_t size, Codes& codes);
