@@ -207,9 +207,14 @@ void zaiWritePCFHeader(const zaiBAG* bag, zaiPCFCONTROL* ctl, Codes& codes) {
 }
 
 // Writes the items from index on for as long as they surely go out singly, each as a plain
-// structure, with the pass's state held in locals; returns the index of the first item left.
-// What the single-or-list rule and the single write would do for these items, without their
-// calls, so that the pass over a large bag costs little more than copying its bytes.
+// structure, or, without reorder, as a list of a run of integers of one selector; the pass's
+// state is held in locals. Returns the index of the first item left. What the single-or-list
+// rule and the single and list writers would do for these items, without their calls, so that
+// the pass over a large bag costs little more than copying its bytes.
+const zaiPROPERTY* itemIn(void* const* slots, int32_t i) {
+  return static_cast<const zaiPROPERTY*>(slots[i]);
+}
+
 int32_t writePlainRun(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* counter,
                       int32_t index, Codes& codes) {
   const int32_t n = itemCount(bag);
@@ -224,7 +229,7 @@ int32_t writePlainRun(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* coun
   int32_t stored = 0;
   int32_t i = index;
   for (; i < n; i++) {
-    const auto* item = static_cast<const zaiPROPERTY*>(slots[i]);
+    const zaiPROPERTY* item = itemIn(slots, i);
     if (item == nullptr) break;
     const int32_t s = item->selector;
     if (s < 0 || (flags != nullptr && flags[i] != 0)) continue;
@@ -234,8 +239,52 @@ int32_t writePlainRun(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* coun
       if (s == ZAI_SEL_INQUIRY || isAlwaysListSelector(s)) break;
       if (type == ZAI_ITEM_STRING || type == ZAI_ITEM_INTEGER || type == ZAI_ITEM_INTEGER64) {
         const bool alone = reorder ? selectorSlots(bag, s).size() == 1
-                                   : i + 1 >= n || static_cast<const zaiPROPERTY*>(slots[i + 1])->selector != s;
-        if (!alone) break;
+                                   : i + 1 >= n || itemIn(slots, i + 1)->selector != s;
+        if (!alone && (reorder || type == ZAI_ITEM_STRING ||
+                       itemIn(slots, i + 1)->itemType != type)) {
+          break;
+        }
+        if (!alone) {
+          // A run of integers of one selector, without reorder: the list takes the run.
+          const bool wide = type == ZAI_ITEM_INTEGER64;
+          const int64_t width = wide ? PcfInteger64ListLayout::kElement
+                                     : PcfIntegerListLayout::kElement;
+          unsigned char* list = nullptr;
+          if (at + PcfIntegerListLayout::kFixed <= room) {
+            list = buffer + at;
+            storeCommon(list, wide ? PCF_INTEGER64_LIST : PCF_INTEGER_LIST,
+                        PcfIntegerListLayout::kFixed, s);
+            store32(list + PcfIntegerListLayout::kCount, 0);
+            stored++;
+          }
+          at += PcfIntegerListLayout::kFixed;
+          int32_t j = i;
+          for (; j < n && at <= limit; j++) {
+            const zaiPROPERTY* member = itemIn(slots, j);
+            if (member->selector != s || member->itemType != type) break;
+            if (flags != nullptr && flags[j] != 0) continue;
+            if (list != nullptr && at + width <= room) {
+              if (wide) {
+                store64(buffer + at, member->value.integer64);
+              } else {
+                store32(buffer + at, member->value.integer);
+              }
+              store32(list + PcfCommonLayout::kLength,
+                      load32(list + PcfCommonLayout::kLength) + static_cast<int32_t>(width));
+              store32(list + PcfIntegerListLayout::kCount,
+                      load32(list + PcfIntegerListLayout::kCount) + 1);
+            }
+            at += width;
+            markWritten(ctl, j);
+          }
+          if (at > limit) {
+            codes.fail(ZAI_RC_BUFFER_LENGTH);
+            i = j;
+            break;
+          }
+          i = j - 1;
+          continue;
+        }
       }
     }
     int64_t size;
