@@ -8,6 +8,7 @@
 // written as zero, so that a bag always gives the same bytes.
 #include "pcf/parm_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "bag/bag_read.h"
@@ -36,8 +37,9 @@ void storeCommon(unsigned char* p, int32_t type, int64_t length, int32_t selecto
 
 // n bytes of data at p, then zero bytes up to the end of the structure at end.
 void storeData(unsigned char* p, const ByteView& bytes, unsigned char* end) {
-  if (!bytes.empty()) std::memcpy(p, bytes.data(), static_cast<size_t>(bytes.size()));
-  std::memset(p + bytes.size(), 0, static_cast<size_t>(end - (p + bytes.size())));
+  const auto n = static_cast<size_t>(bytes.size());
+  if (n > 0) std::memcpy(p, bytes.data(), n);
+  if (p + n < end) std::memset(p + n, 0, static_cast<size_t>(end - (p + n)));
 }
 
 // The structure of item, which is not a nested bag, stored whole at p.
@@ -417,12 +419,13 @@ void zaiGetGroupSize(const zaiBAG* bag, int64_t base, int64_t* size, Codes& code
 void zaiCheckRequiredVersion(const zaiBAG* bag, int32_t* version, Codes& codes) {
   codes.clear();
   FunctionScope scope(fn::kCheckRequiredVersion, &codes.rc);
-  *version = kPcfVersion1;
+  void* const* slots = bag->items->slots;
   const int32_t n = itemCount(bag);
-  for (int32_t i = 0; i < n && *version < kPcfVersionMax; i++) {
-    const int32_t needs = pcfVersionOfItemType(itemAt(bag, i)->itemType);
-    if (needs > *version) *version = needs;
+  int32_t needs = kPcfVersion1;
+  for (int32_t i = 0; i < n && needs < kPcfVersionMax; i++) {
+    needs = std::max(needs, pcfVersionOfItemType(static_cast<const zaiPROPERTY*>(slots[i])->itemType));
   }
+  *version = needs;
 }
 
 }  // namespace zai
