@@ -9,6 +9,7 @@
 #include "pcf/parm_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "bag/bag_read.h"
@@ -421,9 +422,16 @@ void zaiCheckRequiredVersion(const zaiBAG* bag, int32_t* version, Codes& codes) 
   FunctionScope scope(fn::kCheckRequiredVersion, &codes.rc);
   void* const* slots = bag->items->slots;
   const int32_t n = itemCount(bag);
+  // The versions of the types 0 to 8 as a table, so that the walk takes no branch per type.
+  static constexpr auto kByType = [] {
+    std::array<int32_t, 9> v{};
+    for (int32_t t = 0; t < 9; t++) v[static_cast<size_t>(t)] = pcfVersionOfItemType(t);
+    return v;
+  }();
   int32_t needs = kPcfVersion1;
   for (int32_t i = 0; i < n && needs < kPcfVersionMax; i++) {
-    needs = std::max(needs, pcfVersionOfItemType(static_cast<const zaiPROPERTY*>(slots[i])->itemType));
+    const auto type = static_cast<uint32_t>(static_cast<const zaiPROPERTY*>(slots[i])->itemType);
+    needs = std::max(needs, type < kByType.size() ? kByType[type] : kPcfVersion1);
   }
   *version = needs;
 }
