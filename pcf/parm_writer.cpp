@@ -122,17 +122,18 @@ void writeGroup(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, Codes& codes) {
   if (!advance(ctl, pcfGroupLength(), codes)) return;
   int64_t written = 0;
   zaiNestedBagToPCFParms(nestedBag(item), ctl->bufferLength - ctl->dataLength,
-                         ctl->buffer + ctl->dataLength, ctl->base + ctl->dataLength, &written,
-                         group + PcfGroupLayout::kParameterCount, codes);
+                         ctl->buffer + ctl->dataLength, ctl->base + ctl->dataLength,
+                         ctl->depth + 1, &written, group + PcfGroupLayout::kParameterCount, codes);
   if (codes.ok()) advance(ctl, written, codes);
 }
 
 // A pass over a nested bag's items: the writing of zaiNestedBagToPCFParms and the counting of
 // zaiGetGroupSize (no space) share it, so that a group's size is exactly what its writing gives.
 void nestedPass(FnId fn, const zaiBAG* nested, int64_t space, unsigned char* position,
-                int64_t base, int64_t* length, unsigned char* counter, Codes& codes) {
+                int64_t base, int32_t depth, int64_t* length, unsigned char* counter,
+                Codes& codes) {
   ControlArea area;
-  zaiPCFCONTROL* ctl = area.prepare(fn, nested, 0, position, space, base, codes);
+  zaiPCFCONTROL* ctl = area.prepare(fn, nested, 0, position, space, base, depth, codes);
   if (ctl == nullptr) return;
   writeBagItems(nested, ctl, counter, codes);
   *length = ctl->dataLength;
@@ -379,12 +380,14 @@ void zaiWriteSinglePCFParm(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, unsigned
 }
 
 void zaiNestedBagToPCFParms(const zaiBAG* nested, int64_t space, unsigned char* position,
-                            int64_t base, int64_t* length, unsigned char* counter, Codes& codes) {
+                            int64_t base, int32_t depth, int64_t* length, unsigned char* counter,
+                            Codes& codes) {
   codes.clear();
   FunctionScope scope(fn::kNestedBagToPCFParms, &codes.rc);
   zaiDisplayBag(fn::kNestedBagToPCFParms, nested);
   *length = 0;
-  nestedPass(fn::kNestedBagToPCFParms, nested, space, position, base, length, counter, codes);
+  nestedPass(fn::kNestedBagToPCFParms, nested, space, position, base, depth, length, counter,
+             codes);
   if (codes.ok() && *length > space) codes.fail(ZAI_RC_BUFFER_LENGTH);
 }
 
@@ -398,8 +401,10 @@ void zaiGetParameterSize(const zaiPROPERTY& item, const zaiPCFCONTROL* ctl, int6
     const zaiBAG* nested = nestedBag(item);
     if (nested == nullptr) return codes.fail(ZAI_RC_BAG_HANDLE);
     if (nested->groupBag == 0) return codes.fail(ZAI_RC_NESTED_NOT_GROUP);
+    if (ctl->depth >= kPcfMaxGroupDepth) return codes.fail(ZAI_RC_PCF_HEADER);
     int64_t group = 0;
-    zaiGetGroupSize(nested, ctl->base + ctl->dataLength + pcfGroupLength(), &group, codes);
+    zaiGetGroupSize(nested, ctl->base + ctl->dataLength + pcfGroupLength(), ctl->depth + 1, &group,
+                    codes);
     if (codes.ok()) *size = pcfGroupLength() + group;
     return;
   }
@@ -410,11 +415,11 @@ void zaiGetParameterSize(const zaiPROPERTY& item, const zaiPCFCONTROL* ctl, int6
   }
 }
 
-void zaiGetGroupSize(const zaiBAG* bag, int64_t base, int64_t* size, Codes& codes) {
+void zaiGetGroupSize(const zaiBAG* bag, int64_t base, int32_t depth, int64_t* size, Codes& codes) {
   codes.clear();
   FunctionScope scope(fn::kGetGroupSize, &codes.rc);
   *size = 0;
-  nestedPass(fn::kGetGroupSize, bag, 0, nullptr, base, size, nullptr, codes);
+  nestedPass(fn::kGetGroupSize, bag, 0, nullptr, base, depth, size, nullptr, codes);
 }
 
 void zaiCheckRequiredVersion(const zaiBAG* bag, int32_t* version, Codes& codes) {
