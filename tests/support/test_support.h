@@ -57,6 +57,18 @@ class ScopedBag {
   int32_t handle_ = ZAI_NO_BAG;
 };
 
+// A data record as TraceCapture::apiTexts shows it: "#" and the bytes in hex.
+inline std::string apiHex(const void* data, size_t length) {
+  static const char* digits = "0123456789abcdef";
+  std::string out = "#";
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  for (size_t i = 0; i < length; i++) {
+    out += digits[bytes[i] >> 4];
+    out += digits[bytes[i] & 15];
+  }
+  return out;
+}
+
 // Turns trace on for the calling thread and captures every record until it goes out of scope.
 class TraceCapture {
  public:
