@@ -210,15 +210,15 @@ void zaiWritePCFHeader(const zaiBAG* bag, zaiPCFCONTROL* ctl, Codes& codes) {
   dumpControlArea(fn::kWritePCFHeader, ctl);
 }
 
+const zaiPROPERTY* itemIn(void* const* slots, int32_t i) {
+  return static_cast<const zaiPROPERTY*>(slots[i]);
+}
+
 // Writes the items from index on for as long as they surely go out singly, each as a plain
 // structure, or, without reorder, as a list of a run of integers of one selector; the pass's
 // state is held in locals. Returns the index of the first item left. What the single-or-list
 // rule and the single and list writers would do for these items, without their calls, so that
 // the pass over a large bag costs little more than copying its bytes.
-const zaiPROPERTY* itemIn(void* const* slots, int32_t i) {
-  return static_cast<const zaiPROPERTY*>(slots[i]);
-}
-
 int32_t writePlainRun(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* counter,
                       int32_t index, Codes& codes) {
   const int32_t n = itemCount(bag);
@@ -265,7 +265,7 @@ int32_t writePlainRun(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* coun
           int32_t j = i;
           for (; j < n && at <= limit; j++) {
             const zaiPROPERTY* member = itemIn(slots, j);
-            if (member->selector != s || member->itemType != type) break;
+            if (member == nullptr || member->selector != s || member->itemType != type) break;
             if (flags != nullptr && flags[j] != 0) continue;
             if (list != nullptr && at + width <= room) {
               if (wide) {
