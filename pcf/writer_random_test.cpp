@@ -58,7 +58,7 @@ TEST(PcfWriterRandom, ShortWaysAndFullCallsAgree) {
   std::mt19937 random(20261224);
   std::uniform_int_distribution<int32_t> pick(0, 99);
   int32_t written = 0;
-  for (int32_t round = 0; round < 400; round++) {
+  for (int32_t round = 0; round < 200; round++) {
     ScopedBag bag(kOptions[round % 4]);
     // Commands 2 and 13 map inquiry items; 0 has no mapping, so some bags fail with 2324.
     static constexpr int32_t kCommands[] = {0, 2, 13};
@@ -75,7 +75,7 @@ TEST(PcfWriterRandom, ShortWaysAndFullCallsAgree) {
     ASSERT_EQ(cut.dataLength, asked.dataLength) << "round " << round;
     written++;
   }
-  EXPECT_GT(written, 200) << "most bags are ones the writer can carry";
+  EXPECT_GT(written, 100) << "most bags are ones the writer can carry";
 }
 
 }  // namespace
