@@ -19,7 +19,7 @@ void zaiVXAddString(int32_t Bag, int32_t Selector, int32_t BufferLength, const c
     if (c.ok()) readBagCcsid(bag, &ccsid, c.codes());
     c.failIf(ccsid == -1, ZAI_RC_CCSID);
     c.beginTraceAlways();
-    if (c.ok()) zaiAddString(bag, Selector, length, Buffer, ccsid, c.codes());
+    if (c.ok()) zaiAddString(bag, Selector, ByteView::checked(Buffer, length), ccsid, c.codes());
   });
 }
 
@@ -57,6 +57,6 @@ void zaiVXSetString(int32_t Bag, int32_t Selector, int32_t ItemIndex, int32_t Bu
     zaiBAG* bag = checkSetTarget(c, Bag, Selector, ZAI_ITEM_STRING);
     int32_t length = 0;
     checkStringInput(c, in[4], BufferLength, &length);
-    if (c.ok()) zaiSetString(bag, Selector, ItemIndex, length, Buffer, c.codes());
+    if (c.ok()) zaiSetString(bag, Selector, ItemIndex, ByteView::checked(Buffer, length), c.codes());
   });
 }
