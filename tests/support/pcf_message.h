@@ -11,23 +11,9 @@
 #include <string_view>
 #include <vector>
 
-namespace zai::test {
+#include "pcf/format.h"
 
-// Structure codes and header values as they appear in a message.
-namespace pcf {
-inline constexpr int32_t kInteger = 3;
-inline constexpr int32_t kString = 4;
-inline constexpr int32_t kIntegerList = 5;
-inline constexpr int32_t kStringList = 6;
-inline constexpr int32_t kByteString = 9;
-inline constexpr int32_t kIntegerFilter = 13;
-inline constexpr int32_t kStringFilter = 14;
-inline constexpr int32_t kByteStringFilter = 15;
-inline constexpr int32_t kGroup = 20;
-inline constexpr int32_t kInteger64 = 23;
-inline constexpr int32_t kInteger64List = 25;
-inline constexpr int32_t kHeaderLength = 36;
-}  // namespace pcf
+namespace zai::test {
 
 struct PcfHeader {
   int32_t type = 8;
@@ -49,7 +35,7 @@ class PcfMessage {
   static constexpr size_t kSelectorField = 8;
 
   explicit PcfMessage(const PcfHeader& h = {}) {
-    for (int32_t v : {h.type, pcf::kHeaderLength, h.version, h.command, h.msgSeqNumber, h.control,
+    for (int32_t v : {h.type, kPcfHeaderLength, h.version, h.command, h.msgSeqNumber, h.control,
                       h.compCode, h.reason, 0}) {
       put(v);
     }
@@ -57,18 +43,18 @@ class PcfMessage {
   }
 
   PcfMessage& integer(int32_t selector, int32_t value) {
-    begin(pcf::kInteger, 16, selector);
+    begin(PCF_INTEGER, 16, selector);
     put(value);
     return *this;
   }
   PcfMessage& string(int32_t selector, int32_t ccsid, std::string_view s) {
-    begin(pcf::kString, 20 + up4(s.size()), selector);
+    begin(PCF_STRING, 20 + up4(s.size()), selector);
     put(ccsid);
     put(static_cast<int32_t>(s.size()));
     return bytesPadded(s);
   }
   PcfMessage& integerList(int32_t selector, const std::vector<int32_t>& values) {
-    begin(pcf::kIntegerList, 16 + 4 * values.size(), selector);
+    begin(PCF_INTEGER_LIST, 16 + 4 * values.size(), selector);
     put(static_cast<int32_t>(values.size()));
     for (int32_t v : values) put(v);
     return *this;
@@ -76,7 +62,7 @@ class PcfMessage {
   // Every element is written as exactly m bytes (cut, or followed by zero bytes).
   PcfMessage& stringList(int32_t selector, int32_t ccsid, size_t m,
                          const std::vector<std::string>& elements) {
-    begin(pcf::kStringList, up4(24 + elements.size() * m), selector);
+    begin(PCF_STRING_LIST, up4(24 + elements.size() * m), selector);
     put(ccsid);
     put(static_cast<int32_t>(elements.size()));
     put(static_cast<int32_t>(m));
@@ -89,44 +75,44 @@ class PcfMessage {
     return bytesPadded(data);
   }
   PcfMessage& byteString(int32_t selector, std::string_view b) {
-    begin(pcf::kByteString, 16 + up4(b.size()), selector);
+    begin(PCF_BYTE_STRING, 16 + up4(b.size()), selector);
     put(static_cast<int32_t>(b.size()));
     return bytesPadded(b);
   }
   PcfMessage& integerFilter(int32_t selector, int32_t op, int32_t value) {
-    begin(pcf::kIntegerFilter, 20, selector);
+    begin(PCF_INTEGER_FILTER, 20, selector);
     put(op);
     put(value);
     return *this;
   }
   PcfMessage& stringFilter(int32_t selector, int32_t op, int32_t ccsid, std::string_view s) {
-    begin(pcf::kStringFilter, 24 + up4(s.size()), selector);
+    begin(PCF_STRING_FILTER, 24 + up4(s.size()), selector);
     put(op);
     put(ccsid);
     put(static_cast<int32_t>(s.size()));
     return bytesPadded(s);
   }
   PcfMessage& byteStringFilter(int32_t selector, int32_t op, std::string_view b) {
-    begin(pcf::kByteStringFilter, 20 + up4(b.size()), selector);
+    begin(PCF_BYTE_STRING_FILTER, 20 + up4(b.size()), selector);
     put(op);
     put(static_cast<int32_t>(b.size()));
     return bytesPadded(b);
   }
   PcfMessage& integer64(int32_t selector, int64_t value) {
-    begin(pcf::kInteger64, 24, selector);
+    begin(PCF_INTEGER64, 24, selector);
     put(0);
     put64(value);
     return *this;
   }
   PcfMessage& integer64List(int32_t selector, const std::vector<int64_t>& values) {
-    begin(pcf::kInteger64List, 16 + 8 * values.size(), selector);
+    begin(PCF_INTEGER64_LIST, 16 + 8 * values.size(), selector);
     put(static_cast<int32_t>(values.size()));
     for (int64_t v : values) put64(v);
     return *this;
   }
   // Opens a group: the structures added until endGroup() are its parameters.
   PcfMessage& beginGroup(int32_t selector) {
-    begin(pcf::kGroup, 16, selector);
+    begin(PCF_GROUP, 16, selector);
     put(0);
     open_.push_back(bytes_.size() - 4);
     return *this;
@@ -165,7 +151,7 @@ class PcfMessage {
   const unsigned char* data() const { return bytes_.data(); }
   int32_t size() const { return static_cast<int32_t>(bytes_.size()); }
 
-  static size_t up4(size_t n) { return (n + 3) & ~size_t{3}; }
+  static size_t up4(size_t n) { return static_cast<size_t>(zai::up4(static_cast<int64_t>(n))); }
 
  private:
   void put(int32_t v) {
