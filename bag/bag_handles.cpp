@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "frame/caller_memory.h"
 #include "frame/handle_table.h"
 #include "platform/xcs/xcs.h"
 
@@ -23,7 +24,12 @@ zaiBAG* resolveNested(const zaiPROPERTY& item) {
   return bag != nullptr && bag->serial == item.value.bag.serial ? bag : nullptr;
 }
 
-int32_t registerBag(zaiBAG* bag, int32_t* handle) { return enterRecord(bag, handle); }
+int32_t registerBag(zaiBAG* bag, int32_t* handle) {
+  int32_t entered = ZAI_NO_BAG;
+  int32_t reason = enterRecord(bag, &entered);
+  if (reason == 0) storeTo(handle, entered);
+  return reason;
+}
 
 int32_t unregisterBag(const zaiBAG* bag) { return removeRecord(bag, sizeof(zaiBAG)); }
 

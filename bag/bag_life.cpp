@@ -56,17 +56,23 @@ void freeAllItems(zaiBAG* bag) {
 
 void releaseRecord(zaiBAG* bag) { xcsFreeMemFn(0, fn::kCreateBag.component, 0, bag); }
 
-}  // namespace
-
-void discardBag(zaiBAG* bag) {
+// The one teardown of a bag record: items, vector and index go; the record is marked deleted and,
+// unless it must stay (a slot of the handle table may still name it), released.
+void teardownBag(zaiBAG* bag, bool keepRecord) {
   if (bag->items != nullptr) {
     freeAllItems(bag);
     zaiVectorDestroy(bag->items);
+    bag->items = nullptr;
   }
   SelectorIndex::destroy(bag->index);
+  bag->index = nullptr;
   bag->eyeCatcher[0] = '?';
-  releaseRecord(bag);
+  if (!keepRecord) releaseRecord(bag);
 }
+
+}  // namespace
+
+void discardBag(zaiBAG* bag) { teardownBag(bag, false); }
 
 void zaiCreateBag(int32_t options, zaiBAG** out, Codes& codes) {
   codes.clear();
@@ -136,17 +142,9 @@ void zaiDeleteBag(zaiBAG** pBag, Codes& codes) {
   FunctionScope scope(fn::kDeleteBag, &codes.rc);
   zaiBAG* bag = *pBag;
   traceParms(fn::kDeleteBag, kParmKindEntry, "*ppBag:%p", static_cast<void*>(bag));
-  if (unregisterBag(bag) != 0) {
-    // The stale slot must keep resolving to no bag: keep the record block, marked deleted.
-    freeAllItems(bag);
-    zaiVectorDestroy(bag->items);
-    SelectorIndex::destroy(bag->index);
-    bag->items = nullptr;
-    bag->index = nullptr;
-    bag->eyeCatcher[0] = '?';
-  } else {
-    discardBag(bag);
-  }
+  // When the table keeps a stale slot, that slot must go on resolving to no bag: the record
+  // block stays, marked deleted.
+  teardownBag(bag, unregisterBag(bag) != 0);
   *pBag = nullptr;
 }
 

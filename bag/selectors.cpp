@@ -6,32 +6,12 @@
 
 #include "bag/bag_handles.h"
 #include "bag/selector_index.h"
+#include "frame/caller_memory.h"
 #include "frame/function_ids.h"
 #include "frame/records.h"
 
 namespace zai {
 namespace {
-
-bool inRange(int32_t s, int32_t lo, int32_t hi) { return s >= lo && s <= hi; }
-
-bool selectorFitsType(int32_t selector, int32_t itemType, bool addBag) {
-  switch (itemType) {
-    case ZAI_ITEM_INTEGER:
-    case ZAI_ITEM_INTEGER_FILTER:
-    case ZAI_ITEM_INTEGER64:
-      return inRange(selector, 1, 2000);
-    case ZAI_ITEM_STRING:
-    case ZAI_ITEM_STRING_FILTER:
-      return inRange(selector, 2001, 4000);
-    case ZAI_ITEM_BYTE_STRING:
-    case ZAI_ITEM_BYTE_STRING_FILTER:
-      return inRange(selector, 6001, 8000);
-    case ZAI_ITEM_BAG:
-      return inRange(selector, 8001, 9000) || (!addBag && inRange(selector, 4001, 6000));
-    default:
-      return true;
-  }
-}
 
 // Slot of the n-th (from 0) item of selector's class at or after start, or a reason.
 int32_t nthSlot(const zaiBAG* bag, int32_t start, int32_t selector, int32_t n, int32_t* slot) {
@@ -163,8 +143,8 @@ void zaiInquireItemInfo(const zaiBAG* bag, int32_t selector, int32_t itemIndex,
   int32_t slot = 0;
   const zaiPROPERTY* item = zaiFindSelector(bag, 0, selector, itemIndex, &slot, codes);
   if (!codes.ok()) return;
-  *outSelector = item->selector;
-  *itemType = item->itemType;
+  storeTo(outSelector, item->selector);
+  storeTo(itemType, item->itemType);
 }
 
 }  // namespace zai
