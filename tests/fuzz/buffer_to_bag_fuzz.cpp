@@ -79,7 +79,7 @@ void readIntoSystemBag(const uint8_t* data, int32_t size) {
   zai::zaiBAG* bag = nullptr;
   zai::zaiCreateBag(ZAI_OPT_SYSTEM_BAG | ZAI_OPT_CHECK_SELECTORS, &bag, codes);
   check(codes.ok());
-  zai::zaiPCFMsgToBag(size, data, bag, codes);
+  zai::zaiPCFMsgToBag(zai::ByteView::checked(data, size), bag, codes);
   check(readReason(codes.cc, codes.rc));
   zai::discardBag(bag);
 }
