@@ -70,6 +70,17 @@ ByteView checkBytesInput(ApiCall& c, TraceParam& buffer, int32_t bufferLength) {
   return c.readableBytes(buffer, bufferLength, ZAI_RC_BUFFER_ADDRESS);
 }
 
+void checkBufferOutput(ApiCall& c, TraceParam& buffer, int32_t bufferLength) {
+  c.failIf(bufferLength < 0, ZAI_RC_BUFFER_LENGTH);
+  c.writableBuffer(buffer, bufferLength, ZAI_RC_BUFFER_ADDRESS);
+}
+
+void checkBufferOutputs(ApiCall& c, TraceParam& buffer, int32_t bufferLength,
+                        TraceParam& length) {
+  checkBufferOutput(c, buffer, bufferLength);
+  c.writable(length, sizeof(int32_t), ZAI_RC_STRING_LENGTH_ADDRESS);
+}
+
 void checkFilterOperator(ApiCall& c, int32_t op) {
   c.failIf(!isFilterOperator(op), ZAI_RC_FILTER_OPERATOR);
 }

@@ -38,6 +38,12 @@ ByteView checkStringInput(ApiCall& call, TraceParam& buffer, int32_t bufferLengt
 // The buffer of a byte-string add or set: no negative length (2005), then readable for
 // bufferLength bytes when that is more than 0 (2004). Returns the bytes to store.
 ByteView checkBytesInput(ApiCall& call, TraceParam& buffer, int32_t bufferLength);
+// The buffer of a string or byte-string inquire: no negative length (2005), then, unless the
+// length is 0, a writable area of that length (2004).
+void checkBufferOutput(ApiCall& call, TraceParam& buffer, int32_t bufferLength);
+// The buffer, then the length output (2323).
+void checkBufferOutputs(ApiCall& call, TraceParam& buffer, int32_t bufferLength,
+                        TraceParam& length);
 // The operator of a filter add or set is one of the twelve (2418).
 void checkFilterOperator(ApiCall& call, int32_t op);
 

@@ -9,9 +9,11 @@
 
 namespace zai {
 
-zaiBAG* resolveBag(int32_t handle) {
+zaiBAG* resolveBag(int32_t handle, bool* inTable) {
+  *inTable = false;
   if (handle == ZAI_NO_BAG) return nullptr;
   auto* bag = static_cast<zaiBAG*>(lookupRecord(handle));
+  *inTable = bag != nullptr;
   if (bag == nullptr || xcsCheckPointer(bag, sizeof(zaiBAG), kXcsCheckReadWrite) != 0 ||
       std::memcmp(bag->eyeCatcher, "ZABG", 4) != 0) {
     return nullptr;
@@ -19,9 +21,18 @@ zaiBAG* resolveBag(int32_t handle) {
   return bag;
 }
 
+zaiBAG* resolveBag(int32_t handle) {
+  bool inTable = false;
+  return resolveBag(handle, &inTable);
+}
+
+zaiBAG* resolveNested(NestedRef ref) {
+  zaiBAG* bag = resolveBag(ref.handle);
+  return bag != nullptr && bag->serial == ref.serial ? bag : nullptr;
+}
+
 zaiBAG* resolveNested(const zaiPROPERTY& item) {
-  zaiBAG* bag = resolveBag(item.value.bag.handle);
-  return bag != nullptr && bag->serial == item.value.bag.serial ? bag : nullptr;
+  return resolveNested(NestedRef{item.value.bag.handle, item.value.bag.serial});
 }
 
 int32_t registerBag(zaiBAG* bag, int32_t* handle) {

@@ -33,9 +33,7 @@ void zaiVXInquireString(int32_t Bag, int32_t Selector, int32_t ItemIndex, int32_
              ccsid = outValue("CodedCharSetId", CodedCharSetId);
   runExported(api::kInquireString, {&bagIn, &selector, &index, &length},
               {&buffer, &stringLength, &ccsid}, Compcode, Reason, [&](ApiCall& c) {
-    c.failIf(BufferLength < 0, ZAI_RC_BUFFER_LENGTH);
-    c.writableBuffer(buffer, BufferLength, ZAI_RC_BUFFER_ADDRESS);
-    c.writable(stringLength, sizeof(int32_t), ZAI_RC_STRING_LENGTH_ADDRESS);
+    checkBufferOutputs(c, buffer, BufferLength, stringLength);
     c.writableOrNull(ccsid, sizeof(int32_t), ZAI_RC_CCSID);
     c.beginTrace();
     zaiBAG* bag = checkBag(c, Bag);

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
+#include <utility>
 
 #include "frame/api_trace.h"
 #include "frame/byte_view.h"
@@ -82,8 +84,8 @@ void prepareThread();
 
 // `in` and `out` list the call's trace parameters in the order of its trace texts.
 template <typename Body>
-void runExported(const ExportedCall& desc, std::initializer_list<TraceParam*> in,
-                 std::initializer_list<TraceParam*> out, int32_t* compcode, int32_t* reason,
+void runExported(const ExportedCall& desc, std::span<TraceParam* const> in,
+                 std::span<TraceParam* const> out, int32_t* compcode, int32_t* reason,
                  Body&& body) {
   int32_t exitReason = 0;
   try {
@@ -92,7 +94,7 @@ void runExported(const ExportedCall& desc, std::initializer_list<TraceParam*> in
     // Written without a check: callers must pass usable addresses.
     storeTo(compcode, int32_t{ZAI_CC_OK});
     storeTo(reason, int32_t{ZAI_RC_NONE});
-    ApiTrace trace{desc, {in.begin(), in.size()}, {out.begin(), out.size()}};
+    ApiTrace trace{desc, in, out};
     ApiCall call(trace);
     body(call);
     call.endTrace();
@@ -103,6 +105,15 @@ void runExported(const ExportedCall& desc, std::initializer_list<TraceParam*> in
     handleException(desc.fn);
   }
   writeExitRecord(desc.fn, exitReason);
+}
+
+template <typename Body>
+void runExported(const ExportedCall& desc, std::initializer_list<TraceParam*> in,
+                 std::initializer_list<TraceParam*> out, int32_t* compcode, int32_t* reason,
+                 Body&& body) {
+  runExported(desc, std::span<TraceParam* const>{in.begin(), in.size()},
+              std::span<TraceParam* const>{out.begin(), out.size()}, compcode, reason,
+              std::forward<Body>(body));
 }
 
 }  // namespace zai
