@@ -68,7 +68,8 @@ void zaiReadPCFParm(const PcfInput& msg, int64_t offset, int64_t* extent, zaiBAG
                     int32_t depth, Codes& codes) {
   codes.clear();
   FunctionScope scope(fn::kReadPCFParm, &codes.rc);
-  if (offset + PcfCommonLayout::kSelector > msg.length) return codes.fail(ZAI_RC_PCF_HEADER);
+  constexpr int64_t kTypeAndLength = PcfCommonLayout::kSelector;  // the fields before it
+  if (offset + kTypeAndLength > msg.length) return codes.fail(ZAI_RC_PCF_HEADER);
   const unsigned char* p = msg.bytes + offset;
   const int32_t type = load32(p + PcfCommonLayout::kType);
   const int64_t length = load32(p + PcfCommonLayout::kLength);
