@@ -32,13 +32,16 @@ void report(benchmark::State& state, size_t bytes) {
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 
-void BM_ReadBufferToBag(benchmark::State& state) {
+// Reads the content's message into one bag again and again; before() runs ahead of each read.
+template <typename Before>
+void readRounds(benchmark::State& state, Before before) {
   xcsTestTraceOff();
   const std::vector<unsigned char> bytes = message(static_cast<int32_t>(state.range(0)));
   const auto length = static_cast<int32_t>(bytes.size());
   int32_t bag = ZAI_NO_BAG, cc, rc;
   zaiVXCreateBag(ZAI_OPT_LIST_FORM, &bag, &cc, &rc);
   for (auto _ : state) {
+    before(bag);
     zaiVXBufferToBag(ZAI_NO_BAG, length, bytes.data(), bag, &cc, &rc);
     if (cc != ZAI_CC_OK) state.SkipWithError("reading failed");
     benchmark::ClobberMemory();
@@ -50,24 +53,21 @@ void BM_ReadBufferToBag(benchmark::State& state) {
   zaiVXDeleteBag(&bag, &cc, &rc);
 }
 
+// Each read first clears the items of the one before, as a caller reading messages one after
+// another into the same bag has it.
+void BM_ReadBufferToBag(benchmark::State& state) {
+  readRounds(state, [](int32_t) {});
+}
+
 // The same read into a bag emptied outside the timing: what the read costs without the clear of
 // the previous message's items.
 void BM_ReadBufferToEmptiedBag(benchmark::State& state) {
-  xcsTestTraceOff();
-  const std::vector<unsigned char> bytes = message(static_cast<int32_t>(state.range(0)));
-  const auto length = static_cast<int32_t>(bytes.size());
-  int32_t bag = ZAI_NO_BAG, cc, rc;
-  zaiVXCreateBag(ZAI_OPT_LIST_FORM, &bag, &cc, &rc);
-  for (auto _ : state) {
+  readRounds(state, [&](int32_t bag) {
     state.PauseTiming();
+    int32_t cc, rc;
     zaiVXClearBag(bag, &cc, &rc);
     state.ResumeTiming();
-    zaiVXBufferToBag(ZAI_NO_BAG, length, bytes.data(), bag, &cc, &rc);
-    if (cc != ZAI_CC_OK) state.SkipWithError("reading failed");
-    benchmark::ClobberMemory();
-  }
-  report(state, bytes.size());
-  zaiVXDeleteBag(&bag, &cc, &rc);
+  });
 }
 
 void BM_ReadProtobuf(benchmark::State& state) {

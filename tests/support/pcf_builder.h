@@ -138,12 +138,8 @@ class PcfBuilder {
   // The start of the i-th structure added (groups included, in the order added).
   size_t start(size_t i) const { return starts_.at(i); }
   size_t structures() const { return starts_.size(); }
-  void set32(size_t offset, int32_t v) { std::memcpy(bytes_.data() + offset, &v, 4); }
-  int32_t get32(size_t offset) const {
-    int32_t v = 0;
-    std::memcpy(&v, bytes_.data() + offset, 4);
-    return v;
-  }
+  void set32(size_t offset, int32_t v) { store32(bytes_.data() + offset, v); }
+  int32_t get32(size_t offset) const { return load32(bytes_.data() + offset); }
   // Sets a field of the i-th structure.
   void setField(size_t i, size_t field, int32_t v) { set32(start(i) + field, v); }
   void resize(size_t n) { bytes_.resize(n); }
@@ -155,16 +151,13 @@ class PcfBuilder {
   static size_t up4(size_t n) { return static_cast<size_t>(zai::up4(static_cast<int64_t>(n))); }
 
  private:
-  void put(int32_t v) {
-    unsigned char b[4];
-    std::memcpy(b, &v, 4);
-    bytes_.insert(bytes_.end(), b, b + 4);
+  // Grows the message by n bytes and returns where they start.
+  unsigned char* grow(size_t n) {
+    bytes_.resize(bytes_.size() + n);
+    return bytes_.data() + bytes_.size() - n;
   }
-  void put64(int64_t v) {
-    unsigned char b[8];
-    std::memcpy(b, &v, 8);
-    bytes_.insert(bytes_.end(), b, b + 8);
-  }
+  void put(int32_t v) { store32(grow(4), v); }
+  void put64(int64_t v) { store64(grow(8), v); }
   void countOne() { set32(open_.back(), get32(open_.back()) + 1); }
   void begin(int32_t type, size_t length, int32_t selector) {
     starts_.push_back(bytes_.size());
