@@ -309,6 +309,25 @@ TEST(Reader, AFortyByteMessageSayingOneParameterKeepsOnlyTheSystemItems) {
   EXPECT_EQ(systemItems(bag).size(), 9u);
 }
 
+// A list of empty strings costs no message bytes per element; below the item cap it is read
+// whole, and its items go with the bag.
+TEST(Reader, ReadsALongListOfEmptyStrings) {
+  constexpr int32_t kElements = 100000;
+  PcfBuilder m;
+  m.stringList(5, 850, 0, {});
+  m.setField(0, 16, kElements);
+  int32_t before = liveHandles();
+  {
+    ScopedBag bag;
+    EXPECT_EQ(readInto(bag, m), kOk);
+    Codes c;
+    int32_t count = 0;
+    zaiVXCountItems(bag, 5, &count, &c.cc, &c.rc);
+    EXPECT_EQ(count, kElements);
+  }
+  EXPECT_EQ(liveHandles(), before);
+}
+
 // Each structure type refuses a length below its fixed part, and each length that is not a
 // multiple of its unit.
 TEST(Reader, EveryTypeRefusesALengthBelowItsFixedPart) {

@@ -4,9 +4,9 @@
 // one of the reader's reasons; no handle may stay in the table afterwards; and a user bag that
 // was read and written reads back into the same message.
 //
-// A list of empty strings holds up to a bag's item cap of elements in a few bytes. Such a
-// message is read once, into the first kind, and neither written nor read again: each round of
-// millions of items would otherwise cost the fuzzer tens of seconds under the sanitizers.
+// A list of empty strings holds up to a bag's item cap of elements in a few bytes, and reading
+// millions of items costs tens of seconds under the sanitizers: an input that may hold a list of
+// more than kLongList empty strings in all is passed over (the reader's tests read such lists).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +15,7 @@
 #include "bag/bag_handles.h"
 #include "bag/bag_life.h"
 #include "frame/handle_table.h"
+#include "pcf/format.h"
 #include "pcf/reader.h"
 #include "zai.h"
 
@@ -56,22 +57,29 @@ std::vector<unsigned char> write(int32_t bag) {
   return out;
 }
 
-constexpr int32_t kLargeBag = 65536;
+constexpr int32_t kLongList = 65536;
 
-// Returns false when the bag read was too large to go on with.
-bool readWriteDelete(int32_t options, const uint8_t* data, int32_t size) {
+// Whether the places of the input that look like string lists of empty elements count more than
+// kLongList elements together. Every structure of a message starts at a 4-byte aligned place.
+bool mayHoldLongEmptyLists(const uint8_t* data, size_t size) {
+  using L = zai::PcfStringListLayout;
+  int64_t elements = 0;
+  for (size_t at = 0; at + L::kFixed <= size; at += 4) {
+    const uint8_t* p = data + at;
+    if (zai::load32(p + L::kType) == zai::PCF_STRING_LIST &&
+        zai::load32(p + L::kElementLength) == 0 && zai::load32(p + L::kCount) > 0) {
+      elements += zai::load32(p + L::kCount);
+    }
+  }
+  return elements > kLongList;
+}
+
+void readWriteDelete(int32_t options, const uint8_t* data, int32_t size) {
   int32_t bag = ZAI_NO_BAG, cc = 0, rc = 0;
   zaiVXCreateBag(options, &bag, &cc, &rc);
   check(cc == ZAI_CC_OK);
   zaiVXBufferToBag(ZAI_NO_BAG, size, data, bag, &cc, &rc);
   check(readReason(cc, rc));
-  int32_t items = 0, countCc = 0, countRc = 0;
-  zaiVXCountItems(bag, ZAI_SEL_ALL, &items, &countCc, &countRc);
-  if (items > kLargeBag) {
-    zaiVXDeleteBag(&bag, &cc, &rc);
-    check(cc == ZAI_CC_OK);
-    return false;
-  }
   std::vector<unsigned char> first = write(bag);
   if (options == ZAI_OPT_NONE && cc == ZAI_CC_OK && !first.empty()) {
     int32_t again = ZAI_NO_BAG;
@@ -84,7 +92,6 @@ bool readWriteDelete(int32_t options, const uint8_t* data, int32_t size) {
   }
   zaiVXDeleteBag(&bag, &cc, &rc);
   check(cc == ZAI_CC_OK);
-  return true;
 }
 
 void readIntoSystemBag(const uint8_t* data, int32_t size) {
@@ -100,15 +107,14 @@ void readIntoSystemBag(const uint8_t* data, int32_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > INT32_MAX) return -1;
+  if (size > INT32_MAX || mayHoldLongEmptyLists(data, size)) return -1;
   const int32_t length = static_cast<int32_t>(size);
   const int32_t before = liveHandles();
-  bool small = true;
   for (int32_t options : {ZAI_OPT_NONE, ZAI_OPT_ADMIN_BAG, ZAI_OPT_COMMAND_BAG,
                           ZAI_OPT_CHECK_SELECTORS | ZAI_OPT_LIST_FORM | ZAI_OPT_REORDER}) {
-    if (small) small = readWriteDelete(options, data, length);
+    readWriteDelete(options, data, length);
   }
-  if (small) readIntoSystemBag(data, length);
+  readIntoSystemBag(data, length);
   check(liveHandles() == before);
   return 0;
 }
