@@ -38,6 +38,7 @@ zaiPCFCONTROL* ControlArea::prepare(FnId fn, const zaiBAG* bag, int32_t command,
   ctl->flagCount = flags;
   ctl->thread = xihThreadBlock();
   ctl->depth = depth;
+  ctl->versionSeen = 1;  // the lowest version
   return ctl;
 }
 

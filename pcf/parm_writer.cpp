@@ -9,7 +9,6 @@
 #include "pcf/parm_writer.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #include "bag/bag_read.h"
@@ -201,7 +200,12 @@ void zaiWritePCFHeader(const zaiBAG* bag, zaiPCFCONTROL* ctl, Codes& codes) {
       if (!codes.ok()) break;
       if (f.selector == ZAI_SEL_TYPE) ctl->headerType = value;
       if (f.selector == ZAI_SEL_VERSION && value == kPcfVersion1) {
-        zaiCheckRequiredVersion(bag, &value, codes);
+        if (known) {
+          // The walk over the items, which looks at every one of them anyway, fills it in.
+          ctl->deferredVersion = h + f.offset;
+        } else {
+          zaiCheckRequiredVersion(bag, &value, codes);
+        }
       }
       store32(h + f.offset, value);
     }
@@ -210,15 +214,15 @@ void zaiWritePCFHeader(const zaiBAG* bag, zaiPCFCONTROL* ctl, Codes& codes) {
   dumpControlArea(fn::kWritePCFHeader, ctl);
 }
 
+const zaiPROPERTY* itemIn(void* const* slots, int32_t i) {
+  return static_cast<const zaiPROPERTY*>(slots[i]);
+}
+
 // Writes the items from index on for as long as they surely go out singly, each as a plain
 // structure, or, without reorder, as a list of a run of integers of one selector; the pass's
 // state is held in locals. Returns the index of the first item left. What the single-or-list
 // rule and the single and list writers would do for these items, without their calls, so that
 // the pass over a large bag costs little more than copying its bytes.
-const zaiPROPERTY* itemIn(void* const* slots, int32_t i) {
-  return static_cast<const zaiPROPERTY*>(slots[i]);
-}
-
 int32_t writePlainRun(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* counter,
                       int32_t index, Codes& codes) {
   const int32_t n = itemCount(bag);
@@ -231,13 +235,15 @@ int32_t writePlainRun(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* coun
   const unsigned char* flags = ctl->flagCount > 0 ? writtenFlags(ctl) : nullptr;
   int64_t at = ctl->dataLength;
   int32_t stored = 0;
+  int32_t needs = ctl->versionSeen;
   int32_t i = index;
   for (; i < n; i++) {
     const zaiPROPERTY* item = itemIn(slots, i);
     if (item == nullptr) break;
+    const int32_t type = item->itemType;
+    needs = std::max(needs, versionOf(type));
     const int32_t s = item->selector;
     if (s < 0 || (flags != nullptr && flags[i] != 0)) continue;
-    const int32_t type = item->itemType;
     if (listForm) {
       // The single-or-list rule, for the items it surely writes singly.
       if (s == ZAI_SEL_INQUIRY || isAlwaysListSelector(s)) break;
@@ -265,7 +271,7 @@ int32_t writePlainRun(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* coun
           int32_t j = i;
           for (; j < n && at <= limit; j++) {
             const zaiPROPERTY* member = itemIn(slots, j);
-            if (member->selector != s || member->itemType != type) break;
+            if (member == nullptr || member->selector != s || member->itemType != type) break;
             if (flags != nullptr && flags[j] != 0) continue;
             if (list != nullptr && at + width <= room) {
               if (wide) {
@@ -327,6 +333,7 @@ int32_t writePlainRun(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* coun
     }
   }
   ctl->dataLength = at;
+  ctl->versionSeen = needs;
   unsigned char* count = ctl->header != nullptr ? ctl->header + PcfHeaderLayout::kParameterCount
                                                 : counter;
   if (stored > 0 && count != nullptr) store32(count, load32(count) + stored);
@@ -346,12 +353,17 @@ void writeBagItems(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* counter
       codes.fail(ZAI_RC_ITEM_TYPE_ADDRESS);
       break;
     }
+    ctl->versionSeen = std::max(ctl->versionSeen, versionOf(item->itemType));
     if (item->selector < 0 || isWritten(ctl, i)) continue;
     if (bag->listForm != 0) {
       zaiWriteSingleOrListPCFParm(*item, ctl, bag, i, counter, codes);
     } else {
       zaiWriteSinglePCFParm(*item, ctl, counter, codes);
     }
+  }
+  if (codes.ok() && ctl->deferredVersion != nullptr) {
+    store32(ctl->deferredVersion, ctl->versionSeen);
+    ctl->deferredVersion = nullptr;
   }
 }
 
@@ -427,16 +439,9 @@ void zaiCheckRequiredVersion(const zaiBAG* bag, int32_t* version, Codes& codes) 
   FunctionScope scope(fn::kCheckRequiredVersion, &codes.rc);
   void* const* slots = bag->items->slots;
   const int32_t n = itemCount(bag);
-  // The versions of the types 0 to 8 as a table, so that the walk takes no branch per type.
-  static constexpr auto kByType = [] {
-    std::array<int32_t, 9> v{};
-    for (int32_t t = 0; t < 9; t++) v[static_cast<size_t>(t)] = pcfVersionOfItemType(t);
-    return v;
-  }();
   int32_t needs = kPcfVersion1;
   for (int32_t i = 0; i < n && needs < kPcfVersionMax; i++) {
-    const auto type = static_cast<uint32_t>(static_cast<const zaiPROPERTY*>(slots[i])->itemType);
-    needs = std::max(needs, type < kByType.size() ? kByType[type] : kPcfVersion1);
+    needs = std::max(needs, versionOf(static_cast<const zaiPROPERTY*>(slots[i])->itemType));
   }
   *version = needs;
 }

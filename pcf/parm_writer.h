@@ -7,12 +7,14 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 
 #include "bag/bag.h"
 #include "frame/byte_view.h"
 #include "frame/codes.h"
 #include "frame/function_ids.h"
 #include "pcf/control_area.h"
+#include "pcf/format.h"
 
 namespace zai {
 
@@ -72,6 +74,16 @@ int32_t zaiFindLargestString(const zaiBAG* bag, zaiPCFCONTROL* ctl, const zaiPRO
 // then reads them one by one, which reports what is wrong). One look at the system items.
 bool readSystemIntegers(const zaiBAG* bag, std::initializer_list<int32_t> wanted,
                         int32_t (&values)[9]);
+
+// The lowest header version an item of this type needs, by a table.
+inline int32_t versionOf(int32_t itemType) {
+  static constexpr int32_t kByType[] = {
+      pcfVersionOfItemType(0), pcfVersionOfItemType(1), pcfVersionOfItemType(2),
+      pcfVersionOfItemType(3), pcfVersionOfItemType(4), pcfVersionOfItemType(5),
+      pcfVersionOfItemType(6), pcfVersionOfItemType(7), pcfVersionOfItemType(8)};
+  const auto t = static_cast<uint32_t>(itemType);
+  return t < std::size(kByType) ? kByType[t] : kPcfVersion1;
+}
 
 // Counts size bytes at the data length; 2005 once the whole message would pass 2^31 - 1 bytes.
 bool advance(zaiPCFCONTROL* ctl, int64_t size, Codes& codes);

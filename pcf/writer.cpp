@@ -27,6 +27,13 @@ void writeMessage(const zaiBAG* bag, zaiPCFCONTROL* ctl, Codes& codes) {
     if (codes.ok() && type == PCF_COMMAND) zaiWriteRequiredParmsForCmd(bag, ctl, codes);
   }
   if (codes.ok()) writeBagItems(bag, ctl, nullptr, codes);
+  if (ctl->deferredVersion != nullptr) {
+    // The walk ended early: the header gets its version as the full calls would have given it.
+    int32_t version = kPcfVersion1;
+    Codes walk;
+    zaiCheckRequiredVersion(bag, &version, walk);
+    store32(ctl->deferredVersion, version);
+  }
 }
 
 }  // namespace
