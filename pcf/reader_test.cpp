@@ -591,6 +591,46 @@ TEST(BufferToBag, NeverReadsPastTheMessage) {
   }
 }
 
+// Every prefix of a message of every structure type, and every field of it set to values at the
+// edges, read from the end of a page before an unreadable one: each read ends in a bag or a
+// reader's reason, and leaves exactly the handles of the group bags it nested.
+TEST(BufferToBag, EveryPrefixAndEveryDamagedFieldIsReadSafely) {
+  Pages pages(2);
+  pages.protect(1, PROT_NONE);
+  const PcfBuilder valid = everyStructure();
+  auto readAtPageEnd = [&](const PcfBuilder& m, const std::string& what) {
+    char* at = pages.end(0) - m.bytes().size();
+    std::memcpy(at, m.data(), m.bytes().size());
+    int32_t before = liveHandles();
+    ScopedBag bag;
+    Codes c = readInto(bag, m.size(), at);
+    const bool reason = c.rc == ZAI_RC_PCF_HEADER || c.rc == ZAI_RC_SELECTOR_RANGE ||
+                        c.rc == ZAI_RC_INCONSISTENT_TYPE;
+    EXPECT_TRUE(c == kOk || (c.cc == ZAI_CC_FAILED && reason)) << what << ": " << c;
+    int32_t groups = 0;
+    for (const std::string& item : userItems(bag)) {
+      groups += static_cast<int32_t>(std::count(item.begin(), item.end(), '{'));
+    }
+    EXPECT_EQ(liveHandles(), before + 1 + groups) << what;
+    return c;
+  };
+  for (int32_t n = 0; n < valid.size(); n++) {
+    PcfBuilder m = valid;
+    m.resize(static_cast<size_t>(n));
+    EXPECT_EQ(readAtPageEnd(m, "prefix " + std::to_string(n)), failed(ZAI_RC_PCF_HEADER));
+  }
+  for (int32_t field = 0; field < valid.size(); field += 4) {
+    // Changed in unsigned arithmetic: a field may hold any value.
+    const auto original = static_cast<uint32_t>(valid.get32(static_cast<size_t>(field)));
+    for (uint32_t v :
+         {0u, ~0u, 1u, 4u, 0x7fffffffu, 0x80000000u, original - 4, original + 4, original * 2}) {
+      PcfBuilder m = valid;
+      m.set32(static_cast<size_t>(field), static_cast<int32_t>(v));
+      readAtPageEnd(m, "field " + std::to_string(field) + " = " + std::to_string(v));
+    }
+  }
+}
+
 // ---- Trace -------------------------------------------------------------------------------------
 
 TEST(ReaderTrace, WritesTheHeaderTheOffsetsAndTheSwappedStringNumbers) {

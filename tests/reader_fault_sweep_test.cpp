@@ -17,21 +17,6 @@
 namespace zai::test {
 namespace {
 
-// Every structure type, lists, and groups three deep with items beside each level.
-PcfBuilder everything() {
-  PcfBuilder m;
-  m.integer(1, 1).string(2, 850, "two").integerList(3, {1, 2, 3});
-  m.stringList(4, 37, 4, {"four", "4"}).byteString(5, "five");
-  m.beginGroup(6).integer(1, 61).string(2, 1208, "six-two");
-  m.beginGroup(3).byteStringFilter(1, 5, "inner").integer64List(2, {1, 2});
-  m.beginGroup(4).stringFilter(1, 2, 850, "deepest").integerFilter(2, 4, 9).endGroup();
-  m.string(5, 850, "after the deepest").endGroup();
-  m.integer64(7, 1LL << 33).endGroup();
-  m.integerFilter(8, 1, 8).stringFilter(9, 3, 500, "nine").byteStringFilter(10, 6, "ten");
-  m.integer64(11, -11).integer64List(12, {12, -12});
-  return m;
-}
-
 struct Fixture {
   ScopedBag bag;
   int32_t handlesBefore = liveHandles();
@@ -72,7 +57,7 @@ int sweep(XcsFault fault, bool sticky, Codes expected, const PcfBuilder& m,
 
 class ReaderFaultSweep : public ::testing::Test {
  protected:
-  PcfBuilder m_ = everything();
+  PcfBuilder m_ = everyStructure();
   std::vector<std::string> all_ = fullRead(m_);
 };
 

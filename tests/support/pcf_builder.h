@@ -177,6 +177,21 @@ class PcfBuilder {
   std::vector<size_t> starts_;
 };
 
+// A message of every structure type, lists, and groups three deep with items beside each level.
+inline PcfBuilder everyStructure() {
+  PcfBuilder m;
+  m.integer(1, 1).string(2, 850, "two").integerList(3, {1, 2, 3});
+  m.stringList(4, 37, 4, {"four", "4"}).byteString(5, "five");
+  m.beginGroup(6).integer(1, 61).string(2, 1208, "six-two");
+  m.beginGroup(3).byteStringFilter(1, 5, "inner").integer64List(2, {1, 2});
+  m.beginGroup(4).stringFilter(1, 2, 850, "deepest").integerFilter(2, 4, 9).endGroup();
+  m.string(5, 850, "after the deepest").endGroup();
+  m.integer64(7, 1LL << 33).endGroup();
+  m.integerFilter(8, 1, 8).stringFilter(9, 3, 500, "nine").byteStringFilter(10, 6, "ten");
+  m.integer64(11, -11).integer64List(12, {12, -12});
+  return m;
+}
+
 }  // namespace zai::test
 
 #endif  // ZAI_TESTS_SUPPORT_PCF_BUILDER_H
