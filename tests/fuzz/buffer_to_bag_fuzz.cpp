@@ -5,8 +5,9 @@
 // was read and written reads back into the same message.
 //
 // A list of empty strings holds up to a bag's item cap of elements in a few bytes, and reading
-// millions of items costs tens of seconds under the sanitizers: an input that may hold a list of
-// more than kLongList empty strings in all is passed over (the reader's tests read such lists).
+// millions of items costs tens of seconds under the sanitizers: an input whose lists of empty
+// strings may hold more than kLongList elements in all is passed over (the reader's tests read
+// such lists).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
