@@ -85,6 +85,17 @@ void value(FnId fn, const TraceParam& p, const char* label) {
       text(l);
       text("NULL");
       break;
+    case TraceKind::kRecord:
+      text(l);
+      if (p.shown && p.addr != nullptr) {
+        data(fn, p.addr, static_cast<int32_t>(p.length));
+      } else {
+        text("NULL");
+      }
+      break;
+    case TraceKind::kRefer:
+      text(l);
+      break;
     case TraceKind::kString: {
       const char* s = static_cast<const char*>(p.addr);
       if (!p.shown || s == nullptr) {
@@ -127,7 +138,9 @@ void writeApiExit(FnId fn, const ApiTrace& trace, const Codes& codes) {
   std::snprintf(buf, sizeof buf, "%s <<", trace.name);
   text(buf);
   for (const TraceParam& p : trace.in) {
-    if (p.kind == TraceKind::kInOut) {
+    if (p.exitLabel != nullptr) {
+      text(p.exitLabel);
+    } else if (p.kind == TraceKind::kInOut) {
       value(fn, p, nullptr);
     } else {
       paddedLabel(p.name, "Input  Parm");

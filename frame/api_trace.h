@@ -22,6 +22,8 @@ enum class TraceKind : uint8_t {
   kOptInt32,    // a 4-byte output that may be null ("Name: NULL")
   kNullBuffer,  // a buffer the trace never shows: "NULL" on entry, input label on exit
   kInOut,       // shown by value on entry and on exit (the handle of a delete)
+  kRecord,      // `length` bytes of a caller's record, shown whole
+  kRefer,       // not shown: `entryLabel` alone stands for it on entry
 };
 
 struct TraceParam {
@@ -31,6 +33,7 @@ struct TraceParam {
   int64_t length = 0;            // kBuffer, kString: bytes the trace may read
   bool shown = true;             // the address passed its check
   const char* entryLabel = nullptr;  // replaces the value label on entry
+  const char* exitLabel = nullptr;   // replaces the padded input label on exit
 };
 
 inline TraceParam traceInt(const char* name, const int32_t& value) {
@@ -52,6 +55,16 @@ inline TraceParam traceOptOut(const char* name, const int32_t* addr) {
 // A buffer, shown once its check passed and set the length it may show.
 inline TraceParam traceBuffer(const char* name, const void* addr) {
   return {name, TraceKind::kBuffer, addr, 0, false};
+}
+
+// A record shown whole on entry once its check passed; on exit `exitLabel` replaces the input label.
+inline TraceParam traceRecord(const char* name, const void* addr, int64_t length,
+                              const char* exitLabel) {
+  return {name, TraceKind::kRecord, addr, length, false, nullptr, exitLabel};
+}
+// A parameter the trace does not show, named on entry and on exit by fixed texts.
+inline TraceParam traceRefer(const char* name, const char* entryText, const char* exitText) {
+  return {name, TraceKind::kRefer, nullptr, 0, true, entryText, exitText};
 }
 
 struct ApiTrace {
