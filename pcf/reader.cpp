@@ -31,7 +31,7 @@ void tracePcfData(FnId fn, const char* label, const unsigned char* p, int32_t le
   xtr_data(fn.component, fn.function, p, length);
 }
 
-void zaiPCFMsgToBag(int32_t length, const void* message, zaiBAG* bag, Codes& codes) {
+void zaiPCFMsgToBag(ByteView message, zaiBAG* bag, Codes& codes) {
   codes.clear();
   FunctionScope scope(fn::kPCFMsgToBag, &codes.rc);
   int32_t ccsid = 0;
@@ -39,9 +39,9 @@ void zaiPCFMsgToBag(int32_t length, const void* message, zaiBAG* bag, Codes& cod
   if (codes.ok()) zaiClearBag(bag, codes);
   if (codes.ok() && ccsid != 0) zaiSetInteger(bag, ZAI_SEL_CCSID, ZAI_INDEX_ONLY, ccsid, codes);
   if (!codes.ok()) return;
-  if (length < kPcfHeaderLength) return codes.fail(ZAI_RC_PCF_HEADER);
+  if (message.size() < kPcfHeaderLength) return codes.fail(ZAI_RC_PCF_HEADER);
 
-  const PcfInput msg{static_cast<const unsigned char*>(message), length};
+  const PcfInput msg{message.data(), message.size()};
   zaiReadPCFHeader(msg.bytes, bag, codes);
   const int32_t count = codes.ok() ? load32(msg.bytes + PcfHeaderLayout::kParameterCount) : 0;
   int64_t offset = 0;

@@ -13,6 +13,7 @@
 
 #include "bag/bag.h"
 #include "bag/vector.h"
+#include "frame/byte_view.h"
 #include "frame/codes.h"
 
 namespace zai {
@@ -22,12 +23,11 @@ inline constexpr int32_t kMaxGroupDepth = 100;
 // A list of more elements than a bag can hold items is refused with 2303 before any is added.
 inline constexpr int32_t kMaxListCount = kVectorMaxElements;
 
-// Empties the bag (keeping a non-zero character set) and fills it from the length bytes at
-// message: the header into the system items, each parameter into items, each group into a group
-// bag nested under the group's selector. The first fault ends the read (2303 for a malformed
-// message, 2304 for a selector, or the reason of an add); the items read before it stay. length
-// may be anything; message must be readable for length bytes when length is above 0.
-void zaiPCFMsgToBag(int32_t length, const void* message, zaiBAG* bag, Codes& codes);
+// Empties the bag (keeping a non-zero character set) and fills it from the message: the header
+// into the system items, each parameter into items, each group into a group bag nested under the
+// group's selector. The first fault ends the read (2303 for a malformed message, 2304 for a
+// selector, or the reason of an add); the items read before it stay.
+void zaiPCFMsgToBag(ByteView message, zaiBAG* bag, Codes& codes);
 
 }  // namespace zai
 

@@ -525,7 +525,7 @@ TEST(BufferToBag, TheReaderItselfFillsSystemBags) {
   m.integer(5, 5).beginGroup(8001).endGroup();
   ScopedSystemBag system(ZAI_OPT_SYSTEM_BAG | ZAI_OPT_CHECK_SELECTORS);
   zai::Codes c;
-  zaiPCFMsgToBag(m.size(), m.data(), resolveBag(system), c);
+  zaiPCFMsgToBag(ByteView::checked(m.data(), m.size()), resolveBag(system), c);
   EXPECT_TRUE(c.ok()) << c.rc;
   EXPECT_THAT(userItems(system), ElementsAre("5 1 5", "8001 3 {}"));
 }
