@@ -66,6 +66,12 @@ class QueueManager {
     EXPECT_EQ(cc, 0) << queue << ", reason " << rc;
     return qa.CurrentDepth;
   }
+  // The number of queues whose names match pattern (a name, or a prefix ended by '*').
+  int32_t countQueues(const char* pattern) const {
+    int32_t total = -1, cc = 0, rc = 0;
+    vxicListQueues(hconn_, pattern, 0, nullptr, &total, &cc, &rc);
+    return total;
+  }
   VXQA attributes(const std::string& queue) const {
     VXQA qa = VXQA_DEFAULT;
     int32_t cc = 0, rc = 0;

@@ -12,6 +12,7 @@
 #include "exec/execute.h"
 #include "exec/execute_options.h"
 #include "exec/queues.h"
+#include "platform/vxic/vxic_test.h"
 #include "exec/exec_test_support.h"
 #include "test_support.h"
 #include "vxic.h"
@@ -73,6 +74,12 @@ class ExecuteTest : public ::testing::Test {
     return c;
   }
   Codes executeShort() { return execute(bagWithWait(options_, kShortWait)); }
+  // Nothing the call opened is left: no temporary reply queue, and no handle open for output on
+  // the command queue.
+  void expectCleanedUp() {
+    EXPECT_EQ(qm_.countQueues("VXAI.REPLY.*"), 0);
+    EXPECT_EQ(qm_.attributes(VX_COMMAND_QUEUE_NAME).OpenOutputCount, 0);
+  }
 
   QueueManager qm_;
   ScopedBag request_;
@@ -142,6 +149,7 @@ TEST_P(ExecuteExpiry, ComesFromTheWaitInterval) {
   } else {
     EXPECT_EQ(c, failed(VX_RC_WAIT_INTERVAL));
   }
+  expectCleanedUp();
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, ExecuteExpiry,
@@ -166,7 +174,9 @@ TEST_F(ExecuteTest, NoCommandServerIsRefusedAndTheQueueClosedAgain) {
   EXPECT_EQ(codes.cc, ZAI_CC_FAILED);
   EXPECT_EQ(codes.rc, ZAI_RC_NO_COMMAND_SERVER);
   EXPECT_EQ(h, 12345) << "no handle is given out";
+  EXPECT_EQ(qm_.attributes(VX_COMMAND_QUEUE_NAME).OpenOutputCount, 0);
   EXPECT_EQ(execute(ZAI_NO_BAG), failed(ZAI_RC_NO_COMMAND_SERVER));
+  EXPECT_EQ(qm_.attributes(VX_COMMAND_QUEUE_NAME).OpenOutputCount, 0);
 }
 
 TEST_F(ExecuteTest, CommandQueueOpensWithAReader) {
@@ -234,6 +244,32 @@ TEST_F(ExecuteTest, BagsAreCheckedBeforeAnyQueueIsOpened) {
   zaiVXAddInteger(twoItems, 1000, 1, &c.cc, &c.rc);
   EXPECT_EQ(execute(twoItems), failed(ZAI_RC_OPTIONS));
   EXPECT_EQ(responder.commands(), 0);
+  expectCleanedUp();
+}
+
+// A failing call of the messaging layer at each step: its codes are the result, and whatever the
+// execute had opened is closed again.
+TEST_F(ExecuteTest, LayerFailuresAtEveryStepLeaveNothingOpen) {
+  struct Case {
+    const char* what;
+    int32_t call;
+    int32_t skip;
+  } cases[] = {
+      {"opening the command queue", VXIC_TEST_OPEN, 0},
+      {"inquiring its readers", VXIC_TEST_INQ, 0},
+      {"creating the reply queue", VXIC_TEST_OPEN, 1},
+      {"putting the command", VXIC_TEST_PUT, 0},
+  };
+  ScriptedResponder responder(qm_.name(), {ScriptedReply{}});
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    vxicTestScript(k.call, k.skip, 1, VX_CC_FAILED, VX_RC_UNEXPECTED, -1);
+    EXPECT_EQ(executeShort(), failed(VX_RC_UNEXPECTED));
+    vxicTestClearScripts();
+    expectCleanedUp();
+  }
+  EXPECT_EQ(responder.commands(), 0);
+  EXPECT_EQ(executeShort(), kOk);
 }
 
 TEST_F(ExecuteTest, SystemBagAsResponseBagIsAccepted) {
@@ -266,7 +302,7 @@ TEST_F(ExecuteTest, OneReplyIsNestedAndTheCommandWentAsAnAdministrationMessage) 
   EXPECT_EQ(integer(replies[0], ZAI_SEL_BAG_OPTIONS) & (ZAI_OPT_SYSTEM_BAG | ZAI_OPT_CHECK_SELECTORS),
             ZAI_OPT_SYSTEM_BAG | ZAI_OPT_CHECK_SELECTORS);
   EXPECT_EQ(integer(response_, ZAI_SEL_COMP_CODE), 0);
-  EXPECT_FALSE(qm_.queueExists(responder.lastReplyQueue()));
+  expectCleanedUp();
 }
 
 TEST_F(ExecuteTest, NoReplyFailsWith2033AndLeavesOnlyTheResetSystemItems) {
@@ -279,7 +315,7 @@ TEST_F(ExecuteTest, NoReplyFailsWith2033AndLeavesOnlyTheResetSystemItems) {
   EXPECT_EQ(integer(response_, ZAI_SEL_CCSID), 0) << "the caller's character set is not restored";
   EXPECT_EQ(integer(response_, ZAI_SEL_COMP_CODE), 0);
   EXPECT_EQ(integer(response_, ZAI_SEL_REASON), 0);
-  EXPECT_FALSE(qm_.queueExists(responder.lastReplyQueue()));
+  expectCleanedUp();
 }
 
 TEST_F(ExecuteTest, TwoRepliesThenNothingIsAWarning) {
@@ -292,7 +328,7 @@ TEST_F(ExecuteTest, TwoRepliesThenNothingIsAWarning) {
   EXPECT_EQ(integer(replies[0], ZAI_SEL_MSG_SEQ_NUMBER), 1);
   EXPECT_EQ(integer(replies[1], ZAI_SEL_MSG_SEQ_NUMBER), 2);
   EXPECT_EQ(integer(response_, ZAI_SEL_COMP_CODE), 0) << "no last reply: items stay initial";
-  EXPECT_FALSE(qm_.queueExists(responder.lastReplyQueue()));
+  expectCleanedUp();
 }
 
 struct FailingCase {
@@ -326,7 +362,7 @@ TEST_F(ExecuteTest, FailedRepliesGive3008) {
     }
     EXPECT_EQ(integer(response_, ZAI_SEL_COMP_CODE), k.compcodes[2]);
     EXPECT_EQ(integer(response_, ZAI_SEL_REASON), script[2].reason);
-    EXPECT_FALSE(qm_.queueExists(responder.lastReplyQueue()));
+    expectCleanedUp();
   }
 }
 
@@ -362,7 +398,7 @@ TEST_F(ExecuteTest, AReplyThatDoesNotParseEndsTheExchangeAndIsNotKept) {
   EXPECT_EQ(executeShort(), failed(ZAI_RC_PCF_HEADER));
   EXPECT_EQ(count(response_, ZAI_SEL_REPLY_BAG), 1);
   EXPECT_EQ(liveHandles(), before + 1) << "only the nested good reply holds a handle";
-  EXPECT_FALSE(qm_.queueExists(responder.lastReplyQueue()));
+  expectCleanedUp();
 }
 
 TEST_F(ExecuteTest, CallersReplyQueueIsNamedInTheCommandAndStaysOpen) {
@@ -394,12 +430,7 @@ TEST_F(ExecuteTest, CallersCommandQueueIsUsedWithoutAReaderCheck) {
   VXOPEN(qm_.hconn(), &od, VX_OO_OUTPUT, &out, &cc, &rc);
   ASSERT_EQ(cc, 0);
   EXPECT_EQ(execute(bagWithWait(options_, 20), out), failed(ZAI_RC_NO_MESSAGE));
-  VXMD md = VXMD_DEFAULT;
-  VXGMO gmo = VXGMO_DEFAULT;
-  char buffer[4096];
-  int32_t length = 0;
-  VXGET(qm_.hconn(), requestq, &md, &gmo, sizeof buffer, buffer, &length, &cc, &rc);
-  EXPECT_EQ(cc, 0) << "the command is on the caller's queue, reason " << rc;
+  EXPECT_EQ(qm_.attributes(queueName(name)).EnqueueCount, 1) << "the command went there";
   VXCLOSE(qm_.hconn(), &out, VX_CO_NONE, &cc, &rc);
   EXPECT_EQ(cc, 0) << "the caller's queue stayed open";
   zaiCloseTempReplyQueue(qm_.hconn(), &requestq, codes);
@@ -452,7 +483,7 @@ TEST_F(ExecuteTest, AllocationFailuresLeaveNoQueueAndNoHandleBehind) {
     SCOPED_TRACE(n);
     EXPECT_EQ(c.cc, ZAI_CC_FAILED);
     EXPECT_LE(liveHandles(), before + 2);
-    EXPECT_FALSE(qm_.queueExists(responder.lastReplyQueue()));
+    expectCleanedUp();
     // Replies left unread went with the temporary queue; the next run starts clean.
   }
   EXPECT_GT(failures, 0);
