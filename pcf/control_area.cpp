@@ -36,6 +36,7 @@ zaiPCFCONTROL* ControlArea::prepare(FnId fn, const zaiBAG* bag, int32_t command,
   ctl->bufferLength = bufferLength;
   ctl->base = base;
   ctl->flagCount = flags;
+  ctl->thread = xihThreadBlock();
   return ctl;
 }
 

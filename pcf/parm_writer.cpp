@@ -26,15 +26,6 @@ constexpr const char* kUnitId = "@(#) lib/zu/avxzaip0";
 constexpr int32_t kProbeSize = 5;
 constexpr int32_t kProbeSingle = 6;
 
-void failureRecord(FnId fn, int32_t probe, uint32_t message, const char* label,
-                   const zaiPROPERTY& item, uint64_t insert, int line) {
-  xcsINSERTS inserts = makeInserts(insert);
-  xcsSaveFileContextSccsId(kUnitId, line);
-  xcsDUMPDESC dump{};
-  xcsBuildDumpPtrFmt(&dump, 1, label, &item, sizeof(zaiPROPERTY), 0, 0);
-  xcsProbeFn(fn.component, fn.function, probe, message, &inserts, &dump, 0, 0);
-}
-
 // The three fields every parameter structure starts with.
 void storeCommon(unsigned char* p, int32_t type, int64_t length, int32_t selector) {
   store32(p + PcfCommonLayout::kType, type);
@@ -142,37 +133,24 @@ void countStored(zaiPCFCONTROL* ctl, unsigned char* counter) {
 }
 
 void invalidItemRecord(FnId fn, int32_t probe, const zaiPROPERTY& item, int line) {
-  failureRecord(fn, probe, kInvalidItemMessage, "Invalid zaiPROPERTY", item,
-                static_cast<uint64_t>(static_cast<uint32_t>(item.itemType)), line);
-}
-
-void lookupRecord(FnId fn, int32_t probe, const zaiPROPERTY& item, int32_t reason, int line) {
-  failureRecord(fn, probe, kLookupMessage, "zaiPROPERTY", item,
-                static_cast<uint64_t>(static_cast<uint32_t>(reason)), line);
+  xcsINSERTS inserts = makeInserts(static_cast<uint32_t>(item.itemType));
+  xcsSaveFileContextSccsId(kUnitId, line);
+  xcsDUMPDESC dump{};
+  xcsBuildDumpPtrFmt(&dump, 1, "Invalid zaiPROPERTY", &item, sizeof(zaiPROPERTY), 0, 0);
+  xcsProbeFn(fn.component, fn.function, probe, kInvalidItemMessage, &inserts, &dump, 0, 0);
 }
 
 void zaiWritePCFHeader(const zaiBAG* bag, zaiPCFCONTROL* ctl, Codes& codes) {
   codes.clear();
-  FunctionScope scope(fn::kWritePCFHeader, &codes.rc);
+  FunctionScope scope(fn::kWritePCFHeader, &codes.rc, ctl->thread);
   if (fits(ctl, kPcfHeaderLength)) {
     unsigned char* h = ctl->buffer + ctl->dataLength;
     ctl->header = h;
-    struct Field {
-      int32_t offset;
-      int32_t selector;
-    };
-    static constexpr Field kFields[] = {
-        {PcfHeaderLayout::kType, ZAI_SEL_TYPE},
-        {PcfHeaderLayout::kVersion, ZAI_SEL_VERSION},
-        {PcfHeaderLayout::kMsgSeqNumber, ZAI_SEL_MSG_SEQ_NUMBER},
-        {PcfHeaderLayout::kControl, ZAI_SEL_CONTROL},
-        {PcfHeaderLayout::kCompCode, ZAI_SEL_COMP_CODE},
-        {PcfHeaderLayout::kReason, ZAI_SEL_REASON},
-    };
     store32(h + PcfHeaderLayout::kLength, kPcfHeaderLength);
     store32(h + PcfHeaderLayout::kCommand, ctl->command);
     store32(h + PcfHeaderLayout::kParameterCount, 0);
-    for (const Field& f : kFields) {
+    for (const PcfHeaderMirror& f : kPcfHeaderMirrors) {
+      if (f.selector == ZAI_SEL_COMMAND) continue;  // the caller's, not the bag's
       int32_t value = 0;
       zaiInquireInteger(bag, f.selector, ZAI_INDEX_ONLY, &value, codes);
       if (!codes.ok()) break;
@@ -207,10 +185,10 @@ void writeBagItems(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* counter
 void zaiWriteSinglePCFParm(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, unsigned char* counter,
                            Codes& codes) {
   codes.clear();
-  FunctionScope scope(fn::kWriteSinglePCFParm, &codes.rc);
+  FunctionScope scope(fn::kWriteSinglePCFParm, &codes.rc, ctl->thread);
   int64_t size = 0;
   int64_t dataLength = 0;
-  zaiGetParameterSize(item, ctl->base + ctl->dataLength, &size, &dataLength, codes);
+  zaiGetParameterSize(item, ctl, &size, &dataLength, codes);
   if (!codes.ok()) return;
   if (!fits(ctl, size)) {
     advance(ctl, size, codes);
@@ -238,10 +216,10 @@ void zaiNestedBagToPCFParms(const zaiBAG* nested, int64_t space, unsigned char* 
   if (codes.ok() && *length > space) codes.fail(ZAI_RC_BUFFER_LENGTH);
 }
 
-void zaiGetParameterSize(const zaiPROPERTY& item, int64_t base, int64_t* size, int64_t* dataLength,
-                         Codes& codes) {
+void zaiGetParameterSize(const zaiPROPERTY& item, const zaiPCFCONTROL* ctl, int64_t* size,
+                         int64_t* dataLength, Codes& codes) {
   codes.clear();
-  FunctionScope scope(fn::kGetParameterSize, &codes.rc);
+  FunctionScope scope(fn::kGetParameterSize, &codes.rc, ctl->thread);
   *dataLength = 0;
   const int64_t n = ownsBytes(item.itemType) ? item.value.bytes.length : 0;
   switch (item.itemType) {
@@ -263,7 +241,7 @@ void zaiGetParameterSize(const zaiPROPERTY& item, int64_t base, int64_t* size, i
       if (nested == nullptr) return codes.fail(ZAI_RC_BAG_HANDLE);
       if (nested->groupBag == 0) return codes.fail(ZAI_RC_NESTED_NOT_GROUP);
       int64_t group = 0;
-      zaiGetGroupSize(nested, base + pcfGroupLength(), &group, codes);
+      zaiGetGroupSize(nested, ctl->base + ctl->dataLength + pcfGroupLength(), &group, codes);
       if (codes.ok()) *size = pcfGroupLength() + group;
       break;
     }

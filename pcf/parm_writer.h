@@ -40,11 +40,11 @@ void zaiWritePCFListValue(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, Codes& co
 void zaiNestedBagToPCFParms(const zaiBAG* nested, int64_t space, unsigned char* position,
                             int64_t base, int64_t* length, unsigned char* counter, Codes& codes);
 
-// The structure length of item written singly, when it would start at base; for a string or
-// byte-string filter *dataLength receives its length n (otherwise 0). A nested bag must be a live
-// group bag (2320, 2325).
-void zaiGetParameterSize(const zaiPROPERTY& item, int64_t base, int64_t* size, int64_t* dataLength,
-                         Codes& codes);
+// The structure length of item written singly at ctl's data length; for a string or byte-string
+// filter *dataLength receives its length n (otherwise 0). A nested bag must be a live group bag
+// (2320, 2325).
+void zaiGetParameterSize(const zaiPROPERTY& item, const zaiPCFCONTROL* ctl, int64_t* size,
+                         int64_t* dataLength, Codes& codes);
 // The exact bytes the items of a nested bag take when written from base on, lists and inner
 // groups included.
 void zaiGetGroupSize(const zaiBAG* bag, int64_t base, int64_t* size, Codes& codes);
@@ -63,13 +63,11 @@ inline bool fits(const zaiPCFCONTROL* ctl, int64_t size) {
 // One more structure stored: counted in the header when there is one, else in counter.
 void countStored(zaiPCFCONTROL* ctl, unsigned char* counter);
 
-// Failure records of the writer, under its component and the function fn: an impossible item
-// type, and an unexpected lookup result (reason) in the single-or-list decision.
+// The failure record of an item of an impossible type, under the writer's component and the
+// function fn.
 void invalidItemRecord(FnId fn, int32_t probe, const zaiPROPERTY& item, int line);
-void lookupRecord(FnId fn, int32_t probe, const zaiPROPERTY& item, int32_t reason, int line);
 
 inline constexpr uint32_t kInvalidItemMessage = 536895778;
-inline constexpr uint32_t kLookupMessage = 536895768;
 
 }  // namespace zai
 
