@@ -96,7 +96,8 @@ Result connect(const std::string& qmgrName, int32_t* hconn) {
 
 Result disconnect(int32_t hconn) {
   auto conn = table().find<Connection>(hconn);
-  if (conn == nullptr || !table().remove(hconn, conn.get())) return Result::failed(VX_RC_CONNECTION);
+  if (conn == nullptr || !table().remove(hconn, conn.get()))
+    return Result::failed(VX_RC_CONNECTION);
   std::vector<std::shared_ptr<ObjectHandle>> handles;
   std::vector<std::shared_ptr<Queue>> temporaries;
   {
