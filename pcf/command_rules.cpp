@@ -28,9 +28,6 @@ constexpr InquiryRow kInquiryTable[] = {
     {176, 1287}, {182, 1294}, {183, 1301}, {185, 1318},
 };
 
-constexpr int32_t kLowestListSelector = 1001;
-constexpr int32_t kHighestListSelector = 1524;
-
 constexpr int32_t I = ZAI_ITEM_INTEGER;
 constexpr int32_t S = ZAI_ITEM_STRING;
 constexpr int32_t B = ZAI_ITEM_BYTE_STRING;
@@ -198,8 +195,7 @@ void runStep(const Step& step, const zaiBAG* bag, zaiPCFCONTROL* ctl, Codes& cod
 
 }  // namespace
 
-bool isAlwaysListSelector(int32_t selector) {
-  if (selector < kLowestListSelector || selector > kHighestListSelector) return false;
+bool inquiryTableHolds(int32_t selector) {
   return std::any_of(std::begin(kInquiryTable), std::end(kInquiryTable),
                      [selector](const InquiryRow& r) { return r.selector == selector; });
 }

@@ -40,7 +40,7 @@ zaiPCFCONTROL* ControlArea::prepare(FnId fn, const zaiBAG* bag, int32_t command,
   return ctl;
 }
 
-void dumpControlArea(FnId fn, const zaiPCFCONTROL* ctl) {
+void writeControlArea(FnId fn, const zaiPCFCONTROL* ctl) {
   if (parmsThread() == nullptr) return;
   traceParms(fn, kParmKindEntry, "%s", "PCF Buffer Control Area");
   xtr_data_detail(fn.component, fn.function, 2, ctl, ctl->ownLength);

@@ -71,7 +71,12 @@ class ControlArea {
 
 // Writes the record, flags included, to the trace under the label "PCF Buffer Control Area"
 // when internal parameter lines are on.
-void dumpControlArea(FnId fn, const zaiPCFCONTROL* ctl);
+void writeControlArea(FnId fn, const zaiPCFCONTROL* ctl);
+inline void dumpControlArea(FnId fn, const zaiPCFCONTROL* ctl) {
+  if (xtrSharedSegment != nullptr && xtrSharedSegment->load(std::memory_order_relaxed) != 0) {
+    writeControlArea(fn, ctl);
+  }
+}
 
 }  // namespace zai
 

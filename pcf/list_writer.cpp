@@ -25,7 +25,8 @@ constexpr int32_t kProbeListValue = 1;
 
 bool canShareList(const zaiPROPERTY& first, const zaiPROPERTY& other) {
   return other.itemType == first.itemType &&
-         (first.itemType != ZAI_ITEM_STRING || itemCcsid(other) == itemCcsid(first));
+         (first.itemType != ZAI_ITEM_STRING ||
+          other.value.bytes.ccsidOrOp == first.value.bytes.ccsidOrOp);
 }
 
 // The slots of selector from start on.
@@ -248,11 +249,11 @@ void zaiWritePCFListValue(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, Codes& co
   if (list != nullptr && fits(ctl, size)) {
     unsigned char* p = ctl->buffer + ctl->dataLength;
     if (item.itemType == ZAI_ITEM_INTEGER) {
-      store32(p, itemInteger(item));
+      store32(p, item.value.integer);
     } else if (item.itemType == ZAI_ITEM_INTEGER64) {
-      store64(p, itemInteger64(item));
+      store64(p, item.value.integer64);
     } else {
-      ByteView bytes = itemBytes(item);
+      ByteView bytes = ownBytes(item);
       const size_t n = std::min<size_t>(static_cast<size_t>(bytes.size()), static_cast<size_t>(size));
       if (n > 0) std::memcpy(p, bytes.data(), n);
       std::memset(p + n, 0, static_cast<size_t>(size) - n);

@@ -6,8 +6,10 @@
 #define ZAI_PCF_PARM_WRITER_H
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "bag/bag.h"
+#include "frame/byte_view.h"
 #include "frame/codes.h"
 #include "frame/function_ids.h"
 #include "pcf/control_area.h"
@@ -21,6 +23,15 @@ void zaiWritePCFHeader(const zaiBAG* bag, zaiPCFCONTROL* ctl, Codes& codes);
 // The items of bag in bag order, system items and items already written passed over: by the
 // single-or-list rule when the bag has list form, otherwise singly. Stops at the first failure.
 void writeBagItems(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* counter, Codes& codes);
+
+// Whether anything written on the thread of tb can reach the trace (records, parameter lines,
+// dumps).
+inline bool traceActive(const xihTHREADBLOCK* tb) {
+  return tb != nullptr &&
+         (tb->traceActive != 0 || xihProcess.traceAll.load(std::memory_order_relaxed) != 0);
+}
+inline bool traceActive(const zaiPCFCONTROL* ctl) { return traceActive(ctl->thread); }
+inline bool quietThread() { return !traceActive(xihThreadBlock()); }
 
 // One structure for one item, a group with the nested bag's items for a nested bag.
 void zaiWriteSinglePCFParm(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, unsigned char* counter,
@@ -55,6 +66,12 @@ void zaiCheckRequiredVersion(const zaiBAG* bag, int32_t* version, Codes& codes);
 int32_t zaiFindLargestString(const zaiBAG* bag, zaiPCFCONTROL* ctl, const zaiPROPERTY& item,
                              int32_t start);
 
+// The values of the integer system items -1 to -9 of bag, by -selector - 1, when each of the
+// selectors named in wanted occurs exactly once and as an integer; false otherwise (the caller
+// then reads them one by one, which reports what is wrong). One look at the system items.
+bool readSystemIntegers(const zaiBAG* bag, std::initializer_list<int32_t> wanted,
+                        int32_t (&values)[9]);
+
 // Counts size bytes at the data length; 2005 once the whole message would pass 2^31 - 1 bytes.
 bool advance(zaiPCFCONTROL* ctl, int64_t size, Codes& codes);
 inline bool fits(const zaiPCFCONTROL* ctl, int64_t size) {
@@ -68,6 +85,11 @@ void countStored(zaiPCFCONTROL* ctl, unsigned char* counter);
 void invalidItemRecord(FnId fn, int32_t probe, const zaiPROPERTY& item, int line);
 
 inline constexpr uint32_t kInvalidItemMessage = 536895778;
+
+// The bytes a string or byte-string item holds (the writer's hot path reads the record directly).
+inline ByteView ownBytes(const zaiPROPERTY& item) {
+  return ByteView::checked(item.value.bytes.data, item.value.bytes.length);
+}
 
 }  // namespace zai
 
