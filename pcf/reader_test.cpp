@@ -283,6 +283,19 @@ TEST_P(ReaderShapes, GiveTheirReasonAndKeepWhatWasReadBefore) {
 INSTANTIATE_TEST_SUITE_P(Damaged, ReaderShapes, ::testing::ValuesIn(kShapeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Reader, AFortyByteMessageSayingOneParameterKeepsOnlyTheSystemItems) {
+  PcfBuilder m;
+  m.set32(PcfBuilder::kCountField, 1);
+  m.trailing(s("\3\0\0\0", 4));
+  ASSERT_EQ(m.size(), 40);
+  ScopedBag bag;
+  Codes c;
+  zaiVXAddInteger(bag, 1, 1, &c.cc, &c.rc);
+  EXPECT_EQ(readInto(bag, m), failed(ZAI_RC_PCF_HEADER));
+  EXPECT_THAT(userItems(bag), IsEmpty());
+  EXPECT_EQ(systemItems(bag).size(), 9u);
+}
+
 // Each structure type refuses a length below its fixed part, and each length that is not a
 // multiple of its unit.
 TEST(Reader, EveryTypeRefusesALengthBelowItsFixedPart) {

@@ -65,7 +65,9 @@ class PcfRandom {
   }
   int32_t value() { return pickOf({0, 1, -1, INT32_MAX, INT32_MIN, pick(-1000, 1000)}); }
   int64_t value64() {
-    return pickOf({0, 1, -1}) + (static_cast<int64_t>(value()) << pick(0, 32));
+    // Formed unsigned: a shifted negative value or its sum may not fit the signed type.
+    const auto high = static_cast<uint64_t>(static_cast<int64_t>(value())) << pick(0, 32);
+    return static_cast<int64_t>(high + static_cast<uint64_t>(int64_t{pickOf({0, 1, -1})}));
   }
   int32_t ccsid() { return pickOf({0, 37, 437, 850, 1208}); }
   int32_t op() { return pickOf({1, 2, 3, 4, 5, 6, 10, 13, 18, 21, 26, 29}); }
