@@ -1,7 +1,8 @@
-// Executes per second of a command answered by one reply, against an answering thread on the same
-// queue manager, side by side with a raw request and reply of the same sizes through VXPUT and
-// VXGET against the same thread. The execute opens the command queue and a temporary reply queue
-// for every call, as a caller passing 0 for both queues asks it to.
+// The exchange of an execute without a command server: executes per second of a command answered
+// by one reply from a bare answering thread on the same queue manager, side by side with a raw
+// request and reply of the same sizes through VXPUT and VXGET against the same thread. With 0 for
+// both queues the execute opens the command queue and a temporary reply queue for every call; a
+// run with the caller's queues shows what that costs.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
