@@ -330,9 +330,14 @@ TEST_F(ExecuteTest, TraceShowsTheCallItsRepliesAndTheResponseBag) {
                                           "RequestBag:", "ReplyBag:", "Requestq:", "Replyq:",
                                           "Compcode      : Output Parm",
                                           "Reason        : Output Parm"};
-  ASSERT_GE(texts.size(), entry.size());
+  const std::vector<std::string> exit = {
+      "vxExecute <<",
+      "Hconn         : Input  Parm", "Command       : Input  Parm", "OptionsBag    : Input  Parm",
+      "RequestBag    : Input  Parm", "ReplyBag      : Input  Parm", "Requestq      : Input  Parm",
+      "Replyq        : Input  Parm", "Compcode:", "Reason:"};
+  ASSERT_EQ(texts.size(), entry.size() + exit.size());
   EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 10), entry);
-  EXPECT_EQ(texts.back(), "Reason:");
+  EXPECT_EQ(std::vector<std::string>(texts.begin() + 10, texts.end()), exit);
   ASSERT_EQ(replyLines.size(), 1u);
   EXPECT_EQ(replyLines[0].rfind("pBag:", 0), 0u);
   EXPECT_NE(replyLines[0].find(", BagControl:1  BagCompCode:2, BagReason: 4001"),
