@@ -58,8 +58,8 @@ class Answerer {
       VXGMO gmo = VXGMO_DEFAULT;
       gmo.Options = VX_GMO_WAIT | VX_GMO_NO_SYNCPOINT;
       int32_t length = 0, cc = 0, rc = 0;
-      VXGET(hconn_, input_, &md, &gmo, static_cast<int32_t>(buffer.size()), buffer.data(),
-            &length, &cc, &rc);
+      VXGET(hconn_, input_, &md, &gmo, static_cast<int32_t>(buffer.size()), buffer.data(), &length,
+            &cc, &rc);
       if (cc == VX_CC_FAILED) return;
       VXOD od = VXOD_DEFAULT;
       std::memcpy(od.ObjectName, md.ReplyToQ, sizeof od.ObjectName);
@@ -118,8 +118,7 @@ void runExecutes(benchmark::State& state, Client& client, int32_t requestq, int3
   zaiVXCreateBag(ZAI_OPT_ADMIN_BAG, &response, &cc, &rc);
   zaiVXAddString(request, 2016, -1, "APP.*", &cc, &rc);
   for (auto _ : state) {
-    zaiVXExecute(client.hconn, kCommand, ZAI_NO_BAG, request, response, requestq, replyq, &cc,
-                 &rc);
+    zaiVXExecute(client.hconn, kCommand, ZAI_NO_BAG, request, response, requestq, replyq, &cc, &rc);
     if (cc != 0) state.SkipWithError("execute failed");
   }
   state.counters["per_s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
@@ -155,8 +154,8 @@ void BM_RawRequestReply(benchmark::State& state) {
     std::memcpy(md.Format, "VXADMIN ", 8);
     std::memcpy(md.ReplyToQ, client.replyQueue.ObjectName, sizeof md.ReplyToQ);
     VXPMO pmo = VXPMO_DEFAULT;
-    VXPUT(client.hconn, commands, &md, &pmo, static_cast<int32_t>(request.size()),
-          request.data(), &cc, &rc);
+    VXPUT(client.hconn, commands, &md, &pmo, static_cast<int32_t>(request.size()), request.data(),
+          &cc, &rc);
     VXMD rmd = VXMD_DEFAULT;
     std::memcpy(rmd.CorrelId, md.MsgId, sizeof rmd.CorrelId);
     VXGMO gmo = VXGMO_DEFAULT;

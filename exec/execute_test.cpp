@@ -1,6 +1,8 @@
 // Execute against a scripted command server: options and expiry, the queues, the outcomes of an
 // exchange, long replies, the caller's reply queue, clean-up on every path, and a second execute
 // on the same response bag.
+#include "exec/execute.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,11 +11,10 @@
 #include <vector>
 
 #include "bag/bag_handles.h"
-#include "exec/execute.h"
+#include "exec/exec_test_support.h"
 #include "exec/execute_options.h"
 #include "exec/queues.h"
 #include "platform/vxic/vxic_test.h"
-#include "exec/exec_test_support.h"
 #include "test_support.h"
 #include "vxic.h"
 #include "zai.h"
@@ -71,8 +72,8 @@ class ExecuteTest : public ::testing::Test {
   }
   Codes execute(int32_t options, int32_t requestq = 0, int32_t replyq = 0) {
     Codes c;
-    zaiVXExecute(qm_.hconn(), kInquireQueues, options, request_, response_, requestq, replyq,
-                 &c.cc, &c.rc);
+    zaiVXExecute(qm_.hconn(), kInquireQueues, options, request_, response_, requestq, replyq, &c.cc,
+                 &c.rc);
     return c;
   }
   Codes executeShort() { return execute(bagWithWait(options_, kShortWait)); }
@@ -297,8 +298,9 @@ TEST_F(ExecuteTest, OneReplyIsNestedAndTheCommandWentAsAnAdministrationMessage) 
   std::vector<int32_t> replies = replyBags(response_);
   ASSERT_EQ(replies.size(), 1u);
   EXPECT_EQ(integer(replies[0], ZAI_SEL_TYPE), PCF_RESPONSE);
-  EXPECT_EQ(integer(replies[0], ZAI_SEL_BAG_OPTIONS) & (ZAI_OPT_SYSTEM_BAG | ZAI_OPT_CHECK_SELECTORS),
-            ZAI_OPT_SYSTEM_BAG | ZAI_OPT_CHECK_SELECTORS);
+  EXPECT_EQ(
+      integer(replies[0], ZAI_SEL_BAG_OPTIONS) & (ZAI_OPT_SYSTEM_BAG | ZAI_OPT_CHECK_SELECTORS),
+      ZAI_OPT_SYSTEM_BAG | ZAI_OPT_CHECK_SELECTORS);
   EXPECT_EQ(integer(response_, ZAI_SEL_COMP_CODE), 0);
   expectCleanedUp();
 }
@@ -326,22 +328,32 @@ TEST_F(ExecuteTest, TraceShowsTheCallItsRepliesAndTheResponseBag) {
     }
     if (r.function == 132 && r.text.rfind("Bag Details", 0) == 0) displayed = true;
   }
-  const std::vector<std::string> entry = {"vxExecute >>", "Hconn:", "Command:", "OptionsBag:",
-                                          "RequestBag:", "ReplyBag:", "Requestq:", "Replyq:",
+  const std::vector<std::string> entry = {"vxExecute >>",
+                                          "Hconn:",
+                                          "Command:",
+                                          "OptionsBag:",
+                                          "RequestBag:",
+                                          "ReplyBag:",
+                                          "Requestq:",
+                                          "Replyq:",
                                           "Compcode      : Output Parm",
                                           "Reason        : Output Parm"};
-  const std::vector<std::string> exit = {
-      "vxExecute <<",
-      "Hconn         : Input  Parm", "Command       : Input  Parm", "OptionsBag    : Input  Parm",
-      "RequestBag    : Input  Parm", "ReplyBag      : Input  Parm", "Requestq      : Input  Parm",
-      "Replyq        : Input  Parm", "Compcode:", "Reason:"};
+  const std::vector<std::string> exit = {"vxExecute <<",
+                                         "Hconn         : Input  Parm",
+                                         "Command       : Input  Parm",
+                                         "OptionsBag    : Input  Parm",
+                                         "RequestBag    : Input  Parm",
+                                         "ReplyBag      : Input  Parm",
+                                         "Requestq      : Input  Parm",
+                                         "Replyq        : Input  Parm",
+                                         "Compcode:",
+                                         "Reason:"};
   ASSERT_EQ(texts.size(), entry.size() + exit.size());
   EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 10), entry);
   EXPECT_EQ(std::vector<std::string>(texts.begin() + 10, texts.end()), exit);
   ASSERT_EQ(replyLines.size(), 1u);
   EXPECT_EQ(replyLines[0].rfind("pBag:", 0), 0u);
-  EXPECT_NE(replyLines[0].find(", BagControl:1  BagCompCode:2, BagReason: 4001"),
-            std::string::npos)
+  EXPECT_NE(replyLines[0].find(", BagControl:1  BagCompCode:2, BagReason: 4001"), std::string::npos)
       << replyLines[0];
   EXPECT_TRUE(displayed) << "the response bag is displayed after its last items were set";
 }
@@ -436,9 +448,9 @@ TEST_F(ExecuteTest, TheReplyBufferGrowsAndTheLoopAlwaysEnds) {
   LocalQueue commands(qm_, "APP.COMMANDS");
   LocalQueue replies(qm_, "APP.REPLIES");
   struct Case {
-    int32_t gets;       // scripted 2080s
-    int32_t reported;   // the length each reports
-    int32_t expected;   // gets made
+    int32_t gets;      // scripted 2080s
+    int32_t reported;  // the length each reports
+    int32_t expected;  // gets made
   } cases[] = {{2, 4096, 2}, {3, 5000, 3}, {2, 800000000, 2}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.reported);
@@ -556,8 +568,7 @@ TEST_F(ExecuteTest, FaultsAtEveryStepLeaveNoQueueAndNoHandleBehind) {
       {
         FaultGuard guard;
         xcsTestFailAfter(fault, n);
-        zaiVXExecute(qm_.hconn(), kInquireQueues, options, request_, response, 0, 0, &c.cc,
-                     &c.rc);
+        zaiVXExecute(qm_.hconn(), kInquireQueues, options, request_, response, 0, 0, &c.cc, &c.rc);
       }
       if (c == kOk) {
         EXPECT_EQ(count(response, ZAI_SEL_REPLY_BAG), 2);
