@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -356,6 +357,31 @@ TEST_F(ExecuteTest, TraceShowsTheCallItsRepliesAndTheResponseBag) {
   EXPECT_NE(replyLines[0].find(", BagControl:1  BagCompCode:2, BagReason: 4001"), std::string::npos)
       << replyLines[0];
   EXPECT_TRUE(displayed) << "the response bag is displayed after its last items were set";
+}
+
+// The functions of an execute, by their entry records: options, command queue, message, reply
+// queue, exchange with its put, get and reply, then the clean-up in its order.
+TEST_F(ExecuteTest, StepsRunInTheirOrder) {
+  ScriptedResponder responder(qm_.name(), {ScriptedReply{}});
+  auto steps = [&](int32_t options) {
+    std::vector<int32_t> functions;
+    TraceCapture trace;
+    execute(options);
+    const std::set<int32_t> shown = {108, 122, 123, 124, 125, 126, 127,
+                                     128, 130, 131, 132, 143, 151};
+    for (const XcsTraceRecord& r : trace.take()) {
+      if (r.kind == XcsTraceRecord::Kind::kEntry && r.component == 25 && shown.count(r.function)) {
+        functions.push_back(r.function);
+      }
+    }
+    return functions;
+  };
+  EXPECT_EQ(steps(ZAI_NO_BAG),
+            (std::vector<int32_t>{108, 126, 122, 130, 123, 132, 128, 143, 151, 131, 125, 124}));
+  ScopedBag twoItems;
+  Codes c;
+  zaiVXAddInteger(twoItems, 1000, 1, &c.cc, &c.rc);
+  EXPECT_EQ(steps(twoItems), (std::vector<int32_t>{108, 126}));
 }
 
 TEST_F(ExecuteTest, NoReplyFailsWith2033AndLeavesOnlyTheResetSystemItems) {
