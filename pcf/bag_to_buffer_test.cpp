@@ -14,17 +14,7 @@ namespace {
 using H = PcfMessage::Header;
 using Texts = std::vector<std::string>;
 
-std::string hex(const void* data, size_t length) {
-  static const char* digits = "0123456789abcdef";
-  std::string out = "#";
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  for (size_t i = 0; i < length; i++) {
-    out += digits[bytes[i] >> 4];
-    out += digits[bytes[i] & 15];
-  }
-  return out;
-}
-std::string hex32(int32_t value) { return hex(&value, 4); }
+std::string hex32(int32_t value) { return apiHex(&value, 4); }
 
 constexpr int32_t kUntouched = -77;
 
@@ -147,7 +137,7 @@ TEST(PcfBagToBuffer, TraceTexts) {
                           "DataBag       : Input  Parm",
                           "BufferLength  : Input  Parm",
                           "Buffer:",
-                          hex(buffer, 36),
+                          apiHex(buffer, 36),
                           "Datalength:",
                           hex32(36),
                           "Compcode:",
