@@ -4,9 +4,9 @@
 // on every round, as a caller reading messages one after another does. Trace is off.
 #define MSGPACK_NO_BOOST
 #include <benchmark/benchmark.h>
-#include <msgpack.hpp>
 
 #include <cstring>
+#include <msgpack.hpp>
 #include <string>
 #include <vector>
 
