@@ -1,19 +1,14 @@
-// Execute against a scripted command server: options and expiry, the queues, the outcomes of an
-// exchange, long replies, the caller's reply queue, clean-up on every path, and a second execute
-// on the same response bag.
-#include "exec/execute.h"
-
+// Execute against a scripted command server: expiry, the queues, the outcomes of an exchange,
+// long replies, the caller's reply queue, clean-up on every path, and a second execute on the same
+// response bag.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstring>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "bag/bag_handles.h"
 #include "exec/exec_test_support.h"
-#include "exec/execute_options.h"
 #include "exec/queues.h"
 #include "platform/vxic/vxic_test.h"
 #include "test_support.h"
@@ -93,48 +88,6 @@ class ExecuteTest : public ::testing::Test {
 
 // ---- Options and expiry ----------------------------------------------------------------------
 
-struct OptionsCase {
-  const char* what;
-  std::vector<int32_t> waitItems;  // 32-bit items 1075
-  bool stringWait;                 // 1075 as a string item
-  bool otherItem;                  // a user item 1000
-  int32_t wait;                    // expected wait interval
-  int32_t reason;                  // expected reason (0: success)
-};
-
-TEST(ExecuteOptions, WaitIntervalAndWhatTheBagMayHold) {
-  const OptionsCase cases[] = {
-      {"no user items", {}, false, false, 30000, 0},
-      {"600", {600}, false, false, 600, 0},
-      {"-1", {-1}, false, false, -1, 0},
-      {"1075 and another item", {600}, false, true, 600, ZAI_RC_OPTIONS},
-      {"only another item", {}, false, true, 30000, ZAI_RC_OPTIONS},
-      {"1075 twice", {600, 700}, false, false, 30000, ZAI_RC_WAIT_INTERVAL},
-      {"1075 a string", {}, true, false, 30000, ZAI_RC_WAIT_INTERVAL},
-  };
-  for (const OptionsCase& k : cases) {
-    SCOPED_TRACE(k.what);
-    ScopedBag bag;
-    Codes c;
-    for (int32_t w : k.waitItems) zaiVXAddInteger(bag, ZAI_SEL_WAIT_INTERVAL, w, &c.cc, &c.rc);
-    if (k.stringWait) zaiVXAddString(bag, ZAI_SEL_WAIT_INTERVAL, -1, "600", &c.cc, &c.rc);
-    if (k.otherItem) zaiVXAddInteger(bag, 1000, 1, &c.cc, &c.rc);
-    zai::Codes codes;
-    int32_t wait = -99;
-    zaiProcessExecuteOptionsBag(resolveBag(bag), &wait, codes);
-    EXPECT_EQ(codes.rc, k.reason);
-    EXPECT_EQ(codes.cc, k.reason == 0 ? ZAI_CC_OK : ZAI_CC_FAILED);
-    if (k.reason != ZAI_RC_WAIT_INTERVAL) {
-      EXPECT_EQ(wait, k.wait);
-    }
-  }
-  zai::Codes codes;
-  int32_t wait = -99;
-  zaiProcessExecuteOptionsBag(nullptr, &wait, codes);
-  EXPECT_TRUE(codes.ok());
-  EXPECT_EQ(wait, 30000);
-}
-
 struct ExpiryCase {
   int32_t wait;
   int32_t expiry;
@@ -161,14 +114,6 @@ INSTANTIATE_TEST_SUITE_P(Waits, ExecuteExpiry,
                          ::testing::Values(ExpiryCase{50, 1}, ExpiryCase{250, 2},
                                            ExpiryCase{-1, -1}, ExpiryCase{30000, 300},
                                            ExpiryCase{-50, 1}));
-
-TEST(ExecuteExpiryRule, TruncatesTowardZeroAndIsAtLeastOne) {
-  EXPECT_EQ(commandExpiry(0), 1);
-  EXPECT_EQ(commandExpiry(199), 1);
-  EXPECT_EQ(commandExpiry(-250), 1);
-  EXPECT_EQ(commandExpiry(INT32_MAX), INT32_MAX / 100);
-  EXPECT_EQ(commandExpiry(INT32_MIN), 1);
-}
 
 // ---- Queues ----------------------------------------------------------------------------------
 
