@@ -1,0 +1,83 @@
+// Exported calls that put a bag on a queue and get one from it.
+#include "bag/bag_checks.h"
+#include "exec/put_get.h"
+#include "frame/api_call.h"
+#include "platform/xcs/xcs.h"
+
+using namespace zai;
+
+namespace {
+
+constexpr size_t kPutDescriptorBytes = sizeof(VXMD);
+// A get reads and writes only the descriptor's first 96 bytes itself.
+constexpr size_t kGetDescriptorBytes = 96;
+constexpr size_t kGetOptionsBytes = 12;
+
+// The trace parameters of a put or get: the descriptor's bytes on entry, and texts that refer
+// to the messaging call for the options, and for the descriptor on exit.
+struct MessageTrace {
+  TraceParam hconn, hobj, msgdesc, options, bag;
+  MessageTrace(const int32_t& hc, const int32_t& ho, const void* md, size_t mdBytes,
+               const char* optionsText, const char* descText, const int32_t& b)
+      : hconn(inValue("Hconn", hc)),
+        hobj(inValue("Hobj", ho)),
+        msgdesc(inDump("Msgdesc", md, static_cast<int64_t>(mdBytes)).textOnExit(descText)),
+        options(inTexts("Options", optionsText, optionsText)),
+        bag(inValue("Bag", b)) {}
+};
+
+// A caller's record usable for size bytes in mode, else reason; the trace may then dump it.
+void checkRecord(ApiCall& c, TraceParam& param, size_t size, int32_t mode, int32_t reason) {
+  if (!c.ok()) return;
+  c.failIf(xcsCheckPointer(param.addr, size, mode) != 0, reason);
+  param.shown = c.ok();
+}
+
+// A bag that may receive a message: live (2320), not a system bag (2315), not a group (2326).
+zaiBAG* checkGetTarget(ApiCall& c, int32_t handle) {
+  zaiBAG* bag = checkBag(c, handle);
+  checkChangeable(c, bag);
+  c.failIf(c.ok() && bag->groupBag != 0, ZAI_RC_BAG_KIND);
+  return c.ok() ? bag : nullptr;
+}
+
+}  // namespace
+
+void zaiVXPutBag(int32_t Hconn, int32_t Hobj, void* Msgdesc, void* Putmsgopts, int32_t Bag,
+                 int32_t* Compcode, int32_t* Reason) {
+  MessageTrace t(Hconn, Hobj, Msgdesc, kPutDescriptorBytes, "Putmsgopts    : Refer to VXPUT",
+                 "Msgdesc       : Refer to VXPUT", Bag);
+  runExported(api::kPutBag, {&t.hconn, &t.hobj, &t.msgdesc, &t.options, &t.bag}, {}, Compcode,
+              Reason, [&](ApiCall& c) {
+    checkRecord(c, t.msgdesc, kPutDescriptorBytes, kXcsCheckReadWrite, ZAI_RC_MSG_DESCRIPTOR);
+    c.beginTrace();
+    auto* md = static_cast<VXMD*>(Msgdesc);
+    c.failIf(c.ok() && md->Encoding != kNativeEncoding, ZAI_RC_ENCODING);
+    c.failIf(c.ok() && !isPCFFormat(md->Format), ZAI_RC_FORMAT);
+    const zaiBAG* bag = checkBag(c, Bag);
+    c.failIf(c.ok() && bag->groupBag != 0, ZAI_RC_BAG_KIND);
+    if (c.ok()) zaiPutBag(Hconn, Hobj, md, Putmsgopts, bag, c.codes());
+  });
+}
+
+void zaiVXGetBag(int32_t Hconn, int32_t Hobj, void* Msgdesc, void* Getmsgopts, int32_t Bag,
+                 int32_t* Compcode, int32_t* Reason) {
+  MessageTrace t(Hconn, Hobj, Msgdesc, kGetDescriptorBytes, "Getmsgopts    : Refer to VXGET",
+                 "Msgdesc       : Refer to VXGET", Bag);
+  t.options.addr = Getmsgopts;
+  runExported(api::kGetBag, {&t.hconn, &t.hobj, &t.msgdesc, &t.options, &t.bag}, {}, Compcode,
+              Reason, [&](ApiCall& c) {
+    const bool discard = Bag == ZAI_NO_BAG;
+    checkRecord(c, t.msgdesc, kGetDescriptorBytes, kXcsCheckReadWrite, ZAI_RC_MSG_DESCRIPTOR);
+    checkRecord(c, t.options, kGetOptionsBytes, discard ? kXcsCheckReadWrite : kXcsCheckRead,
+                ZAI_RC_GET_OPTIONS);
+    c.beginTrace();
+    zaiBAG* bag = discard ? nullptr : checkGetTarget(c, Bag);
+    auto* md = static_cast<VXMD*>(Msgdesc);
+    auto* gmo = static_cast<VXGMO*>(Getmsgopts);
+    c.failIf(c.ok() && (gmo->Options & VX_GMO_CONVERT) != 0 && md->Encoding != kNativeEncoding,
+             ZAI_RC_ENCODING);
+    c.failIf(c.ok() && (gmo->Options & VX_GMO_ACCEPT_TRUNCATED) != 0, ZAI_RC_OPTIONS);
+    if (c.ok()) zaiGetBag(Hconn, Hobj, md, gmo, bag, c.codes());
+  });
+}
