@@ -21,6 +21,9 @@ function(zai_sanitize target)
   elseif(NOT ZAI_SANITIZER STREQUAL "none")
     message(FATAL_ERROR "ZAI_SANITIZER must be none, address or thread")
   endif()
+  if(ZAI_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
 endfunction()
 
 # A GoogleTest executable registered with CTest.

@@ -1,0 +1,36 @@
+// The exported execute call.
+#include "bag/bag_checks.h"
+#include "exec/execute.h"
+#include "frame/api_call.h"
+
+using namespace zai;
+
+namespace {
+
+// A request or response bag: live (2320) and not a group bag (2326).
+zaiBAG* checkCommandBag(ApiCall& c, int32_t handle) {
+  zaiBAG* bag = checkBag(c, handle);
+  c.failIf(c.ok() && bag->groupBag != 0, ZAI_RC_BAG_KIND);
+  return c.ok() ? bag : nullptr;
+}
+
+}  // namespace
+
+void zaiVXExecute(int32_t Hconn, int32_t Command, int32_t OptionsBag, int32_t RequestBag,
+                  int32_t ReplyBag, int32_t Requestq, int32_t Replyq, int32_t* Compcode,
+                  int32_t* Reason) {
+  TraceParam in[] = {traceInt("Hconn", Hconn),           traceInt("Command", Command),
+                     traceInt("OptionsBag", OptionsBag), traceInt("RequestBag", RequestBag),
+                     traceInt("ReplyBag", ReplyBag),     traceInt("Requestq", Requestq),
+                     traceInt("Replyq", Replyq)};
+  ApiTrace trace{"vxExecute", in, {}};
+  runExported(fn::kVXExecute, trace, Compcode, Reason, [&](ApiCall& c) {
+    c.beginTrace();
+    const zaiBAG* options = OptionsBag == ZAI_NO_BAG ? nullptr : checkBag(c, OptionsBag);
+    zaiBAG* request = checkCommandBag(c, RequestBag);
+    zaiBAG* response = checkCommandBag(c, ReplyBag);
+    if (c.ok()) {
+      zaiExecute(Hconn, Command, options, request, response, Requestq, Replyq, c.codes());
+    }
+  });
+}

@@ -1,0 +1,463 @@
+// Execute against a scripted command server: options and expiry, the queues, the outcomes of an
+// exchange, long replies, the caller's reply queue, clean-up on every path, and a second execute
+// on the same response bag.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bag/bag_handles.h"
+#include "exec/execute.h"
+#include "exec/execute_options.h"
+#include "exec/queues.h"
+#include "exec/exec_test_support.h"
+#include "test_support.h"
+#include "vxic.h"
+#include "zai.h"
+
+namespace zai::test {
+namespace {
+
+constexpr int32_t kInquireQueues = 13;
+constexpr int32_t kShortWait = 150;
+
+int32_t bagWithWait(ScopedBag& bag, int32_t wait) {
+  Codes c;
+  zaiVXAddInteger(bag, ZAI_SEL_WAIT_INTERVAL, wait, &c.cc, &c.rc);
+  EXPECT_EQ(c, kOk);
+  return bag;
+}
+
+int32_t count(int32_t bag, int32_t selector) {
+  Codes c;
+  int32_t n = -1;
+  zaiVXCountItems(bag, selector, &n, &c.cc, &c.rc);
+  EXPECT_EQ(c, kOk);
+  return n;
+}
+
+int32_t integer(int32_t bag, int32_t selector, int32_t index = ZAI_INDEX_ONLY) {
+  Codes c;
+  int32_t v = -99;
+  zaiVXInquireInteger(bag, selector, index, &v, &c.cc, &c.rc);
+  EXPECT_EQ(c, kOk) << "selector " << selector;
+  return v;
+}
+
+// The reply bags nested in a response bag, in order.
+std::vector<int32_t> replyBags(int32_t response) {
+  std::vector<int32_t> bags;
+  for (int32_t i = 0; i < count(response, ZAI_SEL_REPLY_BAG); i++) {
+    Codes c;
+    int32_t h = 0;
+    zaiVXInquireBag(response, ZAI_SEL_REPLY_BAG, i, &h, &c.cc, &c.rc);
+    EXPECT_EQ(c, kOk);
+    bags.push_back(h);
+  }
+  return bags;
+}
+
+class ExecuteTest : public ::testing::Test {
+ protected:
+  ExecuteTest() : request_(ZAI_OPT_ADMIN_BAG), response_(ZAI_OPT_ADMIN_BAG), options_() {
+    Codes c;
+    zaiVXAddString(request_, 2016, -1, "*", &c.cc, &c.rc);
+    EXPECT_EQ(c, kOk);
+  }
+  Codes execute(int32_t options, int32_t requestq = 0, int32_t replyq = 0) {
+    Codes c;
+    zaiVXExecute(qm_.hconn(), kInquireQueues, options, request_, response_, requestq, replyq,
+                 &c.cc, &c.rc);
+    return c;
+  }
+  Codes executeShort() { return execute(bagWithWait(options_, kShortWait)); }
+
+  QueueManager qm_;
+  ScopedBag request_;
+  ScopedBag response_;
+  ScopedBag options_;
+};
+
+// ---- Options and expiry ----------------------------------------------------------------------
+
+struct OptionsCase {
+  const char* what;
+  std::vector<int32_t> waitItems;  // 32-bit items 1075
+  bool stringWait;                 // 1075 as a string item
+  bool otherItem;                  // a user item 1000
+  int32_t wait;                    // expected wait interval
+  int32_t reason;                  // expected reason (0: success)
+};
+
+TEST(ExecuteOptions, WaitIntervalAndWhatTheBagMayHold) {
+  const OptionsCase cases[] = {
+      {"no user items", {}, false, false, 30000, 0},
+      {"600", {600}, false, false, 600, 0},
+      {"-1", {-1}, false, false, -1, 0},
+      {"1075 and another item", {600}, false, true, 600, ZAI_RC_OPTIONS},
+      {"only another item", {}, false, true, 30000, ZAI_RC_OPTIONS},
+      {"1075 twice", {600, 700}, false, false, 30000, ZAI_RC_WAIT_INTERVAL},
+      {"1075 a string", {}, true, false, 30000, ZAI_RC_WAIT_INTERVAL},
+  };
+  for (const OptionsCase& k : cases) {
+    SCOPED_TRACE(k.what);
+    ScopedBag bag;
+    Codes c;
+    for (int32_t w : k.waitItems) zaiVXAddInteger(bag, ZAI_SEL_WAIT_INTERVAL, w, &c.cc, &c.rc);
+    if (k.stringWait) zaiVXAddString(bag, ZAI_SEL_WAIT_INTERVAL, -1, "600", &c.cc, &c.rc);
+    if (k.otherItem) zaiVXAddInteger(bag, 1000, 1, &c.cc, &c.rc);
+    zai::Codes codes;
+    int32_t wait = -99;
+    zaiProcessExecuteOptionsBag(resolveBag(bag), &wait, codes);
+    EXPECT_EQ(codes.rc, k.reason);
+    EXPECT_EQ(codes.cc, k.reason == 0 ? ZAI_CC_OK : ZAI_CC_FAILED);
+    if (k.reason != ZAI_RC_WAIT_INTERVAL) {
+      EXPECT_EQ(wait, k.wait);
+    }
+  }
+  zai::Codes codes;
+  int32_t wait = -99;
+  zaiProcessExecuteOptionsBag(nullptr, &wait, codes);
+  EXPECT_TRUE(codes.ok());
+  EXPECT_EQ(wait, 30000);
+}
+
+struct ExpiryCase {
+  int32_t wait;
+  int32_t expiry;
+};
+
+class ExecuteExpiry : public ExecuteTest, public ::testing::WithParamInterface<ExpiryCase> {};
+
+// The command message carries the expiry; a negative wait interval reaches the reply get as it
+// is, where the messaging layer refuses it.
+TEST_P(ExecuteExpiry, ComesFromTheWaitInterval) {
+  ScriptedResponder responder(qm_.name(), {ScriptedReply{}});
+  Codes c = execute(bagWithWait(options_, GetParam().wait));
+  EXPECT_EQ(responder.lastDescriptor().Expiry, GetParam().expiry);
+  if (GetParam().wait >= -1) {
+    EXPECT_EQ(c, kOk);
+  } else {
+    EXPECT_EQ(c, failed(VX_RC_WAIT_INTERVAL));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, ExecuteExpiry,
+                         ::testing::Values(ExpiryCase{50, 1}, ExpiryCase{250, 2},
+                                           ExpiryCase{-1, -1}, ExpiryCase{30000, 300},
+                                           ExpiryCase{-50, 1}));
+
+TEST(ExecuteExpiryRule, TruncatesTowardZeroAndIsAtLeastOne) {
+  EXPECT_EQ(commandExpiry(0), 1);
+  EXPECT_EQ(commandExpiry(199), 1);
+  EXPECT_EQ(commandExpiry(-250), 1);
+  EXPECT_EQ(commandExpiry(INT32_MAX), INT32_MAX / 100);
+  EXPECT_EQ(commandExpiry(INT32_MIN), 1);
+}
+
+// ---- Queues ----------------------------------------------------------------------------------
+
+TEST_F(ExecuteTest, NoCommandServerIsRefusedAndTheQueueClosedAgain) {
+  zai::Codes codes;
+  int32_t h = 12345;
+  zaiOpenSysAdminCmdQueue(qm_.hconn(), &h, codes);
+  EXPECT_EQ(codes.cc, ZAI_CC_FAILED);
+  EXPECT_EQ(codes.rc, ZAI_RC_NO_COMMAND_SERVER);
+  EXPECT_EQ(h, 12345) << "no handle is given out";
+  EXPECT_EQ(execute(ZAI_NO_BAG), failed(ZAI_RC_NO_COMMAND_SERVER));
+}
+
+TEST_F(ExecuteTest, CommandQueueOpensWithAReader) {
+  ScriptedResponder responder(qm_.name(), {});
+  zai::Codes codes;
+  int32_t h = 0;
+  zaiOpenSysAdminCmdQueue(qm_.hconn(), &h, codes);
+  ASSERT_TRUE(codes.ok()) << codes.rc;
+  EXPECT_NE(h, 0);
+  zaiCloseSysAdminCmdQueue(qm_.hconn(), &h, codes);
+  EXPECT_TRUE(codes.ok()) << codes.rc;
+}
+
+TEST_F(ExecuteTest, TemporaryReplyQueueIsNamedFromThePatternAndDeletedWithItsMessages) {
+  zai::Codes codes;
+  int32_t h = 0;
+  char name[kQueueNameBytes];
+  std::memset(name, '#', sizeof name);
+  zaiOpenTempReplyQueue(qm_.hconn(), &h, name, codes);
+  ASSERT_TRUE(codes.ok()) << codes.rc;
+  std::string queue = queueName(name);
+  EXPECT_EQ(queue.rfind("VXAI.REPLY.", 0), 0u) << queue;
+  EXPECT_GT(queue.size(), std::strlen("VXAI.REPLY."));
+
+  char inquired[kQueueNameBytes];
+  zaiInquireReplyQueueName(qm_.hconn(), h, inquired, codes);
+  EXPECT_TRUE(codes.ok()) << codes.rc;
+  EXPECT_EQ(std::memcmp(inquired, name, kQueueNameBytes), 0);
+
+  // A message left on it goes with it.
+  VXOD od = VXOD_DEFAULT;
+  std::memcpy(od.ObjectName, name, sizeof od.ObjectName);
+  int32_t out = 0, cc = 0, rc = 0;
+  VXOPEN(qm_.hconn(), &od, VX_OO_OUTPUT, &out, &cc, &rc);
+  ASSERT_EQ(cc, 0) << rc;
+  VXMD md = VXMD_DEFAULT;
+  VXPMO pmo = VXPMO_DEFAULT;
+  char left[] = "left";
+  VXPUT(qm_.hconn(), out, &md, &pmo, 4, left, &cc, &rc);
+  EXPECT_EQ(cc, 0) << rc;
+  VXCLOSE(qm_.hconn(), &out, VX_CO_NONE, &cc, &rc);
+  zaiCloseTempReplyQueue(qm_.hconn(), &h, codes);
+  EXPECT_TRUE(codes.ok()) << codes.rc;
+  EXPECT_FALSE(qm_.queueExists(queue));
+}
+
+// ---- Bag checks ------------------------------------------------------------------------------
+
+TEST_F(ExecuteTest, BagsAreCheckedBeforeAnyQueueIsOpened) {
+  ScriptedResponder responder(qm_.name(), {ScriptedReply{}});
+  ScopedBag user;
+  ScopedBag group(ZAI_OPT_GROUP_BAG);
+  Codes c;
+  zaiVXExecute(qm_.hconn(), kInquireQueues, ZAI_NO_BAG, user, response_, 0, 0, &c.cc, &c.rc);
+  EXPECT_EQ(c, failed(ZAI_RC_NOT_A_COMMAND));
+  zaiVXExecute(qm_.hconn(), kInquireQueues, ZAI_NO_BAG, group, response_, 0, 0, &c.cc, &c.rc);
+  EXPECT_EQ(c, failed(ZAI_RC_BAG_KIND));
+  zaiVXExecute(qm_.hconn(), kInquireQueues, ZAI_NO_BAG, request_, group, 0, 0, &c.cc, &c.rc);
+  EXPECT_EQ(c, failed(ZAI_RC_BAG_KIND));
+  zaiVXExecute(qm_.hconn(), kInquireQueues, ZAI_NO_BAG, request_, ZAI_NO_BAG, 0, 0, &c.cc, &c.rc);
+  EXPECT_EQ(c, failed(ZAI_RC_BAG_HANDLE));
+  zaiVXExecute(qm_.hconn(), kInquireQueues, 3, request_, response_, 0, 0, &c.cc, &c.rc);
+  EXPECT_EQ(c, failed(ZAI_RC_BAG_HANDLE));
+  ScopedBag twoItems;
+  zaiVXAddInteger(twoItems, 1000, 1, &c.cc, &c.rc);
+  EXPECT_EQ(execute(twoItems), failed(ZAI_RC_OPTIONS));
+  EXPECT_EQ(responder.commands(), 0);
+}
+
+TEST_F(ExecuteTest, SystemBagAsResponseBagIsAccepted) {
+  ScriptedResponder responder(qm_.name(), {ScriptedReply{}});
+  ScopedSystemBag response(ZAI_OPT_ADMIN_BAG);
+  Codes c;
+  zaiVXExecute(qm_.hconn(), kInquireQueues, bagWithWait(options_, kShortWait), request_, response,
+               0, 0, &c.cc, &c.rc);
+  EXPECT_EQ(c, kOk);
+  EXPECT_EQ(count(response, ZAI_SEL_REPLY_BAG), 1);
+}
+
+// ---- The exchange ----------------------------------------------------------------------------
+
+TEST_F(ExecuteTest, OneReplyIsNestedAndTheCommandWentAsAnAdministrationMessage) {
+  ScriptedResponder responder(qm_.name(), {ScriptedReply{}});
+  EXPECT_EQ(execute(ZAI_NO_BAG), kOk);
+  VXMD md = responder.lastDescriptor();
+  EXPECT_EQ(md.MsgType, 1);
+  EXPECT_EQ(std::memcmp(md.Format, "VXADMIN ", 8), 0);
+  EXPECT_EQ(md.Expiry, 300);
+  EXPECT_EQ(responder.lastReplyQueue().rfind("VXAI.REPLY.", 0), 0u);
+  std::vector<unsigned char> m = responder.lastMessage();
+  ASSERT_GE(m.size(), 36u);
+  EXPECT_EQ(load32(m.data() + PcfHeaderLayout::kCommand), kInquireQueues);
+
+  std::vector<int32_t> replies = replyBags(response_);
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(integer(replies[0], ZAI_SEL_TYPE), PCF_RESPONSE);
+  EXPECT_EQ(integer(replies[0], ZAI_SEL_BAG_OPTIONS) & (ZAI_OPT_SYSTEM_BAG | ZAI_OPT_CHECK_SELECTORS),
+            ZAI_OPT_SYSTEM_BAG | ZAI_OPT_CHECK_SELECTORS);
+  EXPECT_EQ(integer(response_, ZAI_SEL_COMP_CODE), 0);
+  EXPECT_FALSE(qm_.queueExists(responder.lastReplyQueue()));
+}
+
+TEST_F(ExecuteTest, NoReplyFailsWith2033AndLeavesOnlyTheResetSystemItems) {
+  ScriptedResponder responder(qm_.name(), {});
+  Codes c;
+  zaiVXAddInteger(response_, 1000, 5, &c.cc, &c.rc);
+  zaiVXSetInteger(response_, ZAI_SEL_CCSID, ZAI_INDEX_ONLY, 850, &c.cc, &c.rc);
+  EXPECT_EQ(executeShort(), failed(ZAI_RC_NO_MESSAGE));
+  EXPECT_EQ(count(response_, ZAI_SEL_ALL_USER), 0);
+  EXPECT_EQ(integer(response_, ZAI_SEL_CCSID), 0) << "the caller's character set is not restored";
+  EXPECT_EQ(integer(response_, ZAI_SEL_COMP_CODE), 0);
+  EXPECT_EQ(integer(response_, ZAI_SEL_REASON), 0);
+  EXPECT_FALSE(qm_.queueExists(responder.lastReplyQueue()));
+}
+
+TEST_F(ExecuteTest, TwoRepliesThenNothingIsAWarning) {
+  ScriptedReply more;
+  more.control = 0;
+  ScriptedResponder responder(qm_.name(), {more, more});
+  EXPECT_EQ(executeShort(), warned(ZAI_RC_NO_MESSAGE));
+  std::vector<int32_t> replies = replyBags(response_);
+  ASSERT_EQ(replies.size(), 2u);
+  EXPECT_EQ(integer(replies[0], ZAI_SEL_MSG_SEQ_NUMBER), 1);
+  EXPECT_EQ(integer(replies[1], ZAI_SEL_MSG_SEQ_NUMBER), 2);
+  EXPECT_EQ(integer(response_, ZAI_SEL_COMP_CODE), 0) << "no last reply: items stay initial";
+  EXPECT_FALSE(qm_.queueExists(responder.lastReplyQueue()));
+}
+
+struct FailingCase {
+  const char* what;
+  std::vector<int32_t> compcodes;  // of the three replies
+  Codes expected;
+};
+
+TEST_F(ExecuteTest, FailedRepliesGive3008) {
+  const FailingCase cases[] = {
+      {"second of three", {0, 2, 0}, warned(ZAI_RC_COMMAND_FAILED)},
+      {"all three", {2, 2, 2}, failed(ZAI_RC_COMMAND_FAILED)},
+      {"only a warning", {0, 1, 0}, warned(ZAI_RC_COMMAND_FAILED)},
+  };
+  for (const FailingCase& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::vector<ScriptedReply> script;
+    for (size_t i = 0; i < k.compcodes.size(); i++) {
+      ScriptedReply r;
+      r.compcode = k.compcodes[i];
+      r.reason = k.compcodes[i] == 0 ? 0 : 4000 + static_cast<int32_t>(i);
+      r.control = i + 1 == k.compcodes.size() ? 1 : 0;
+      script.push_back(r);
+    }
+    ScriptedResponder responder(qm_.name(), script);
+    EXPECT_EQ(executeShort(), k.expected);
+    std::vector<int32_t> replies = replyBags(response_);
+    ASSERT_EQ(replies.size(), 3u);
+    for (int32_t i = 0; i < 3; i++) {
+      EXPECT_EQ(integer(replies[static_cast<size_t>(i)], ZAI_SEL_MSG_SEQ_NUMBER), i + 1);
+    }
+    EXPECT_EQ(integer(response_, ZAI_SEL_COMP_CODE), k.compcodes[2]);
+    EXPECT_EQ(integer(response_, ZAI_SEL_REASON), script[2].reason);
+    EXPECT_FALSE(qm_.queueExists(responder.lastReplyQueue()));
+  }
+}
+
+TEST_F(ExecuteTest, ALongReplyIsReadWithALargerBufferThatLaterRepliesUse) {
+  ScriptedReply longReply;
+  longReply.control = 0;
+  longReply.textLength = 10000;
+  ScriptedReply shortReply;
+  shortReply.control = 0;
+  shortReply.textLength = 10;
+  ScriptedReply longer;
+  longer.textLength = 20000;
+  ScriptedResponder responder(qm_.name(), {longReply, shortReply, longer});
+  EXPECT_EQ(executeShort(), kOk);
+  std::vector<int32_t> replies = replyBags(response_);
+  ASSERT_EQ(replies.size(), 3u);
+  const int32_t lengths[] = {10000, 10, 20000};
+  for (size_t i = 0; i < 3; i++) {
+    Codes c;
+    int32_t length = 0, ccsid = 0;
+    zaiVXInquireString(replies[i], 3001, 0, 0, nullptr, &length, &ccsid, &c.cc, &c.rc);
+    EXPECT_EQ(length, lengths[i]);
+  }
+}
+
+TEST_F(ExecuteTest, AReplyThatDoesNotParseEndsTheExchangeAndIsNotKept) {
+  ScriptedReply good;
+  good.control = 0;
+  ScriptedReply bad;
+  bad.malformed = true;
+  ScriptedResponder responder(qm_.name(), {good, bad});
+  int32_t before = liveHandles();
+  EXPECT_EQ(executeShort(), failed(ZAI_RC_PCF_HEADER));
+  EXPECT_EQ(count(response_, ZAI_SEL_REPLY_BAG), 1);
+  EXPECT_EQ(liveHandles(), before + 1) << "only the nested good reply holds a handle";
+  EXPECT_FALSE(qm_.queueExists(responder.lastReplyQueue()));
+}
+
+TEST_F(ExecuteTest, CallersReplyQueueIsNamedInTheCommandAndStaysOpen) {
+  ScriptedResponder responder(qm_.name(), {ScriptedReply{}});
+  zai::Codes codes;
+  int32_t replyq = 0;
+  char name[kQueueNameBytes];
+  zaiOpenTempReplyQueue(qm_.hconn(), &replyq, name, codes);
+  ASSERT_TRUE(codes.ok());
+  EXPECT_EQ(execute(bagWithWait(options_, kShortWait), 0, replyq), kOk);
+  VXMD md = responder.lastDescriptor();
+  EXPECT_EQ(std::memcmp(md.ReplyToQ, name, kQueueNameBytes), 0);
+  char again[kQueueNameBytes];
+  zaiInquireReplyQueueName(qm_.hconn(), replyq, again, codes);
+  EXPECT_TRUE(codes.ok()) << "the caller's queue is still open, reason " << codes.rc;
+  zaiCloseTempReplyQueue(qm_.hconn(), &replyq, codes);
+}
+
+TEST_F(ExecuteTest, CallersCommandQueueIsUsedWithoutAReaderCheck) {
+  // The caller's own queue: the command goes there, and nobody answers.
+  zai::Codes codes;
+  int32_t requestq = 0;
+  char name[kQueueNameBytes];
+  zaiOpenTempReplyQueue(qm_.hconn(), &requestq, name, codes);
+  ASSERT_TRUE(codes.ok());
+  VXOD od = VXOD_DEFAULT;
+  std::memcpy(od.ObjectName, name, sizeof od.ObjectName);
+  int32_t out = 0, cc = 0, rc = 0;
+  VXOPEN(qm_.hconn(), &od, VX_OO_OUTPUT, &out, &cc, &rc);
+  ASSERT_EQ(cc, 0);
+  EXPECT_EQ(execute(bagWithWait(options_, 20), out), failed(ZAI_RC_NO_MESSAGE));
+  VXMD md = VXMD_DEFAULT;
+  VXGMO gmo = VXGMO_DEFAULT;
+  char buffer[4096];
+  int32_t length = 0;
+  VXGET(qm_.hconn(), requestq, &md, &gmo, sizeof buffer, buffer, &length, &cc, &rc);
+  EXPECT_EQ(cc, 0) << "the command is on the caller's queue, reason " << rc;
+  VXCLOSE(qm_.hconn(), &out, VX_CO_NONE, &cc, &rc);
+  EXPECT_EQ(cc, 0) << "the caller's queue stayed open";
+  zaiCloseTempReplyQueue(qm_.hconn(), &requestq, codes);
+}
+
+TEST_F(ExecuteTest, ASecondExecuteFreesTheFirstOnesReplyBags) {
+  ScriptedReply more;
+  more.control = 0;
+  ScriptedResponder responder(qm_.name(), {more, ScriptedReply{}});
+  int32_t before = liveHandles();
+  EXPECT_EQ(executeShort(), kOk);
+  std::vector<int32_t> first = replyBags(response_);
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(liveHandles(), before + 2);
+  EXPECT_EQ(executeShort(), kOk);
+  EXPECT_EQ(replyBags(response_).size(), 2u);
+  EXPECT_EQ(liveHandles(), before + 2) << "the first execute's reply bags are gone";
+  std::vector<int32_t> second = replyBags(response_);
+  EXPECT_EQ(second, first) << "their handles are handed out again, lowest first";
+}
+
+TEST_F(ExecuteTest, ReplyBagsAreReadOnlyToTheCaller) {
+  ScriptedResponder responder(qm_.name(), {ScriptedReply{}});
+  ASSERT_EQ(executeShort(), kOk);
+  int32_t reply = replyBags(response_).at(0);
+  Codes c;
+  zaiVXAddInteger(reply, 1000, 1, &c.cc, &c.rc);
+  EXPECT_EQ(c, failed(ZAI_RC_SYSTEM_BAG_READ_ONLY));
+  zaiVXDeleteBag(&reply, &c.cc, &c.rc);
+  EXPECT_EQ(c, failed(ZAI_RC_SYSTEM_BAG_DELETE));
+}
+
+// Every allocation of the call failing in turn: a reason, no temporary queue left behind and no
+// handle lost.
+TEST_F(ExecuteTest, AllocationFailuresLeaveNoQueueAndNoHandleBehind) {
+  ScriptedReply more;
+  more.control = 0;
+  ScriptedResponder responder(qm_.name(), {more, ScriptedReply{}});
+  int32_t before = liveHandles();
+  int failures = 0;
+  for (int n = 1; n < 200; n++) {
+    Codes c;
+    {
+      FaultGuard guard;
+      xcsTestFailAfter(XcsFault::kMemory, n);
+      c = executeShort();
+    }
+    if (c == kOk) break;
+    failures++;
+    SCOPED_TRACE(n);
+    EXPECT_EQ(c.cc, ZAI_CC_FAILED);
+    EXPECT_LE(liveHandles(), before + 2);
+    EXPECT_FALSE(qm_.queueExists(responder.lastReplyQueue()));
+    // Replies left unread went with the temporary queue; the next run starts clean.
+  }
+  EXPECT_GT(failures, 0);
+  EXPECT_EQ(liveHandles(), before + 2);
+}
+
+}  // namespace
+}  // namespace zai::test

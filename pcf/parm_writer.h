@@ -1,0 +1,76 @@
+// The parts of the message writer: the header, single structures, lists, groups, and the sizes
+// and versions they need. Each works on one control area (pcf/control_area.h) and, like the
+// whole writer, counts every structure whether or not it was stored. A parameter counter is the
+// address of a 32-bit count field in the buffer (a group's parameter count), or null.
+#ifndef ZAI_PCF_PARM_WRITER_H
+#define ZAI_PCF_PARM_WRITER_H
+
+#include <cstdint>
+
+#include "bag/bag.h"
+#include "frame/codes.h"
+#include "frame/function_ids.h"
+#include "pcf/control_area.h"
+
+namespace zai {
+
+// The header at the data length when it fits, its fields from the bag's system items (a version
+// of 1 raised to what the items need); 36 is counted in every case.
+void zaiWritePCFHeader(const zaiBAG* bag, zaiPCFCONTROL* ctl, Codes& codes);
+
+// The items of bag in bag order, system items and items already written passed over: by the
+// single-or-list rule when the bag has list form, otherwise singly. Stops at the first failure.
+void writeBagItems(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* counter, Codes& codes);
+
+// One structure for one item, a group with the nested bag's items for a nested bag.
+void zaiWriteSinglePCFParm(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, unsigned char* counter,
+                           Codes& codes);
+// The item at index of bag, singly or gathered with later items of its selector into a list.
+void zaiWriteSingleOrListPCFParm(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, const zaiBAG* bag,
+                                 int32_t index, unsigned char* counter, Codes& codes);
+// The fixed part of a list structure for item under selector; opens the list.
+void zaiWritePCFListHeader(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, int32_t selector,
+                           Codes& codes);
+// One element of item appended to the open list.
+void zaiWritePCFListValue(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, Codes& codes);
+
+// The nested bag's items written at position into space bytes (base: where position lies in the
+// whole message); *length receives the bytes counted, counter the structures stored. 2005 when
+// they do not fit.
+void zaiNestedBagToPCFParms(const zaiBAG* nested, int64_t space, unsigned char* position,
+                            int64_t base, int64_t* length, unsigned char* counter, Codes& codes);
+
+// The structure length of item written singly, when it would start at base; for a string or
+// byte-string filter *dataLength receives its length n (otherwise 0). A nested bag must be a live
+// group bag (2320, 2325).
+void zaiGetParameterSize(const zaiPROPERTY& item, int64_t base, int64_t* size, int64_t* dataLength,
+                         Codes& codes);
+// The exact bytes the items of a nested bag take when written from base on, lists and inner
+// groups included.
+void zaiGetGroupSize(const zaiBAG* bag, int64_t base, int64_t* size, Codes& codes);
+// Lowest header version the bag's own items need.
+void zaiCheckRequiredVersion(const zaiBAG* bag, int32_t* version, Codes& codes);
+// Largest length among the unwritten strings from start on that can join item's list (same
+// selector and character set), or -1 when there is none.
+int32_t zaiFindLargestString(const zaiBAG* bag, zaiPCFCONTROL* ctl, const zaiPROPERTY& item,
+                             int32_t start);
+
+// Counts size bytes at the data length; 2005 once the whole message would pass 2^31 - 1 bytes.
+bool advance(zaiPCFCONTROL* ctl, int64_t size, Codes& codes);
+inline bool fits(const zaiPCFCONTROL* ctl, int64_t size) {
+  return ctl->dataLength + size <= ctl->bufferLength;
+}
+// One more structure stored: counted in the header when there is one, else in counter.
+void countStored(zaiPCFCONTROL* ctl, unsigned char* counter);
+
+// Failure records of the writer, under its component and the function fn: an impossible item
+// type, and an unexpected lookup result (reason) in the single-or-list decision.
+void invalidItemRecord(FnId fn, int32_t probe, const zaiPROPERTY& item, int line);
+void lookupRecord(FnId fn, int32_t probe, const zaiPROPERTY& item, int32_t reason, int line);
+
+inline constexpr uint32_t kInvalidItemMessage = 536895778;
+inline constexpr uint32_t kLookupMessage = 536895768;
+
+}  // namespace zai
+
+#endif  // ZAI_PCF_PARM_WRITER_H

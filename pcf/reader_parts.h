@@ -1,0 +1,69 @@
+// The parts of the PCF reader: the header, one parameter of any type, a group, and the readers
+// of each structure type. Shared by pcf/reader.cpp and pcf/reader_parms.cpp only.
+#ifndef ZAI_PCF_READER_PARTS_H
+#define ZAI_PCF_READER_PARTS_H
+
+#include <cstdint>
+
+#include "bag/bag.h"
+#include "frame/codes.h"
+#include "frame/function_ids.h"
+
+namespace zai {
+
+namespace fn {
+inline constexpr FnId kPCFMsgToBag = zaiFn(144);
+inline constexpr FnId kReadPCFHeader = zaiFn(145);
+inline constexpr FnId kReadPCFIntListParm = zaiFn(146);
+inline constexpr FnId kReadPCFIntParm = zaiFn(147);
+// The single-string and string-list readers record each other's numbers.
+inline constexpr FnId kReadPCFStringParm = zaiFn(149);
+inline constexpr FnId kReadPCFStringListParm = zaiFn(148);
+inline constexpr FnId kReadPCFByteStringParm = zaiFn(204);
+inline constexpr FnId kReadPCFStringFilterParm = zaiFn(216);
+inline constexpr FnId kReadPCFInt64Parm = zaiFn(226);
+inline constexpr FnId kReadPCFIntFilterParm = zaiFn(236);
+inline constexpr FnId kReadPCFInt64ListParm = zaiFn(237);
+inline constexpr FnId kReadPCFGroup = zaiFn(238);
+inline constexpr FnId kReadPCFParm = zaiFn(240);
+inline constexpr FnId kReadPCFByteStringFilterParm = zaiFn(252);
+}  // namespace fn
+
+// The message being read: its first byte and its length (0 or more).
+struct PcfInput {
+  const unsigned char* bytes;
+  int64_t length;
+};
+
+// Tests the 36 header bytes and sets the bag's seven mirrored system items from them.
+void zaiReadPCFHeader(const unsigned char* header, zaiBAG* bag, Codes& codes);
+// Reads the parameter structure at offset into bag, which lies depth groups below the message's
+// top level. *extent receives the bytes from the structure's start to the next structure at its
+// level (for a group, its whole content).
+void zaiReadPCFParm(const PcfInput& msg, int64_t offset, int64_t* extent, zaiBAG* bag,
+                    int32_t depth, Codes& codes);
+// Reads the group structure at offset and its parameters into a new group bag, which is entered
+// into the handle table and nested into bag. A group that fails leaves no bag behind.
+void zaiReadPCFGroup(const PcfInput& msg, int64_t offset, int64_t* extent, zaiBAG* bag,
+                     int32_t depth, Codes& codes);
+
+// The readers of single structures and lists. The structure at p lies wholly inside the message
+// and is at least its type's fixed part long; each tests its shape and selector, then adds.
+void zaiReadPCFIntParm(const unsigned char* p, zaiBAG* bag, Codes& codes);
+void zaiReadPCFStringParm(const unsigned char* p, zaiBAG* bag, Codes& codes);
+void zaiReadPCFIntListParm(const unsigned char* p, zaiBAG* bag, Codes& codes);
+void zaiReadPCFStringListParm(const unsigned char* p, zaiBAG* bag, Codes& codes);
+void zaiReadPCFByteStringParm(const unsigned char* p, zaiBAG* bag, Codes& codes);
+void zaiReadPCFIntFilterParm(const unsigned char* p, zaiBAG* bag, Codes& codes);
+void zaiReadPCFStringFilterParm(const unsigned char* p, zaiBAG* bag, Codes& codes);
+void zaiReadPCFByteStringFilterParm(const unsigned char* p, zaiBAG* bag, Codes& codes);
+void zaiReadPCFInt64Parm(const unsigned char* p, zaiBAG* bag, Codes& codes);
+void zaiReadPCFInt64ListParm(const unsigned char* p, zaiBAG* bag, Codes& codes);
+
+// Writes length bytes at p to the trace as data under fn, when parameter lines are on; with a
+// label, the label first.
+void tracePcfData(FnId fn, const char* label, const unsigned char* p, int32_t length);
+
+}  // namespace zai
+
+#endif  // ZAI_PCF_READER_PARTS_H
