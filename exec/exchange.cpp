@@ -111,7 +111,8 @@ void zaiSendReceivePCFMsg(int32_t hconn, int32_t commandQueue, VXMD* msgdesc, VX
       replies++;
       zaiBAG* replyBag = nullptr;
       int32_t control = 0;
-      zaiProcessPCFReplyMsg(l, buffer.data(), reply.CodedCharSetId, &replyBag, &control,
+      zaiProcessPCFReplyMsg(l < buffer.length() ? l : buffer.length(), buffer.data(),
+                            reply.CodedCharSetId, &replyBag, &control,
                             &replyCompcode, &replyReason, codes);
       if (!codes.ok()) break;
       if (replyCompcode != ZAI_CC_OK) failed++;
@@ -144,7 +145,7 @@ void zaiProcessPCFReplyMsg(int32_t length, const void* message, int32_t ccsid, z
   zaiCreateBag(kReplyBagOptions, &bag, codes);
   if (!codes.ok()) return;
   zaiSetInteger(bag, ZAI_SEL_CCSID, ZAI_INDEX_ONLY, ccsid, codes);
-  if (codes.ok()) zaiPCFMsgToBag(length, message, bag, codes);
+  if (codes.ok()) zaiPCFMsgToBag(ByteView::checked(message, length), bag, codes);
   int32_t values[3] = {0, 0, 0};
   const int32_t selectors[3] = {ZAI_SEL_CONTROL, ZAI_SEL_COMP_CODE, ZAI_SEL_REASON};
   for (int i = 0; i < 3 && codes.ok(); i++) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -66,6 +67,12 @@ class QueueManager {
     EXPECT_EQ(cc, 0) << queue << ", reason " << rc;
     return qa.CurrentDepth;
   }
+  // The number of queues whose names match pattern (a name, or a prefix ended by '*').
+  int32_t countQueues(const char* pattern) const {
+    int32_t total = -1, cc = 0, rc = 0;
+    vxicListQueues(hconn_, pattern, 0, nullptr, &total, &cc, &rc);
+    return total;
+  }
   VXQA attributes(const std::string& queue) const {
     VXQA qa = VXQA_DEFAULT;
     int32_t cc = 0, rc = 0;
@@ -79,7 +86,8 @@ class QueueManager {
   int32_t hconn_ = 0;
 };
 
-// A local queue defined on the queue manager and opened twice: for output and for input.
+// A local queue defined on the queue manager and opened twice: for output, and for input and
+// inquire.
 class LocalQueue {
  public:
   LocalQueue(const QueueManager& qm, const char* name, int32_t maxMsgLength = 0)
@@ -91,7 +99,7 @@ class LocalQueue {
     vxicDefineQueue(hconn_, &qa, maxMsgLength > 0 ? VX_QA_MAX_MSG_LENGTH : 0, &cc, &rc);
     EXPECT_EQ(cc, 0) << "defining " << name << ", reason " << rc;
     output_ = open(VX_OO_OUTPUT);
-    input_ = open(VX_OO_INPUT_SHARED);
+    input_ = open(VX_OO_INPUT_SHARED | VX_OO_INQUIRE);
   }
   ~LocalQueue() {
     int32_t cc = 0, rc = 0;
@@ -206,6 +214,11 @@ class ScriptedResponder {
     std::lock_guard lock(mutex_);
     return last_;
   }
+  // Waits (up to 10 s) until n commands have come; false if they did not.
+  bool awaitCommands(int n) {
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_for(lock, std::chrono::seconds(10), [&] { return commands_ >= n; });
+  }
   std::vector<unsigned char> lastMessage() {
     std::lock_guard lock(mutex_);
     return lastMessage_;
@@ -231,6 +244,7 @@ class ScriptedResponder {
         last_ = md;
         lastMessage_.assign(buffer.begin(), buffer.begin() + length);
       }
+      arrived_.notify_all();
       int32_t command = length >= kPcfHeaderLength
                             ? load32(buffer.data() + PcfHeaderLayout::kCommand)
                             : 0;
@@ -262,6 +276,7 @@ class ScriptedResponder {
   std::atomic<bool> stop_{false};
   std::thread thread_;
   std::mutex mutex_;
+  std::condition_variable arrived_;
   int commands_ = 0;
   VXMD last_ = VXMD_DEFAULT;
   std::vector<unsigned char> lastMessage_;

@@ -19,18 +19,19 @@ zaiBAG* checkCommandBag(ApiCall& c, int32_t handle) {
 void zaiVXExecute(int32_t Hconn, int32_t Command, int32_t OptionsBag, int32_t RequestBag,
                   int32_t ReplyBag, int32_t Requestq, int32_t Replyq, int32_t* Compcode,
                   int32_t* Reason) {
-  TraceParam in[] = {traceInt("Hconn", Hconn),           traceInt("Command", Command),
-                     traceInt("OptionsBag", OptionsBag), traceInt("RequestBag", RequestBag),
-                     traceInt("ReplyBag", ReplyBag),     traceInt("Requestq", Requestq),
-                     traceInt("Replyq", Replyq)};
-  ApiTrace trace{"vxExecute", in, {}};
-  runExported(fn::kVXExecute, trace, Compcode, Reason, [&](ApiCall& c) {
+  TraceParam hconn = inValue("Hconn", Hconn), command = inValue("Command", Command),
+             options = inValue("OptionsBag", OptionsBag), request = inValue("RequestBag", RequestBag),
+             reply = inValue("ReplyBag", ReplyBag), requestq = inValue("Requestq", Requestq),
+             replyq = inValue("Replyq", Replyq);
+  runExported(api::kExecute, {&hconn, &command, &options, &request, &reply, &requestq, &replyq},
+              {}, Compcode, Reason, [&](ApiCall& c) {
     c.beginTrace();
-    const zaiBAG* options = OptionsBag == ZAI_NO_BAG ? nullptr : checkBag(c, OptionsBag);
-    zaiBAG* request = checkCommandBag(c, RequestBag);
-    zaiBAG* response = checkCommandBag(c, ReplyBag);
+    const zaiBAG* optionsBag = OptionsBag == ZAI_NO_BAG ? nullptr : checkBag(c, OptionsBag);
+    zaiBAG* requestBag = checkCommandBag(c, RequestBag);
+    zaiBAG* responseBag = checkCommandBag(c, ReplyBag);
     if (c.ok()) {
-      zaiExecute(Hconn, Command, options, request, response, Requestq, Replyq, c.codes());
+      zaiExecute(Hconn, Command, optionsBag, requestBag, responseBag, Requestq, Replyq,
+                 c.codes());
     }
   });
 }

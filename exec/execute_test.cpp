@@ -12,6 +12,7 @@
 #include "exec/execute.h"
 #include "exec/execute_options.h"
 #include "exec/queues.h"
+#include "platform/vxic/vxic_test.h"
 #include "exec/exec_test_support.h"
 #include "test_support.h"
 #include "vxic.h"
@@ -23,8 +24,10 @@ namespace {
 constexpr int32_t kInquireQueues = 13;
 constexpr int32_t kShortWait = 150;
 
+// The bag, emptied, with one wait-interval item.
 int32_t bagWithWait(ScopedBag& bag, int32_t wait) {
   Codes c;
+  zaiVXClearBag(bag, &c.cc, &c.rc);
   zaiVXAddInteger(bag, ZAI_SEL_WAIT_INTERVAL, wait, &c.cc, &c.rc);
   EXPECT_EQ(c, kOk);
   return bag;
@@ -73,6 +76,12 @@ class ExecuteTest : public ::testing::Test {
     return c;
   }
   Codes executeShort() { return execute(bagWithWait(options_, kShortWait)); }
+  // Nothing the call opened is left: no temporary reply queue, and no handle open for output on
+  // the command queue.
+  void expectCleanedUp() {
+    EXPECT_EQ(qm_.countQueues("VXAI.REPLY.*"), 0);
+    EXPECT_EQ(qm_.attributes(VX_COMMAND_QUEUE_NAME).OpenOutputCount, 0);
+  }
 
   QueueManager qm_;
   ScopedBag request_;
@@ -136,12 +145,14 @@ class ExecuteExpiry : public ExecuteTest, public ::testing::WithParamInterface<E
 TEST_P(ExecuteExpiry, ComesFromTheWaitInterval) {
   ScriptedResponder responder(qm_.name(), {ScriptedReply{}});
   Codes c = execute(bagWithWait(options_, GetParam().wait));
+  ASSERT_TRUE(responder.awaitCommands(1));
   EXPECT_EQ(responder.lastDescriptor().Expiry, GetParam().expiry);
   if (GetParam().wait >= -1) {
     EXPECT_EQ(c, kOk);
   } else {
     EXPECT_EQ(c, failed(VX_RC_WAIT_INTERVAL));
   }
+  expectCleanedUp();
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, ExecuteExpiry,
@@ -166,7 +177,9 @@ TEST_F(ExecuteTest, NoCommandServerIsRefusedAndTheQueueClosedAgain) {
   EXPECT_EQ(codes.cc, ZAI_CC_FAILED);
   EXPECT_EQ(codes.rc, ZAI_RC_NO_COMMAND_SERVER);
   EXPECT_EQ(h, 12345) << "no handle is given out";
+  EXPECT_EQ(qm_.attributes(VX_COMMAND_QUEUE_NAME).OpenOutputCount, 0);
   EXPECT_EQ(execute(ZAI_NO_BAG), failed(ZAI_RC_NO_COMMAND_SERVER));
+  EXPECT_EQ(qm_.attributes(VX_COMMAND_QUEUE_NAME).OpenOutputCount, 0);
 }
 
 TEST_F(ExecuteTest, CommandQueueOpensWithAReader) {
@@ -190,11 +203,6 @@ TEST_F(ExecuteTest, TemporaryReplyQueueIsNamedFromThePatternAndDeletedWithItsMes
   std::string queue = queueName(name);
   EXPECT_EQ(queue.rfind("VXAI.REPLY.", 0), 0u) << queue;
   EXPECT_GT(queue.size(), std::strlen("VXAI.REPLY."));
-
-  char inquired[kQueueNameBytes];
-  zaiInquireReplyQueueName(qm_.hconn(), h, inquired, codes);
-  EXPECT_TRUE(codes.ok()) << codes.rc;
-  EXPECT_EQ(std::memcmp(inquired, name, kQueueNameBytes), 0);
 
   // A message left on it goes with it.
   VXOD od = VXOD_DEFAULT;
@@ -234,6 +242,32 @@ TEST_F(ExecuteTest, BagsAreCheckedBeforeAnyQueueIsOpened) {
   zaiVXAddInteger(twoItems, 1000, 1, &c.cc, &c.rc);
   EXPECT_EQ(execute(twoItems), failed(ZAI_RC_OPTIONS));
   EXPECT_EQ(responder.commands(), 0);
+  expectCleanedUp();
+}
+
+// A failing call of the messaging layer at each step: its codes are the result, and whatever the
+// execute had opened is closed again.
+TEST_F(ExecuteTest, LayerFailuresAtEveryStepLeaveNothingOpen) {
+  struct Case {
+    const char* what;
+    int32_t call;
+    int32_t skip;
+  } cases[] = {
+      {"opening the command queue", VXIC_TEST_OPEN, 0},
+      {"inquiring its readers", VXIC_TEST_INQ, 0},
+      {"creating the reply queue", VXIC_TEST_OPEN, 1},
+      {"putting the command", VXIC_TEST_PUT, 0},
+  };
+  ScriptedResponder responder(qm_.name(), {ScriptedReply{}});
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    vxicTestScript(k.call, k.skip, 1, VX_CC_FAILED, VX_RC_UNEXPECTED, -1);
+    EXPECT_EQ(executeShort(), failed(VX_RC_UNEXPECTED));
+    vxicTestClearScripts();
+    expectCleanedUp();
+  }
+  EXPECT_EQ(responder.commands(), 0);
+  EXPECT_EQ(executeShort(), kOk);
 }
 
 TEST_F(ExecuteTest, SystemBagAsResponseBagIsAccepted) {
@@ -266,7 +300,45 @@ TEST_F(ExecuteTest, OneReplyIsNestedAndTheCommandWentAsAnAdministrationMessage) 
   EXPECT_EQ(integer(replies[0], ZAI_SEL_BAG_OPTIONS) & (ZAI_OPT_SYSTEM_BAG | ZAI_OPT_CHECK_SELECTORS),
             ZAI_OPT_SYSTEM_BAG | ZAI_OPT_CHECK_SELECTORS);
   EXPECT_EQ(integer(response_, ZAI_SEL_COMP_CODE), 0);
-  EXPECT_FALSE(qm_.queueExists(responder.lastReplyQueue()));
+  expectCleanedUp();
+}
+
+TEST_F(ExecuteTest, TraceShowsTheCallItsRepliesAndTheResponseBag) {
+  ScriptedReply failing;
+  failing.compcode = 2;
+  failing.reason = 4001;
+  ScriptedResponder responder(qm_.name(), {failing});
+  std::vector<XcsTraceRecord> records;
+  {
+    TraceCapture trace;
+    EXPECT_EQ(execute(ZAI_NO_BAG), failed(ZAI_RC_COMMAND_FAILED));
+    records = trace.take();
+  }
+  std::vector<std::string> texts;
+  std::vector<std::string> replyLines;
+  bool displayed = false;
+  for (const XcsTraceRecord& r : records) {
+    if (r.kind == XcsTraceRecord::Kind::kText) texts.push_back(r.text);
+    if (r.kind != XcsTraceRecord::Kind::kParms) continue;
+    if (r.function == 151) {
+      replyLines.push_back(r.text);
+      EXPECT_EQ(r.parmKind, 0);
+    }
+    if (r.function == 132 && r.text.rfind("Bag Details", 0) == 0) displayed = true;
+  }
+  const std::vector<std::string> entry = {"vxExecute >>", "Hconn:", "Command:", "OptionsBag:",
+                                          "RequestBag:", "ReplyBag:", "Requestq:", "Replyq:",
+                                          "Compcode      : Output Parm",
+                                          "Reason        : Output Parm"};
+  ASSERT_GE(texts.size(), entry.size());
+  EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 10), entry);
+  EXPECT_EQ(texts.back(), "Reason:");
+  ASSERT_EQ(replyLines.size(), 1u);
+  EXPECT_EQ(replyLines[0].rfind("pBag:", 0), 0u);
+  EXPECT_NE(replyLines[0].find(", BagControl:1  BagCompCode:2, BagReason: 4001"),
+            std::string::npos)
+      << replyLines[0];
+  EXPECT_TRUE(displayed) << "the response bag is displayed after its last items were set";
 }
 
 TEST_F(ExecuteTest, NoReplyFailsWith2033AndLeavesOnlyTheResetSystemItems) {
@@ -279,7 +351,7 @@ TEST_F(ExecuteTest, NoReplyFailsWith2033AndLeavesOnlyTheResetSystemItems) {
   EXPECT_EQ(integer(response_, ZAI_SEL_CCSID), 0) << "the caller's character set is not restored";
   EXPECT_EQ(integer(response_, ZAI_SEL_COMP_CODE), 0);
   EXPECT_EQ(integer(response_, ZAI_SEL_REASON), 0);
-  EXPECT_FALSE(qm_.queueExists(responder.lastReplyQueue()));
+  expectCleanedUp();
 }
 
 TEST_F(ExecuteTest, TwoRepliesThenNothingIsAWarning) {
@@ -292,7 +364,7 @@ TEST_F(ExecuteTest, TwoRepliesThenNothingIsAWarning) {
   EXPECT_EQ(integer(replies[0], ZAI_SEL_MSG_SEQ_NUMBER), 1);
   EXPECT_EQ(integer(replies[1], ZAI_SEL_MSG_SEQ_NUMBER), 2);
   EXPECT_EQ(integer(response_, ZAI_SEL_COMP_CODE), 0) << "no last reply: items stay initial";
-  EXPECT_FALSE(qm_.queueExists(responder.lastReplyQueue()));
+  expectCleanedUp();
 }
 
 struct FailingCase {
@@ -326,7 +398,7 @@ TEST_F(ExecuteTest, FailedRepliesGive3008) {
     }
     EXPECT_EQ(integer(response_, ZAI_SEL_COMP_CODE), k.compcodes[2]);
     EXPECT_EQ(integer(response_, ZAI_SEL_REASON), script[2].reason);
-    EXPECT_FALSE(qm_.queueExists(responder.lastReplyQueue()));
+    expectCleanedUp();
   }
 }
 
@@ -352,6 +424,37 @@ TEST_F(ExecuteTest, ALongReplyIsReadWithALargerBufferThatLaterRepliesUse) {
   }
 }
 
+// Replies the messaging layer reports as longer than the buffer: the buffer grows to a reported
+// length above it; a reported length that is not above it makes the buffer three times that
+// length, once; the next such report ends the exchange with the get's codes.
+TEST_F(ExecuteTest, TheReplyBufferGrowsAndTheLoopAlwaysEnds) {
+  LocalQueue commands(qm_, "APP.COMMANDS");
+  LocalQueue replies(qm_, "APP.REPLIES");
+  struct Case {
+    int32_t gets;       // scripted 2080s
+    int32_t reported;   // the length each reports
+    int32_t expected;   // gets made
+  } cases[] = {{2, 4096, 2}, {3, 5000, 3}, {2, 800000000, 2}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.reported);
+    vxicTestScript(VXIC_TEST_GET, 0, k.gets, VX_CC_FAILED, VX_RC_TRUNCATED, k.reported);
+    std::vector<XcsTraceRecord> records;
+    Codes c;
+    {
+      TraceCapture trace;
+      c = execute(bagWithWait(options_, kShortWait), commands.output(), replies.input());
+      records = trace.take();
+    }
+    vxicTestClearScripts();
+    EXPECT_EQ(c, failed(ZAI_RC_TRUNCATED));
+    int gets = 0;
+    for (const XcsTraceRecord& r : records) {
+      if (r.kind == XcsTraceRecord::Kind::kEntry && r.function == 143) gets++;
+    }
+    EXPECT_EQ(gets, k.expected);
+  }
+}
+
 TEST_F(ExecuteTest, AReplyThatDoesNotParseEndsTheExchangeAndIsNotKept) {
   ScriptedReply good;
   good.control = 0;
@@ -362,23 +465,27 @@ TEST_F(ExecuteTest, AReplyThatDoesNotParseEndsTheExchangeAndIsNotKept) {
   EXPECT_EQ(executeShort(), failed(ZAI_RC_PCF_HEADER));
   EXPECT_EQ(count(response_, ZAI_SEL_REPLY_BAG), 1);
   EXPECT_EQ(liveHandles(), before + 1) << "only the nested good reply holds a handle";
-  EXPECT_FALSE(qm_.queueExists(responder.lastReplyQueue()));
+  expectCleanedUp();
 }
 
 TEST_F(ExecuteTest, CallersReplyQueueIsNamedInTheCommandAndStaysOpen) {
   ScriptedResponder responder(qm_.name(), {ScriptedReply{}});
+  LocalQueue replies(qm_, "APP.REPLIES");
+  EXPECT_EQ(execute(bagWithWait(options_, kShortWait), 0, replies.input()), kOk);
+  EXPECT_EQ(responder.lastReplyQueue(), "APP.REPLIES");
+  EXPECT_EQ(count(response_, ZAI_SEL_REPLY_BAG), 1);
+  EXPECT_EQ(qm_.countQueues("VXAI.REPLY.*"), 0) << "no temporary queue was made";
   zai::Codes codes;
-  int32_t replyq = 0;
   char name[kQueueNameBytes];
-  zaiOpenTempReplyQueue(qm_.hconn(), &replyq, name, codes);
-  ASSERT_TRUE(codes.ok());
-  EXPECT_EQ(execute(bagWithWait(options_, kShortWait), 0, replyq), kOk);
-  VXMD md = responder.lastDescriptor();
-  EXPECT_EQ(std::memcmp(md.ReplyToQ, name, kQueueNameBytes), 0);
-  char again[kQueueNameBytes];
-  zaiInquireReplyQueueName(qm_.hconn(), replyq, again, codes);
+  zaiInquireReplyQueueName(qm_.hconn(), replies.input(), name, codes);
   EXPECT_TRUE(codes.ok()) << "the caller's queue is still open, reason " << codes.rc;
-  zaiCloseTempReplyQueue(qm_.hconn(), &replyq, codes);
+  EXPECT_EQ(queueName(name), "APP.REPLIES");
+
+  // A reply queue whose name cannot be inquired ends the call before anything is sent.
+  int before = responder.commands();
+  EXPECT_EQ(execute(ZAI_NO_BAG, 0, replies.output()), failed(VX_RC_NOT_OPEN_FOR_INQUIRE));
+  EXPECT_EQ(responder.commands(), before);
+  expectCleanedUp();
 }
 
 TEST_F(ExecuteTest, CallersCommandQueueIsUsedWithoutAReaderCheck) {
@@ -394,12 +501,7 @@ TEST_F(ExecuteTest, CallersCommandQueueIsUsedWithoutAReaderCheck) {
   VXOPEN(qm_.hconn(), &od, VX_OO_OUTPUT, &out, &cc, &rc);
   ASSERT_EQ(cc, 0);
   EXPECT_EQ(execute(bagWithWait(options_, 20), out), failed(ZAI_RC_NO_MESSAGE));
-  VXMD md = VXMD_DEFAULT;
-  VXGMO gmo = VXGMO_DEFAULT;
-  char buffer[4096];
-  int32_t length = 0;
-  VXGET(qm_.hconn(), requestq, &md, &gmo, sizeof buffer, buffer, &length, &cc, &rc);
-  EXPECT_EQ(cc, 0) << "the command is on the caller's queue, reason " << rc;
+  EXPECT_EQ(qm_.attributes(queueName(name)).EnqueueCount, 1) << "the command went there";
   VXCLOSE(qm_.hconn(), &out, VX_CO_NONE, &cc, &rc);
   EXPECT_EQ(cc, 0) << "the caller's queue stayed open";
   zaiCloseTempReplyQueue(qm_.hconn(), &requestq, codes);
@@ -432,31 +534,40 @@ TEST_F(ExecuteTest, ReplyBagsAreReadOnlyToTheCaller) {
   EXPECT_EQ(c, failed(ZAI_RC_SYSTEM_BAG_DELETE));
 }
 
-// Every allocation of the call failing in turn: a reason, no temporary queue left behind and no
-// handle lost.
-TEST_F(ExecuteTest, AllocationFailuresLeaveNoQueueAndNoHandleBehind) {
+// Every allocation, and every lock request, of the call failing in turn: a failure, no temporary
+// queue left behind and no handle lost. A reply bag that cannot be entered into the handle table
+// is freed, not nested.
+TEST_F(ExecuteTest, FaultsAtEveryStepLeaveNoQueueAndNoHandleBehind) {
   ScriptedReply more;
   more.control = 0;
   ScriptedResponder responder(qm_.name(), {more, ScriptedReply{}});
-  int32_t before = liveHandles();
-  int failures = 0;
-  for (int n = 1; n < 200; n++) {
-    Codes c;
-    {
-      FaultGuard guard;
-      xcsTestFailAfter(XcsFault::kMemory, n);
-      c = executeShort();
+  const int32_t live = liveHandles();
+  const int32_t options = bagWithWait(options_, kShortWait);
+  for (XcsFault fault : {XcsFault::kMemory, XcsFault::kLockRequest}) {
+    int failures = 0;
+    for (int n = 1; n < 200; n++) {
+      ScopedBag response(ZAI_OPT_ADMIN_BAG);
+      Codes c;
+      {
+        FaultGuard guard;
+        xcsTestFailAfter(fault, n);
+        zaiVXExecute(qm_.hconn(), kInquireQueues, options, request_, response, 0, 0, &c.cc,
+                     &c.rc);
+      }
+      if (c == kOk) {
+        EXPECT_EQ(count(response, ZAI_SEL_REPLY_BAG), 2);
+        break;
+      }
+      failures++;
+      SCOPED_TRACE(n);
+      EXPECT_EQ(c.cc, ZAI_CC_FAILED);
+      EXPECT_LE(count(response, ZAI_SEL_REPLY_BAG), 1);
+      EXPECT_EQ(liveHandles(), live + 1 + count(response, ZAI_SEL_REPLY_BAG));
+      expectCleanedUp();
     }
-    if (c == kOk) break;
-    failures++;
-    SCOPED_TRACE(n);
-    EXPECT_EQ(c.cc, ZAI_CC_FAILED);
-    EXPECT_LE(liveHandles(), before + 2);
-    EXPECT_FALSE(qm_.queueExists(responder.lastReplyQueue()));
-    // Replies left unread went with the temporary queue; the next run starts clean.
+    EXPECT_GT(failures, 0);
   }
-  EXPECT_GT(failures, 0);
-  EXPECT_EQ(liveHandles(), before + 2);
+  EXPECT_EQ(liveHandles(), live);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "bag/integers.h"
 #include "exec/messages.h"
+#include "frame/exported_calls.h"
 #include "pcf/format.h"
 #include "pcf/reader.h"
 #include "pcf/writer.h"
@@ -67,7 +68,7 @@ void zaiGetBag(int32_t hconn, int32_t hobj, VXMD* msgdesc, VXGMO* getmsgopts, za
   int32_t b = 0;
   const int32_t options = getmsgopts->Options;
   if (bag != nullptr) {
-    buffer = obtainMessageBuffer(fn::kVXGetBag, kFirstBufferLength);
+    buffer = obtainMessageBuffer(api::kGetBag.fn, kFirstBufferLength);
     if (buffer == nullptr) return codes.fail(ZAI_RC_NO_STORAGE);
     b = kFirstBufferLength;
   } else {
@@ -80,8 +81,8 @@ void zaiGetBag(int32_t hconn, int32_t hobj, VXMD* msgdesc, VXGMO* getmsgopts, za
     if (codes.rc != ZAI_RC_TRUNCATED || bag == nullptr) break;
     int32_t next = nextBufferLength(b, l);
     if (next == 0) break;  // the get's codes 2, 2080 stand
-    releaseMessageBuffer(fn::kVXGetBag, &buffer);
-    buffer = obtainMessageBuffer(fn::kVXGetBag, next);
+    releaseMessageBuffer(api::kGetBag.fn, &buffer);
+    buffer = obtainMessageBuffer(api::kGetBag.fn, next);
     if (buffer == nullptr) {
       codes.fail(ZAI_RC_NO_STORAGE);
       break;
@@ -96,8 +97,10 @@ void zaiGetBag(int32_t hconn, int32_t hobj, VXMD* msgdesc, VXGMO* getmsgopts, za
 
   if (codes.ok() && !isPCFFormat(msgdesc->Format)) codes.fail(ZAI_RC_FORMAT);
   if (codes.ok() && msgdesc->Encoding != kNativeEncoding) codes.fail(ZAI_RC_ENCODING);
-  if (codes.ok() && bag != nullptr) zaiPCFMsgToBag(l, buffer, bag, codes);
-  releaseMessageBuffer(fn::kVXGetBag, &buffer);
+  if (codes.ok() && bag != nullptr) {
+    zaiPCFMsgToBag(ByteView::checked(buffer, l < b ? l : b), bag, codes);
+  }
+  releaseMessageBuffer(api::kGetBag.fn, &buffer);
 
   if (bag == nullptr) {
     getmsgopts->Options = options;

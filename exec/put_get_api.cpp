@@ -13,6 +13,20 @@ constexpr size_t kPutDescriptorBytes = sizeof(VXMD);
 constexpr size_t kGetDescriptorBytes = 96;
 constexpr size_t kGetOptionsBytes = 12;
 
+// The trace parameters of a put or get: the descriptor's bytes on entry, and texts that refer
+// to the messaging call for the options, and for the descriptor on exit.
+struct MessageTrace {
+  TraceParam hconn, hobj, msgdesc, options, bag;
+  MessageTrace(const int32_t& hc, const int32_t& ho, const void* md, size_t mdBytes,
+               const char* optionsText, const char* descText, const int32_t& b)
+      : hconn(inValue("Hconn", hc)),
+        hobj(inValue("Hobj", ho)),
+        msgdesc(inDump("Msgdesc", md, static_cast<int64_t>(mdBytes)).textOnExit(descText)),
+        options(inTexts("Options", optionsText, optionsText)),
+        bag(inValue("Bag", b)) {}
+};
+
+// A caller's record usable for size bytes in mode, else reason; the trace may then dump it.
 void checkRecord(ApiCall& c, TraceParam& param, size_t size, int32_t mode, int32_t reason) {
   if (!c.ok()) return;
   c.failIf(xcsCheckPointer(param.addr, size, mode) != 0, reason);
@@ -27,32 +41,15 @@ zaiBAG* checkGetTarget(ApiCall& c, int32_t handle) {
   return c.ok() ? bag : nullptr;
 }
 
-// The parameters of a put or get as the trace shows them: the descriptor's bytes and a text that
-// refers to the messaging call for the options.
-struct MessageTrace {
-  TraceParam in[5];
-  ApiTrace trace;
-  MessageTrace(const char* name, int32_t hconn, int32_t hobj, void* msgdesc, size_t descBytes,
-               const char* optionsName, const char* optionsRefer, const char* descRefer,
-               int32_t bag)
-      : in{traceInt("Hconn", hconn), traceInt("Hobj", hobj),
-           traceRecord("Msgdesc", msgdesc, static_cast<int64_t>(descBytes), descRefer),
-           traceRefer(optionsName, optionsRefer, optionsRefer), traceInt("Bag", bag)},
-        trace{name, in, {}} {}
-  MessageTrace(const MessageTrace&) = delete;
-  MessageTrace& operator=(const MessageTrace&) = delete;
-  TraceParam& descriptor() { return in[2]; }
-  TraceParam& options() { return in[3]; }
-};
-
 }  // namespace
 
 void zaiVXPutBag(int32_t Hconn, int32_t Hobj, void* Msgdesc, void* Putmsgopts, int32_t Bag,
                  int32_t* Compcode, int32_t* Reason) {
-  MessageTrace t("vxPutBag", Hconn, Hobj, Msgdesc, kPutDescriptorBytes, "Putmsgopts",
-                 "Putmsgopts    : Refer to VXPUT", "Msgdesc       : Refer to VXPUT", Bag);
-  runExported(fn::kVXPutBag, t.trace, Compcode, Reason, [&](ApiCall& c) {
-    checkRecord(c, t.descriptor(), kPutDescriptorBytes, kXcsCheckReadWrite, ZAI_RC_MSG_DESCRIPTOR);
+  MessageTrace t(Hconn, Hobj, Msgdesc, kPutDescriptorBytes, "Putmsgopts    : Refer to VXPUT",
+                 "Msgdesc       : Refer to VXPUT", Bag);
+  runExported(api::kPutBag, {&t.hconn, &t.hobj, &t.msgdesc, &t.options, &t.bag}, {}, Compcode,
+              Reason, [&](ApiCall& c) {
+    checkRecord(c, t.msgdesc, kPutDescriptorBytes, kXcsCheckReadWrite, ZAI_RC_MSG_DESCRIPTOR);
     c.beginTrace();
     auto* md = static_cast<VXMD*>(Msgdesc);
     c.failIf(c.ok() && md->Encoding != kNativeEncoding, ZAI_RC_ENCODING);
@@ -65,13 +62,14 @@ void zaiVXPutBag(int32_t Hconn, int32_t Hobj, void* Msgdesc, void* Putmsgopts, i
 
 void zaiVXGetBag(int32_t Hconn, int32_t Hobj, void* Msgdesc, void* Getmsgopts, int32_t Bag,
                  int32_t* Compcode, int32_t* Reason) {
-  MessageTrace t("vxGetBag", Hconn, Hobj, Msgdesc, kGetDescriptorBytes, "Getmsgopts",
-                 "Getmsgopts    : Refer to VXGET", "Msgdesc       : Refer to VXGET", Bag);
-  runExported(fn::kVXGetBag, t.trace, Compcode, Reason, [&](ApiCall& c) {
+  MessageTrace t(Hconn, Hobj, Msgdesc, kGetDescriptorBytes, "Getmsgopts    : Refer to VXGET",
+                 "Msgdesc       : Refer to VXGET", Bag);
+  t.options.addr = Getmsgopts;
+  runExported(api::kGetBag, {&t.hconn, &t.hobj, &t.msgdesc, &t.options, &t.bag}, {}, Compcode,
+              Reason, [&](ApiCall& c) {
     const bool discard = Bag == ZAI_NO_BAG;
-    checkRecord(c, t.descriptor(), kGetDescriptorBytes, kXcsCheckReadWrite,
-                ZAI_RC_MSG_DESCRIPTOR);
-    checkRecord(c, t.options(), kGetOptionsBytes, discard ? kXcsCheckReadWrite : kXcsCheckRead,
+    checkRecord(c, t.msgdesc, kGetDescriptorBytes, kXcsCheckReadWrite, ZAI_RC_MSG_DESCRIPTOR);
+    checkRecord(c, t.options, kGetOptionsBytes, discard ? kXcsCheckReadWrite : kXcsCheckRead,
                 ZAI_RC_GET_OPTIONS);
     c.beginTrace();
     zaiBAG* bag = discard ? nullptr : checkGetTarget(c, Bag);

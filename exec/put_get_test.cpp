@@ -307,7 +307,9 @@ TEST_F(PutGetTest, WithoutABagTheMessageIsRemovedWhateverItsLength) {
   EXPECT_EQ(get(ZAI_NO_BAG, &md, &gmo), kOk);
   EXPECT_EQ(gmo.Options, before.Options);
   EXPECT_EQ(depth(), 1);
+  md = VXMD_DEFAULT;  // the get left the first message's identifiers in it
   EXPECT_EQ(get(ZAI_NO_BAG, &md, &gmo), kOk);
+  md = VXMD_DEFAULT;
   EXPECT_EQ(get(ZAI_NO_BAG, &md, &gmo), failed(ZAI_RC_NO_MESSAGE));
   EXPECT_EQ(gmo.Options, before.Options) << "restored after a failed get too";
   EXPECT_EQ(depth(), 0);

@@ -8,9 +8,9 @@
  * - Every call returns void and ends with Compcode and Reason, which it always writes when they are
  *   usable addresses. Compcode is VX_CC_OK, VX_CC_WARNING or VX_CC_FAILED; the reason is one of the
  *   VX_RC_ codes. Every integer is an int32_t.
- * - Connections (Hconn) and object handles (Hobj) are positive int32_t values, never reused in a
- *   process. A closed or disconnected handle, or one of another connection, is refused with a
- *   reason, never used.
+ * - Connections (Hconn) and object handles (Hobj) are positive int32_t values, not given out again
+ *   before the others of the int32_t range have been. A closed or disconnected handle, or one of
+ *   another connection, is refused with a reason, never used.
  * - Records (VXOD, VXMD, VXPMO, VXGMO, VXQA, VXQMA) start with their eye-catcher and version;
  *   start from the VX..._DEFAULT initialisers. Records, buffers and names passed in stay the
  *   caller's; nothing is kept after a call returns.
@@ -89,6 +89,7 @@ extern "C" {
 #define VX_RC_PERSISTENCE 2539        /* a persistence other than 0, 1 or 2 */
 #define VX_RC_STORAGE 2540            /* memory cannot be obtained */
 #define VX_RC_UNEXPECTED 2541         /* an internal failure */
+#define VX_RC_ADMIN_OPTIONS 2542      /* unknown option bits of an administration call */
 
 /* ---- Handles, names, limits ----------------------------------------------------------------- */
 
@@ -356,7 +357,8 @@ VXIC_EXPORT void vxicInquireQueue(int32_t Hconn, const char *QName, VXQA *Attrs,
 
 /* Lists the names of the queues matching Pattern (a name, a prefix ended by '*', or "*"), sorted.
  * Up to NameCount names go into Names, VX_NAME_LENGTH bytes each; *Total (not null) receives the
- * number that match. More than NameCount: VX_CC_WARNING, VX_RC_NAMES_TRUNCATED. */
+ * number that match (a null Total: VX_RC_DATA_LENGTH_ADDRESS). More than NameCount match:
+ * VX_CC_WARNING, VX_RC_NAMES_TRUNCATED. */
 VXIC_EXPORT void vxicListQueues(int32_t Hconn, const char *Pattern, int32_t NameCount,
                                 char *Names, int32_t *Total, int32_t *Compcode, int32_t *Reason);
 

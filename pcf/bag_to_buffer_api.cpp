@@ -8,13 +8,13 @@ using namespace zai;
 
 void zaiVXBagToBuffer(int32_t OptionsBag, int32_t DataBag, int32_t BufferLength, void* Buffer,
                       int32_t* DataLength, int32_t* Compcode, int32_t* Reason) {
-  TraceParam in[] = {traceInt("OptionsBag", OptionsBag), traceInt("DataBag", DataBag),
-                     traceInt("BufferLength", BufferLength)};
-  TraceParam out[] = {traceBuffer("Buffer", Buffer), traceOut("DataLength", DataLength)};
-  ApiTrace trace{"vxBagToBuffer", in, out};
-  runExported(fn::kVXBagToBuffer, trace, Compcode, Reason, [&](ApiCall& c) {
-    c.writableBuffer(out[0], BufferLength, ZAI_RC_BUFFER_ADDRESS);
-    c.writable(out[1], sizeof(int32_t), ZAI_RC_DATA_LENGTH_ADDRESS);
+  TraceParam options = inValue("OptionsBag", OptionsBag), dataBag = inValue("DataBag", DataBag),
+             length = inValue("BufferLength", BufferLength);
+  TraceParam buffer = outBuffer("Buffer", Buffer), dataLength = outValue("DataLength", DataLength);
+  runExported(api::kBagToBuffer, {&options, &dataBag, &length}, {&buffer, &dataLength}, Compcode,
+              Reason, [&](ApiCall& c) {
+    c.writableBuffer(buffer, BufferLength, ZAI_RC_BUFFER_ADDRESS);
+    c.writable(dataLength, sizeof(int32_t), ZAI_RC_DATA_LENGTH_ADDRESS);
     c.beginTrace();
     c.failIf(OptionsBag != ZAI_NO_BAG, ZAI_RC_OPTIONS);
     zaiBAG* bag = checkBag(c, DataBag);

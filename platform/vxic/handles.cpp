@@ -1,0 +1,142 @@
+#include "platform/vxic/handles.h"
+
+#include <algorithm>
+#include <limits>
+#include <shared_mutex>
+#include <unordered_map>
+#include <variant>
+
+namespace vxic {
+
+namespace {
+
+using Entry = std::variant<std::shared_ptr<Connection>, std::shared_ptr<ObjectHandle>>;
+
+struct Table {
+  std::shared_mutex mu;
+  std::unordered_map<int32_t, Entry> entries;
+  int32_t next = 1;
+
+  // Enters the object under a new handle, positive and not in use.
+  int32_t enter(Entry entry) {
+    std::unique_lock lock(mu);
+    while (entries.contains(next)) advance();
+    int32_t handle = next;
+    advance();
+    entries.emplace(handle, std::move(entry));
+    return handle;
+  }
+  void advance() { next = next == std::numeric_limits<int32_t>::max() ? 1 : next + 1; }
+  template <typename T>
+  std::shared_ptr<T> find(int32_t handle) {
+    std::shared_lock lock(mu);
+    auto it = entries.find(handle);
+    if (it == entries.end()) return nullptr;
+    auto* p = std::get_if<std::shared_ptr<T>>(&it->second);
+    return p == nullptr ? nullptr : *p;
+  }
+  // Removes the handle if it names `object`; true when this call removed it.
+  template <typename T>
+  bool remove(int32_t handle, const T* object) {
+    std::unique_lock lock(mu);
+    auto it = entries.find(handle);
+    if (it == entries.end()) return false;
+    auto* p = std::get_if<std::shared_ptr<T>>(&it->second);
+    if (p == nullptr || p->get() != object) return false;
+    entries.erase(it);
+    return true;
+  }
+};
+
+// Never destroyed: other threads may still call while the process ends.
+Table& table() {
+  static auto* t = new Table;
+  return *t;
+}
+
+// Closes a handle already removed from the table and from its connection's list.
+void release(ObjectHandle& h) { QueueManager::release(*h.queue, h.options, h.closed); }
+
+}  // namespace
+
+std::shared_ptr<Connection> findConnection(int32_t hconn) {
+  return table().find<Connection>(hconn);
+}
+
+std::shared_ptr<ObjectHandle> findObject(int32_t hconn, int32_t hobj) {
+  auto h = table().find<ObjectHandle>(hobj);
+  return h != nullptr && h->hconn == hconn ? h : nullptr;
+}
+
+Result connect(const std::string& qmgrName, int32_t* hconn) {
+  auto conn = std::make_shared<Connection>();
+  conn->qmgr = QueueManager::find(qmgrName);
+  std::lock_guard lock(conn->mu);
+  conn->hconn = table().enter(conn);
+  conn->qmgr->connections.fetch_add(1);
+  *hconn = conn->hconn;
+  return {};
+}
+
+Result disconnect(int32_t hconn) {
+  auto conn = table().find<Connection>(hconn);
+  if (conn == nullptr || !table().remove(hconn, conn.get())) return Result::failed(VX_RC_CONNECTION);
+  std::vector<std::shared_ptr<ObjectHandle>> handles;
+  std::vector<std::shared_ptr<Queue>> temporaries;
+  {
+    std::lock_guard lock(conn->mu);
+    conn->ended = true;
+    handles.swap(conn->handles);
+    temporaries.swap(conn->temporaries);
+  }
+  for (auto& h : handles)
+    if (table().remove(h->hobj, h.get())) release(*h);
+  for (auto& q : temporaries) conn->qmgr->deleteTemporary(q);
+  conn->qmgr->connections.fetch_sub(1);
+  return {};
+}
+
+Result openObject(Connection& conn, const std::string& queueName, int32_t options,
+                  const std::string& dynamicPattern, int32_t* hobj, std::string* madeName) {
+  OpenedQueue opened = conn.qmgr->open(queueName, options, dynamicPattern, conn.hconn);
+  if (!opened.result.ok()) return opened.result;
+  auto h = std::make_shared<ObjectHandle>();
+  h->hconn = conn.hconn;
+  h->options = options;
+  h->queue = opened.queue;
+  h->madeQueue = opened.made;
+  {
+    std::lock_guard lock(conn.mu);
+    if (!conn.ended) {
+      h->hobj = table().enter(h);
+      conn.handles.push_back(h);
+      if (opened.made) conn.temporaries.push_back(opened.queue);
+    }
+  }
+  if (h->hobj == 0) {
+    // The connection ended while the queue was being opened.
+    release(*h);
+    if (opened.made) conn.qmgr->deleteTemporary(opened.queue);
+    return Result::failed(VX_RC_CONNECTION);
+  }
+  *hobj = h->hobj;
+  if (opened.made) *madeName = opened.queue->name;
+  return {};
+}
+
+Result closeObject(Connection& conn, int32_t hobj, bool purge) {
+  auto h = findObject(conn.hconn, hobj);
+  if (h == nullptr) return Result::failed(VX_RC_OBJECT_HANDLE);
+  if (purge && !h->madeQueue) return Result::failed(VX_RC_CLOSE_OPTIONS);
+  if (!table().remove(hobj, h.get())) return Result::failed(VX_RC_OBJECT_HANDLE);
+  {
+    std::lock_guard lock(conn.mu);
+    std::erase(conn.handles, h);
+    if (purge) std::erase(conn.temporaries, h->queue);
+  }
+  release(*h);
+  if (purge) conn.qmgr->deleteTemporary(h->queue);
+  return {};
+}
+
+}  // namespace vxic

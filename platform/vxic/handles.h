@@ -1,0 +1,57 @@
+// Connections and object handles: the process-wide table that turns the caller's int32_t handles
+// into live objects, and the life of both (connect, disconnect, open, close).
+//
+// Thread safety: the table is guarded by a reader-writer lock, held only while a handle is looked
+// up, entered or removed. Removing a handle from the table is what claims it: of two threads
+// closing one handle, one closes it and the other finds it gone. Each connection's list of handles
+// and temporary queues is guarded by its own lock. Lock order: a connection's lock, then the
+// table's; a queue manager's lock, then a queue's.
+#ifndef VXIC_HANDLES_H
+#define VXIC_HANDLES_H
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/vxic/queue.h"
+#include "platform/vxic/queue_manager.h"
+#include "platform/vxic/result.h"
+
+namespace vxic {
+
+struct ObjectHandle {
+  int32_t hobj = 0;
+  int32_t hconn = 0;
+  int32_t options = 0;
+  std::shared_ptr<Queue> queue;
+  bool madeQueue = false;  // this open made the temporary queue
+  bool closed = false;     // guarded by queue->mu
+};
+
+struct Connection {
+  int32_t hconn = 0;
+  std::shared_ptr<QueueManager> qmgr;
+  std::mutex mu;
+  // Guarded by mu:
+  bool ended = false;
+  std::vector<std::shared_ptr<ObjectHandle>> handles;
+  std::vector<std::shared_ptr<Queue>> temporaries;
+};
+
+// A live connection, or null.
+std::shared_ptr<Connection> findConnection(int32_t hconn);
+// A live object handle of that connection, or null.
+std::shared_ptr<ObjectHandle> findObject(int32_t hconn, int32_t hobj);
+
+Result connect(const std::string& qmgrName, int32_t* hconn);
+Result disconnect(int32_t hconn);
+Result openObject(Connection& conn, const std::string& queueName, int32_t options,
+                  const std::string& dynamicPattern, int32_t* hobj, std::string* madeName);
+// Closes the handle; with purge, also deletes the temporary queue it made.
+Result closeObject(Connection& conn, int32_t hobj, bool purge);
+
+}  // namespace vxic
+
+#endif  // VXIC_HANDLES_H

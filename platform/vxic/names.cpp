@@ -1,0 +1,88 @@
+#include "platform/vxic/names.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "vxic.h"
+
+namespace vxic {
+
+std::string readField(const char* field, size_t width) {
+  size_t n = strnlen(field, width);
+  while (n > 0 && field[n - 1] == ' ') --n;
+  return std::string(field, n);
+}
+
+void writeField(char* field, size_t width, std::string_view text) {
+  size_t n = std::min(width, text.size());
+  memcpy(field, text.data(), n);
+  memset(field + n, ' ', width - n);
+}
+
+namespace {
+bool nameChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+         c == '/' || c == '_' || c == '%';
+}
+}  // namespace
+
+bool wellFormedName(std::string_view name) {
+  return !name.empty() && name.size() <= VX_NAME_LENGTH && std::all_of(name.begin(), name.end(), nameChar);
+}
+
+bool wellFormedPattern(std::string_view pattern) {
+  if (!pattern.empty() && pattern.back() == '*') {
+    pattern.remove_suffix(1);
+    return pattern.empty() || wellFormedName(pattern);
+  }
+  return wellFormedName(pattern);
+}
+
+bool matchesPattern(std::string_view name, std::string_view pattern) {
+  if (!pattern.empty() && pattern.back() == '*') {
+    pattern.remove_suffix(1);
+    return name.substr(0, pattern.size()) == pattern;
+  }
+  return name == pattern;
+}
+
+Stamp stampNow() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  tm t{};
+  gmtime_r(&now.tv_sec, &t);
+  // Formatted into a wider buffer first: the fields have no room for a terminating null.
+  char buf[32];
+  Stamp s;
+  snprintf(buf, sizeof buf, "%04d%02d%02d", (t.tm_year + 1900) % 10000, t.tm_mon + 1, t.tm_mday);
+  memcpy(s.putDate, buf, 8);
+  snprintf(buf, sizeof buf, "%02d%02d%02d%02d", t.tm_hour, t.tm_min, t.tm_sec,
+           static_cast<int>(now.tv_nsec / 10000000));
+  memcpy(s.putTime, buf, 8);
+  snprintf(buf, sizeof buf, "%04d-%02d-%02d  ", (t.tm_year + 1900) % 10000, t.tm_mon + 1,
+           t.tm_mday);
+  memcpy(s.date, buf, 12);
+  snprintf(buf, sizeof buf, "%02d.%02d.%02d", t.tm_hour, t.tm_min, t.tm_sec);
+  memcpy(s.time, buf, 8);
+  return s;
+}
+
+void putStampNow(char* date, char* time) {
+  thread_local time_t cachedSecond = -1;
+  thread_local Stamp cached;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  if (now.tv_sec != cachedSecond) {
+    cached = stampNow();
+    cachedSecond = now.tv_sec;
+  }
+  memcpy(date, cached.putDate, 8);
+  memcpy(time, cached.putTime, 6);
+  int hundredths = static_cast<int>(now.tv_nsec / 10000000);
+  time[6] = static_cast<char>('0' + hundredths / 10);
+  time[7] = static_cast<char>('0' + hundredths % 10);
+}
+
+}  // namespace vxic

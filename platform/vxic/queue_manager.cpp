@@ -1,0 +1,199 @@
+#include "platform/vxic/queue_manager.h"
+
+#include <cstdio>
+#include <ctime>
+#include <utility>
+
+namespace vxic {
+
+namespace {
+
+struct Managers {
+  std::mutex mu;
+  std::map<std::string, std::shared_ptr<QueueManager>> byName;
+};
+
+// Never destroyed: other threads may still call while the process ends.
+Managers& managers() {
+  static auto* m = new Managers;
+  return *m;
+}
+
+}  // namespace
+
+std::shared_ptr<QueueManager> QueueManager::find(const std::string& qmgrName) {
+  Managers& m = managers();
+  std::lock_guard lock(m.mu);
+  auto& slot = m.byName[qmgrName];
+  if (!slot) slot = std::make_shared<QueueManager>(qmgrName);
+  return slot;
+}
+
+QueueManager::QueueManager(std::string qmgrName) : name(std::move(qmgrName)), created(stampNow()) {
+  queues_[VX_COMMAND_QUEUE_NAME] = std::make_shared<Queue>(
+      VX_COMMAND_QUEUE_NAME, VX_QT_LOCAL, VX_QDT_PREDEFINED, QueueSettings{}, 0);
+  QueueSettings model;
+  model.description = "Model of temporary dynamic queues";
+  queues_[VX_MODEL_QUEUE_NAME] =
+      std::make_shared<Queue>(VX_MODEL_QUEUE_NAME, VX_QT_MODEL, VX_QDT_PREDEFINED, model, 0);
+}
+
+std::string QueueManager::uniqueName(const std::string& prefix) {
+  // A time stamp and a counter, as much of them as fits after the prefix.
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    char suffix[32];
+    snprintf(suffix, sizeof suffix, "%08llX%08llX",
+             static_cast<unsigned long long>(time(nullptr)) & 0xFFFFFFFFull,
+             static_cast<unsigned long long>(++dynamicCounter_) & 0xFFFFFFFFull);
+    std::string s(suffix);
+    size_t room = VX_NAME_LENGTH - prefix.size();
+    std::string candidate = prefix + s.substr(s.size() - std::min(room, s.size()));
+    if (!queues_.contains(candidate)) return candidate;
+  }
+  return {};
+}
+
+OpenedQueue QueueManager::open(const std::string& queueName, int32_t options,
+                               const std::string& dynamicPattern, int32_t connection) {
+  OpenedQueue out;
+  std::lock_guard lock(mu_);
+  auto it = queues_.find(queueName);
+  if (it == queues_.end()) {
+    out.result = Result::failed(VX_RC_UNKNOWN_QUEUE);
+    return out;
+  }
+  std::shared_ptr<Queue> queue = it->second;
+  if (queue->type == VX_QT_MODEL) {
+    if (!wellFormedPattern(dynamicPattern)) {
+      out.result = Result::failed(VX_RC_DYNAMIC_NAME);
+      return out;
+    }
+    std::string made = dynamicPattern;
+    if (made.back() == '*') {
+      made = uniqueName(made.substr(0, made.size() - 1));
+      if (made.empty()) {
+        out.result = Result::failed(VX_RC_DYNAMIC_NAME);
+        return out;
+      }
+    } else if (queues_.contains(made)) {
+      out.result = Result::failed(VX_RC_QUEUE_EXISTS);
+      return out;
+    }
+    QueueSettings settings;
+    {
+      std::lock_guard modelLock(queue->mu);
+      settings = queue->settings;
+    }
+    settings.description.clear();
+    queue = std::make_shared<Queue>(made, VX_QT_LOCAL, VX_QDT_TEMPORARY_DYNAMIC, settings,
+                                    connection);
+    queues_[made] = queue;
+    out.made = true;
+  }
+  std::lock_guard queueLock(queue->mu);
+  const bool input = (options & (VX_OO_INPUT_SHARED | VX_OO_INPUT_EXCLUSIVE)) != 0;
+  if (input && (queue->exclusiveInput ||
+                ((options & VX_OO_INPUT_EXCLUSIVE) != 0 && queue->openInput > 0))) {
+    out.result = Result::failed(VX_RC_OBJECT_IN_USE);
+    return out;
+  }
+  if (input) ++queue->openInput;
+  if ((options & VX_OO_INPUT_EXCLUSIVE) != 0) queue->exclusiveInput = true;
+  if ((options & VX_OO_OUTPUT) != 0) ++queue->openOutput;
+  out.queue = std::move(queue);
+  return out;
+}
+
+void QueueManager::release(Queue& queue, int32_t options, bool& handleClosed) {
+  std::lock_guard lock(queue.mu);
+  handleClosed = true;
+  if ((options & (VX_OO_INPUT_SHARED | VX_OO_INPUT_EXCLUSIVE)) != 0) --queue.openInput;
+  if ((options & VX_OO_INPUT_EXCLUSIVE) != 0) queue.exclusiveInput = false;
+  if ((options & VX_OO_OUTPUT) != 0) --queue.openOutput;
+  // A get waiting on this handle ends now.
+  queue.cv.notify_all();
+}
+
+void QueueManager::deleteTemporary(const std::shared_ptr<Queue>& queue) {
+  {
+    std::lock_guard lock(mu_);
+    auto it = queues_.find(queue->name);
+    if (it != queues_.end() && it->second == queue) queues_.erase(it);
+  }
+  queue->markDeleted();
+}
+
+Result QueueManager::define(const std::string& queueName, QueueSettings settings) {
+  std::lock_guard lock(mu_);
+  if (queues_.contains(queueName)) return Result::failed(VX_RC_QUEUE_EXISTS);
+  queues_[queueName] =
+      std::make_shared<Queue>(queueName, VX_QT_LOCAL, VX_QDT_PREDEFINED, std::move(settings), 0);
+  return {};
+}
+
+Result QueueManager::alter(const std::string& queueName, int32_t fields,
+                           const QueueSettings& settings) {
+  std::lock_guard lock(mu_);
+  auto it = queues_.find(queueName);
+  if (it == queues_.end()) return Result::failed(VX_RC_UNKNOWN_QUEUE);
+  Queue& q = *it->second;
+  std::lock_guard queueLock(q.mu);
+  if ((fields & VX_QA_MAX_DEPTH) != 0) q.settings.maxDepth = settings.maxDepth;
+  if ((fields & VX_QA_MAX_MSG_LENGTH) != 0) q.settings.maxMsgLength = settings.maxMsgLength;
+  if ((fields & VX_QA_DESCRIPTION) != 0) q.settings.description = settings.description;
+  if ((fields & VX_QA_INHIBIT_PUT) != 0) q.settings.inhibitPut = settings.inhibitPut;
+  if ((fields & VX_QA_INHIBIT_GET) != 0) {
+    q.settings.inhibitGet = settings.inhibitGet;
+    q.cv.notify_all();
+  }
+  q.altered = stampNow();
+  return {};
+}
+
+Result QueueManager::remove(const std::string& queueName, bool purge) {
+  std::shared_ptr<Queue> queue;
+  {
+    std::lock_guard lock(mu_);
+    auto it = queues_.find(queueName);
+    if (it == queues_.end()) return Result::failed(VX_RC_UNKNOWN_QUEUE);
+    queue = it->second;
+    if (queue->type != VX_QT_LOCAL) return Result::failed(VX_RC_QUEUE_TYPE);
+    std::lock_guard queueLock(queue->mu);
+    if (queue->openInput > 0 || queue->openOutput > 0 || queue->ownerConnection != 0)
+      return Result::failed(VX_RC_QUEUE_IN_USE);
+    if (!purge && !queue->messages.empty()) return Result::failed(VX_RC_QUEUE_NOT_EMPTY);
+    queues_.erase(it);
+  }
+  queue->markDeleted();
+  return {};
+}
+
+Result QueueManager::clear(const std::string& queueName, int32_t* cleared) {
+  std::shared_ptr<Queue> queue = lookup(queueName);
+  if (!queue) return Result::failed(VX_RC_UNKNOWN_QUEUE);
+  if (queue->type != VX_QT_LOCAL) return Result::failed(VX_RC_QUEUE_TYPE);
+  int32_t n = queue->clear();
+  if (cleared != nullptr) *cleared = n;
+  return {};
+}
+
+std::shared_ptr<Queue> QueueManager::lookup(const std::string& queueName) {
+  std::lock_guard lock(mu_);
+  auto it = queues_.find(queueName);
+  return it == queues_.end() ? nullptr : it->second;
+}
+
+std::vector<std::string> QueueManager::list(const std::string& pattern) {
+  std::vector<std::string> names;
+  std::lock_guard lock(mu_);
+  for (const auto& [queueName, queue] : queues_)
+    if (matchesPattern(queueName, pattern)) names.push_back(queueName);
+  return names;
+}
+
+int32_t QueueManager::queueCount() {
+  std::lock_guard lock(mu_);
+  return static_cast<int32_t>(queues_.size());
+}
+
+}  // namespace vxic

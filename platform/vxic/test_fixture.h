@@ -1,0 +1,153 @@
+// Helpers for tests on the queue manager: call codes, a connection to a queue manager of the
+// test's own, and short forms of the calls that most tests make the same way.
+#ifndef VXIC_TEST_FIXTURE_H
+#define VXIC_TEST_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "vxic.h"
+#include "vxic_test.h"
+
+namespace vxic::test {
+
+// The two outputs every call ends with, preset to values no call gives.
+struct Codes {
+  int32_t cc = -99;
+  int32_t rc = -99;
+  bool operator==(const Codes&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& os, const Codes& c) {
+  return os << "{cc " << c.cc << ", rc " << c.rc << "}";
+}
+inline constexpr Codes kOk{VX_CC_OK, VX_RC_NONE};
+inline Codes failed(int32_t reason) { return {VX_CC_FAILED, reason}; }
+inline Codes warned(int32_t reason) { return {VX_CC_WARNING, reason}; }
+
+// A queue-manager name no other test of the process uses.
+inline std::string freshQMgrName() {
+  static std::atomic<int> n{0};
+  return "TQM." + std::to_string(++n);
+}
+
+// A fixed-width field holding `text`, padded with blanks.
+template <size_t N>
+void setField(char (&field)[N], std::string_view text) {
+  memset(field, ' ', N);
+  memcpy(field, text.data(), std::min(N, text.size()));
+}
+template <size_t N>
+std::string fieldText(const char (&field)[N]) {
+  std::string s(field, N);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  return s;
+}
+
+// Each test connects to a queue manager of its own and disconnects at the end.
+class QueueManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qmgr_ = freshQMgrName();
+    hconn_ = connect();
+  }
+  void TearDown() override {
+    vxicTestClearScripts();
+    Codes c;
+    if (hconn_ > 0) VXDISC(&hconn_, &c.cc, &c.rc);
+  }
+
+  int32_t connect() {
+    int32_t h = VX_HCONN_UNUSABLE;
+    Codes c;
+    VXCONN(qmgr_.c_str(), &h, &c.cc, &c.rc);
+    EXPECT_EQ(c, kOk) << "connecting to " << qmgr_;
+    return h;
+  }
+  // Defines a local queue with these limits.
+  void define(std::string_view name, int32_t maxDepth = VX_DEFAULT_MAX_DEPTH,
+              int32_t maxMsgLength = VX_DEFAULT_MAX_MSG_LENGTH) {
+    VXQA qa = VXQA_DEFAULT;
+    setField(qa.QueueName, name);
+    qa.MaxDepth = maxDepth;
+    qa.MaxMsgLength = maxMsgLength;
+    Codes c;
+    vxicDefineQueue(hconn_, &qa, VX_QA_MAX_DEPTH | VX_QA_MAX_MSG_LENGTH, &c.cc, &c.rc);
+    EXPECT_EQ(c, kOk) << "defining " << name;
+  }
+  // Opens a queue; *codes (if given) receives the codes, otherwise they must be kOk.
+  int32_t open(std::string_view name, int32_t options, Codes* codes = nullptr,
+               VXOD* od = nullptr, int32_t hconn = 0) {
+    VXOD local = VXOD_DEFAULT;
+    VXOD& d = od != nullptr ? *od : local;
+    if (od == nullptr || d.ObjectName[0] == 0) setField(d.ObjectName, name);
+    int32_t h = VX_HO_UNUSABLE;
+    Codes c;
+    VXOPEN(hconn != 0 ? hconn : hconn_, &d, options, &h, &c.cc, &c.rc);
+    if (codes != nullptr)
+      *codes = c;
+    else
+      EXPECT_EQ(c, kOk) << "opening " << name << " with " << options;
+    return h;
+  }
+  Codes close(int32_t* hobj, int32_t options = VX_CO_NONE) {
+    Codes c;
+    VXCLOSE(hconn_, hobj, options, &c.cc, &c.rc);
+    return c;
+  }
+  Codes put(int32_t hobj, std::string_view data, VXMD* md = nullptr, int32_t hconn = 0) {
+    VXMD local = VXMD_DEFAULT;
+    VXPMO pmo = VXPMO_DEFAULT;
+    Codes c;
+    VXPUT(hconn != 0 ? hconn : hconn_, hobj, md != nullptr ? md : &local, &pmo,
+          static_cast<int32_t>(data.size()), const_cast<char*>(data.data()), &c.cc, &c.rc);
+    return c;
+  }
+  // Gets into a buffer of `bufferLength` bytes; *data receives what the buffer holds after it.
+  Codes get(int32_t hobj, std::string* data = nullptr, VXMD* md = nullptr, VXGMO* gmo = nullptr,
+            int32_t bufferLength = 65536, int32_t* dataLength = nullptr, int32_t hconn = 0) {
+    VXMD localMd = VXMD_DEFAULT;
+    VXGMO localGmo = VXGMO_DEFAULT;
+    std::string buffer(static_cast<size_t>(bufferLength), '\0');
+    int32_t length = -1;
+    Codes c;
+    VXGET(hconn != 0 ? hconn : hconn_, hobj, md != nullptr ? md : &localMd,
+          gmo != nullptr ? gmo : &localGmo, bufferLength, buffer.data(), &length, &c.cc, &c.rc);
+    if (data != nullptr) {
+      buffer.resize(static_cast<size_t>(std::max(0, std::min(length, bufferLength))));
+      *data = buffer;
+    }
+    if (dataLength != nullptr) *dataLength = length;
+    return c;
+  }
+  // One integer attribute through VXINQ (the handle must be open for inquire).
+  int32_t inquire(int32_t hobj, int32_t selector) {
+    int32_t value = -1;
+    Codes c;
+    VXINQ(hconn_, hobj, 1, &selector, 1, &value, 0, nullptr, &c.cc, &c.rc);
+    EXPECT_EQ(c, kOk) << "inquiring " << selector;
+    return value;
+  }
+  // The queue's attributes through vxicInquireQueue.
+  VXQA attributes(std::string_view name) {
+    VXQA qa = VXQA_DEFAULT;
+    Codes c;
+    std::string n(name);
+    vxicInquireQueue(hconn_, n.c_str(), &qa, &c.cc, &c.rc);
+    EXPECT_EQ(c, kOk) << "inquiring " << name;
+    return qa;
+  }
+
+  std::string qmgr_;
+  int32_t hconn_ = VX_HCONN_UNUSABLE;
+};
+
+}  // namespace vxic::test
+
+#endif  // VXIC_TEST_FIXTURE_H
