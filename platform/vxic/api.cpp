@@ -80,18 +80,15 @@ std::string qmgrNameOf(const char* name) {
   return s.empty() ? std::string(VX_DEFAULT_QMGR_NAME) : s;
 }
 
-// The connection and object handle of a call on an open queue, each checked in that order.
+// The object handle of a call on an open queue, its connection checked first.
 struct Resolved {
   Result result;
-  std::shared_ptr<Connection> conn;
   std::shared_ptr<ObjectHandle> h;
 };
 
 Resolved resolve(int32_t hconn, int32_t hobj) {
   Resolved o;
-  o.conn = findConnection(hconn);
-  if (o.conn != nullptr) o.h = findObject(hconn, hobj);
-  o.result.failIf(o.conn == nullptr, VX_RC_CONNECTION).failIf(o.h == nullptr, VX_RC_OBJECT_HANDLE);
+  o.result = resolveObject(hconn, hobj, &o.h);
   return o;
 }
 
@@ -313,7 +310,7 @@ void VXCLOSE(int32_t Hconn, int32_t* Hobj, int32_t Options, int32_t* Compcode, i
 void VXPUT(int32_t Hconn, int32_t Hobj, VXMD* MsgDesc, VXPMO* PutMsgOpts, int32_t BufferLength,
            void* Buffer, int32_t* Compcode, int32_t* Reason) {
   runCall(Compcode, Reason, [&] {
-    auto [r, conn, h] = resolve(Hconn, Hobj);
+    auto [r, h] = resolve(Hconn, Hobj);
     r.failIf(!validRecord(MsgDesc, "MD  "), VX_RC_MSG_DESCRIPTOR)
         .failIf(!validRecord(PutMsgOpts, "PMO "), VX_RC_PUT_OPTIONS);
     if (!r.ok()) return r;
@@ -326,7 +323,7 @@ void VXPUT(int32_t Hconn, int32_t Hobj, VXMD* MsgDesc, VXPMO* PutMsgOpts, int32_
     int32_t ignored;
     if (!r.ok() || scripted(VXIC_TEST_PUT, &r, &ignored)) return r;
     Message msg;
-    r = buildMessage(MsgDesc, Buffer, BufferLength, conn->qmgr->name, &msg);
+    r = buildMessage(MsgDesc, Buffer, BufferLength, *h->qmgrName, &msg);
     if (!r.ok()) return r;
     VXMD put = msg.md;
     r = h->queue->put(std::move(msg), h->closed);
@@ -341,7 +338,7 @@ void VXPUT(int32_t Hconn, int32_t Hobj, VXMD* MsgDesc, VXPMO* PutMsgOpts, int32_
 void VXGET(int32_t Hconn, int32_t Hobj, VXMD* MsgDesc, VXGMO* GetMsgOpts, int32_t BufferLength,
            void* Buffer, int32_t* DataLength, int32_t* Compcode, int32_t* Reason) {
   runCall(Compcode, Reason, [&] {
-    auto [r, conn, h] = resolve(Hconn, Hobj);
+    auto [r, h] = resolve(Hconn, Hobj);
     r.failIf(!validRecord(MsgDesc, "MD  "), VX_RC_MSG_DESCRIPTOR)
         .failIf(!validRecord(GetMsgOpts, "GMO "), VX_RC_GET_OPTIONS);
     if (!r.ok()) return r;
@@ -370,7 +367,7 @@ void VXINQ(int32_t Hconn, int32_t Hobj, int32_t SelectorCount, int32_t* Selector
            int32_t IntAttrCount, int32_t* IntAttrs, int32_t CharAttrLength, char* CharAttrs,
            int32_t* Compcode, int32_t* Reason) {
   runCall(Compcode, Reason, [&] {
-    auto [r, conn, h] = resolve(Hconn, Hobj);
+    auto [r, h] = resolve(Hconn, Hobj);
     r.failIf(SelectorCount < 0 || SelectorCount > VX_MAX_SELECTORS,
                            VX_RC_SELECTOR_COUNT)
                    .failIf(Selectors == nullptr && SelectorCount > 0, VX_RC_SELECTOR)

@@ -35,6 +35,18 @@ struct Table {
     auto* p = std::get_if<std::shared_ptr<T>>(&it->second);
     return p == nullptr ? nullptr : *p;
   }
+  // The object handle `hobj` of the live connection `hconn`, under one look at the table.
+  Result findPair(int32_t hconn, int32_t hobj, std::shared_ptr<ObjectHandle>* out) {
+    std::shared_lock lock(mu);
+    auto c = entries.find(hconn);
+    if (c == entries.end() || !std::holds_alternative<std::shared_ptr<Connection>>(c->second))
+      return Result::failed(VX_RC_CONNECTION);
+    auto o = entries.find(hobj);
+    auto* h = o == entries.end() ? nullptr : std::get_if<std::shared_ptr<ObjectHandle>>(&o->second);
+    if (h == nullptr || (*h)->hconn != hconn) return Result::failed(VX_RC_OBJECT_HANDLE);
+    *out = *h;
+    return {};
+  }
   // Removes the handle if it names `object`; true when this call removed it.
   template <typename T>
   bool remove(int32_t handle, const T* object) {
@@ -66,6 +78,10 @@ std::shared_ptr<Connection> findConnection(int32_t hconn) {
 std::shared_ptr<ObjectHandle> findObject(int32_t hconn, int32_t hobj) {
   auto h = table().find<ObjectHandle>(hobj);
   return h != nullptr && h->hconn == hconn ? h : nullptr;
+}
+
+Result resolveObject(int32_t hconn, int32_t hobj, std::shared_ptr<ObjectHandle>* h) {
+  return table().findPair(hconn, hobj, h);
 }
 
 Result connect(const std::string& qmgrName, int32_t* hconn) {
@@ -102,6 +118,7 @@ Result openObject(Connection& conn, const std::string& queueName, int32_t option
   if (!opened.result.ok()) return opened.result;
   auto h = std::make_shared<ObjectHandle>();
   h->hconn = conn.hconn;
+  h->qmgrName = &conn.qmgr->name;
   h->options = options;
   h->queue = opened.queue;
   h->madeQueue = opened.made;

@@ -24,6 +24,7 @@ namespace vxic {
 struct ObjectHandle {
   int32_t hobj = 0;
   int32_t hconn = 0;
+  const std::string* qmgrName = nullptr;  // of the connection's queue manager, which outlives it
   int32_t options = 0;
   std::shared_ptr<Queue> queue;
   bool madeQueue = false;  // this open made the temporary queue
@@ -44,6 +45,9 @@ struct Connection {
 std::shared_ptr<Connection> findConnection(int32_t hconn);
 // A live object handle of that connection, or null.
 std::shared_ptr<ObjectHandle> findObject(int32_t hconn, int32_t hobj);
+// The object handle of a call on an open queue, found with one look at the table: VX_RC_CONNECTION
+// when hconn is not a live connection, VX_RC_OBJECT_HANDLE when hobj is not one of its handles.
+Result resolveObject(int32_t hconn, int32_t hobj, std::shared_ptr<ObjectHandle>* h);
 
 Result connect(const std::string& qmgrName, int32_t* hconn);
 Result disconnect(int32_t hconn);

@@ -40,7 +40,7 @@ std::deque<Message>::iterator Queue::findMatch(const GetRequest& req) {
 }
 
 Result Queue::put(Message&& msg, const bool& handleClosed) {
-  std::lock_guard lock(mu);
+  std::unique_lock lock(mu);
   if (handleClosed) return Result::failed(VX_RC_OBJECT_CLOSED);
   if (deleted) return Result::failed(VX_RC_QUEUE_DELETED);
   if (settings.inhibitPut) return Result::failed(VX_RC_PUT_INHIBITED);
@@ -54,9 +54,13 @@ Result Queue::put(Message&& msg, const bool& handleClosed) {
   messages.push_back(std::move(msg));
   ++enqueued;
   // A get that selects may not want this message, so with one waiting every get looks again.
-  if (selectiveWaiters_ > 0)
+  // The wake comes after the lock is released, so that the woken get does not block on it.
+  const bool all = selectiveWaiters_ > 0;
+  const bool one = waiters_ > 0;
+  lock.unlock();
+  if (all)
     cv.notify_all();
-  else if (waiters_ > 0)
+  else if (one)
     cv.notify_one();
   return {};
 }
