@@ -157,22 +157,11 @@ void zaiWritePCFHeader(const zaiBAG* bag, zaiPCFCONTROL* ctl, Codes& codes) {
   if (fits(ctl, kPcfHeaderLength)) {
     unsigned char* h = ctl->buffer + ctl->dataLength;
     ctl->header = h;
-    struct Field {
-      int32_t offset;
-      int32_t selector;
-    };
-    static constexpr Field kFields[] = {
-        {PcfHeaderLayout::kType, ZAI_SEL_TYPE},
-        {PcfHeaderLayout::kVersion, ZAI_SEL_VERSION},
-        {PcfHeaderLayout::kMsgSeqNumber, ZAI_SEL_MSG_SEQ_NUMBER},
-        {PcfHeaderLayout::kControl, ZAI_SEL_CONTROL},
-        {PcfHeaderLayout::kCompCode, ZAI_SEL_COMP_CODE},
-        {PcfHeaderLayout::kReason, ZAI_SEL_REASON},
-    };
     store32(h + PcfHeaderLayout::kLength, kPcfHeaderLength);
     store32(h + PcfHeaderLayout::kCommand, ctl->command);
     store32(h + PcfHeaderLayout::kParameterCount, 0);
-    for (const Field& f : kFields) {
+    for (const PcfHeaderMirror& f : kPcfHeaderMirrors) {
+      if (f.selector == ZAI_SEL_COMMAND) continue;  // the caller's, not the bag's
       int32_t value = 0;
       zaiInquireInteger(bag, f.selector, ZAI_INDEX_ONLY, &value, codes);
       if (!codes.ok()) break;
