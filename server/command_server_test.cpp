@@ -145,7 +145,9 @@ class CommandServerTest : public ::testing::Test {
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(integer(r[0], ZAI_SEL_COMP_CODE), ZAI_CC_FAILED);
     EXPECT_EQ(integer(r[0], ZAI_SEL_REASON), reason);
-    if (selector != 0) EXPECT_EQ(integer(r[0], ZAIS_SEL_ERROR_SELECTOR), selector);
+    if (selector != 0) {
+      EXPECT_EQ(integer(r[0], ZAIS_SEL_ERROR_SELECTOR), selector);
+    }
   }
   void create(const std::string& name, int32_t maxDepth = 5000) {
     Bag request;

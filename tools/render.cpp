@@ -12,8 +12,13 @@ namespace {
 
 using nlohmann::json;
 
+// Strings in quotes, without the trailing blanks of fixed-length fields (JSON keeps them).
 std::string textValue(const json& v) {
-  if (v.is_string()) return json(v.get<std::string>()).dump();
+  if (v.is_string()) {
+    std::string s = v.get<std::string>();
+    s.erase(s.find_last_not_of(' ') + 1);
+    return json(s).dump();
+  }
   return "hex " + v.value("hex", std::string());
 }
 
@@ -75,8 +80,11 @@ void printParameters(const json& parameters, std::ostream& out, int indent) {
     std::string label = std::to_string(p.value("selector", 0));
     if (p.contains("name")) label = p["name"].get<std::string>() + " (" + label + ")";
     const std::string type = p.value("type", std::string());
-    out << std::string(static_cast<size_t>(indent), ' ') << std::left << std::setw(26) << label
-        << ' ' << std::setw(14) << type << valueText(p) << '\n';
+    std::ostringstream line;
+    line << std::string(static_cast<size_t>(indent), ' ') << std::left << std::setw(26) << label
+         << ' ' << std::setw(14) << type << valueText(p);
+    std::string text = line.str();
+    out << text.erase(text.find_last_not_of(' ') + 1) << '\n';
     if (type == "group") printParameters(p["parameters"], out, indent + 2);
   }
 }

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "zai_server.h"
+
 namespace zaitool {
 namespace {
 
@@ -158,6 +160,17 @@ bool parseRequest(const std::vector<std::string>& words, bool allowPut, Request*
     }
     if (!parseValue(word, word.substr(eq + 1), &p, error)) return false;
     request->parameters.push_back(std::move(p));
+  }
+  // Create and change take a queue type; a local queue unless told otherwise.
+  if (request->command == ZAIS_CMD_CREATE_QUEUE || request->command == ZAIS_CMD_CHANGE_QUEUE) {
+    bool typed = false;
+    for (const Parameter& p : request->parameters) typed = typed || p.selector == ZAIS_SEL_QUEUE_TYPE;
+    if (!typed) {
+      Parameter type;
+      type.selector = ZAIS_SEL_QUEUE_TYPE;
+      type.integer = ZAIS_QT_LOCAL;
+      request->parameters.push_back(type);
+    }
   }
   return true;
 }

@@ -23,9 +23,9 @@ std::string refused(std::vector<std::string> words, bool allowPut = false) {
 }
 
 TEST(RequestTest, CommandsAndParametersByName) {
-  Request r = parsed({"create-queue", "name=APP.IN", "max-depth=5000", "type=local",
+  Request r = parsed({"inquire-queue", "name=APP.IN", "max-depth=5000", "type=local",
                       "description=Orders in"});
-  EXPECT_EQ(r.command, ZAIS_CMD_CREATE_QUEUE);
+  EXPECT_EQ(r.command, ZAIS_CMD_INQUIRE_QUEUE);
   ASSERT_EQ(r.parameters.size(), 4u);
   EXPECT_EQ(r.parameters[0].selector, ZAIS_SEL_QUEUE_NAME);
   EXPECT_EQ(r.parameters[0].kind, ValueKind::kString);
@@ -35,6 +35,17 @@ TEST(RequestTest, CommandsAndParametersByName) {
   EXPECT_EQ(r.parameters[2].selector, ZAIS_SEL_QUEUE_TYPE);
   EXPECT_EQ(r.parameters[2].integer, ZAIS_QT_LOCAL);
   EXPECT_EQ(r.parameters[3].bytes, "Orders in");
+}
+
+TEST(RequestTest, CreateAndChangeAreOfALocalQueueUnlessTypeIsGiven) {
+  for (const char* command : {"create-queue", "change-queue", "11", "8"}) {
+    Request r = parsed({command, "name=A"});
+    ASSERT_EQ(r.parameters.size(), 2u) << command;
+    EXPECT_EQ(r.parameters[1].selector, ZAIS_SEL_QUEUE_TYPE);
+    EXPECT_EQ(r.parameters[1].integer, ZAIS_QT_LOCAL);
+    EXPECT_EQ(parsed({command, "type=model", "name=A"}).parameters.size(), 2u);
+  }
+  EXPECT_EQ(parsed({"delete-queue", "name=A"}).parameters.size(), 1u);
 }
 
 TEST(RequestTest, CommandsAndParametersByNumber) {

@@ -17,7 +17,7 @@ namespace {
 
 using nlohmann::json;
 
-struct Run {
+struct Ran {
   int status = -1;
   std::string out;
   std::string err;
@@ -45,12 +45,12 @@ class ZaiCliTest : public ::testing::Test {
   std::string path(const std::string& name) const { return dir_ + "/" + name; }
 
   // Runs `zai ARGS` through the shell, with `input` on standard input.
-  Run zai(const std::string& args, const std::string& input = "") {
+  Ran zai(const std::string& args, const std::string& input = "") {
     spit(path("stdin"), input);
     std::string command = std::string("'") + ZAI_CLI + "' " + args + " <'" + path("stdin") +
                           "' >'" + path("stdout") + "' 2>'" + path("stderr") + "'";
     int raw = std::system(command.c_str());
-    Run run;
+    Ran run;
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     run.out = slurp(path("stdout"));
     run.err = slurp(path("stderr"));
@@ -61,7 +61,7 @@ class ZaiCliTest : public ::testing::Test {
 };
 
 TEST_F(ZaiCliTest, ExecPrintsEveryReplyWithNamesAndExitsZero) {
-  Run r = zai("exec inquire-queue name=SYSTEM.* attrs=max-depth,queue-type");
+  Ran r = zai("exec inquire-queue name=SYSTEM.* attrs=max-depth,queue-type");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out,
@@ -76,7 +76,7 @@ TEST_F(ZaiCliTest, ExecPrintsEveryReplyWithNamesAndExitsZero) {
 }
 
 TEST_F(ZaiCliTest, ExecByNumberJsonAndQueueManagerName) {
-  Run r = zai("exec --json --qmgr QM.ONE --wait 5000 2 1074=1901");
+  Ran r = zai("exec --json --qmgr QM.ONE --wait 5000 2 1074=1901");
   ASSERT_EQ(r.status, 0) << r.err;
   json result = json::parse(r.out);
   EXPECT_EQ(result["command"], 2);
@@ -93,7 +93,7 @@ TEST_F(ZaiCliTest, ExecByNumberJsonAndQueueManagerName) {
 }
 
 TEST_F(ZaiCliTest, AFailedCommandShowsItsReasonsAndExitsTwo) {
-  Run r = zai("exec delete-queue name=NO.SUCH.QUEUE");
+  Ran r = zai("exec delete-queue name=NO.SUCH.QUEUE");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out,
             "reply 1 of 1: failed: completion code 2, reason 4008 ZAIS_RC_UNKNOWN_QUEUE\n"
@@ -101,7 +101,7 @@ TEST_F(ZaiCliTest, AFailedCommandShowsItsReasonsAndExitsTwo) {
             "  error-reason (1911)        integer       2503 (VX_RC_UNKNOWN_QUEUE)\n"
             "command failed: completion code 2, reason 3008 ZAI_RC_COMMAND_FAILED\n");
   // A command the library itself refuses, before anything is sent: no replies.
-  r = zai("exec change-queue name=A max-depth=1");
+  r = zai("exec clear-queue");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "command failed: completion code 2, reason 2321 ZAI_RC_PARAMETER_MISSING\n");
 }
@@ -120,13 +120,13 @@ TEST_F(ZaiCliTest, UsageErrorsSayInOneLineWhatAndWhere) {
       {"decode nowhere.bin", "zai decode: nowhere.bin: cannot be read\n"},
   };
   for (const Case& c : cases) {
-    Run r = zai(c.args);
+    Ran r = zai(c.args);
     EXPECT_EQ(r.status, 2) << c.args;
     EXPECT_EQ(r.err, c.err) << c.args;
     EXPECT_EQ(r.out, "") << c.args;
   }
   for (const char* args : {"", "frob", "exec", "exec --wait soon inquire-qmgr", "encode x.json"}) {
-    Run r = zai(args);
+    Ran r = zai(args);
     EXPECT_EQ(r.status, 2) << args;
     EXPECT_EQ(r.err.rfind("zai: ", 0), 0u) << args << ": " << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;
@@ -135,7 +135,7 @@ TEST_F(ZaiCliTest, UsageErrorsSayInOneLineWhatAndWhere) {
 }
 
 TEST_F(ZaiCliTest, TheExampleScriptRunsToItsEnd) {
-  Run r = zai(std::string("script '") + ZAI_EXAMPLES + "/queues.zai'");
+  Ran r = zai(std::string("script '") + ZAI_EXAMPLES + "/queues.zai'");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.err, "");
   // Three messages counted, the failing command shown, the deleted queue gone.
@@ -155,7 +155,7 @@ TEST_F(ZaiCliTest, AScriptStopsAtItsFirstFailureUnlessToldToGoOn) {
       "create-queue name=A   # exists already\n"
       "inquire-queue-names name=A\n";
   spit(path("s.zai"), script);
-  Run r = zai("script '" + path("s.zai") + "'");
+  Ran r = zai("script '" + path("s.zai") + "'");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out.find("inquire-queue-names"), std::string::npos) << r.out;
   EXPECT_EQ(r.err, "zai script: " + path("s.zai") +
@@ -179,7 +179,7 @@ TEST_F(ZaiCliTest, AScriptStopsAtItsFirstFailureUnlessToldToGoOn) {
 }
 
 TEST_F(ZaiCliTest, AScriptWithAFaultRunsNothing) {
-  Run r = zai("script -", "create-queue name=A\ncreate-queue name=B max-depth=lots\n");
+  Ran r = zai("script -", "create-queue name=A\ncreate-queue name=B max-depth=lots\n");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "zai script: stdin:2: 'max-depth=lots': not an integer\n");
@@ -188,14 +188,16 @@ TEST_F(ZaiCliTest, AScriptWithAFaultRunsNothing) {
 // A message made by the library's writer, with a list, a group and a byte string.
 std::string libraryMessage() {
   int32_t bag = ZAI_NO_BAG, group = ZAI_NO_BAG, cc, rc, length = 0;
-  zaiVXCreateBag(ZAI_OPT_ADMIN_BAG, &bag, &cc, &rc);
+  zaiVXCreateBag(ZAI_OPT_LIST_FORM | ZAI_OPT_REORDER, &bag, &cc, &rc);
   zaiVXCreateBag(ZAI_OPT_GROUP_BAG, &group, &cc, &rc);
   zaiVXAddInteger(group, 1, 7, &cc, &rc);
   zaiVXAddString(bag, 2016, -1, "APP.*", &cc, &rc);
-  zaiVXAddInquiry(bag, 3, &cc, &rc);
-  zaiVXAddInquiry(bag, 15, &cc, &rc);
+  zaiVXAddInteger(bag, 1002, 3, &cc, &rc);  // an always-list selector: one list of both
+  zaiVXAddInteger(bag, 1002, 15, &cc, &rc);
   zaiVXAddByteString(bag, 7001, 3, reinterpret_cast<const unsigned char*>("\1\2\3"), &cc, &rc);
   zaiVXAddBag(bag, 8001, group, &cc, &rc);
+  EXPECT_EQ(cc, 0) << "reason " << rc;
+  zaiVXSetInteger(bag, ZAI_SEL_TYPE, ZAI_INDEX_ONLY, 1, &cc, &rc);
   zaiVXSetInteger(bag, ZAI_SEL_COMMAND, ZAI_INDEX_ONLY, 13, &cc, &rc);
   std::string bytes(4096, '\0');
   zaiVXBagToBuffer(ZAI_NO_BAG, bag, 4096, bytes.data(), &length, &cc, &rc);
@@ -208,7 +210,7 @@ std::string libraryMessage() {
 TEST_F(ZaiCliTest, DecodeThenEncodeGivesTheSameBytes) {
   const std::string bytes = libraryMessage();
   spit(path("m.bin"), bytes);
-  Run r = zai("decode --json '" + path("m.bin") + "'");
+  Ran r = zai("decode --json '" + path("m.bin") + "'");
   ASSERT_EQ(r.status, 0) << r.err;
   json message = json::parse(r.out);
   EXPECT_EQ(message["header"]["command"], 13);
@@ -237,7 +239,7 @@ TEST_F(ZaiCliTest, EncodeThenDecodeGivesTheSameJson) {
     "parameters": [{"type": "string-list", "selector": 3011, "name": "queue-names", "ccsid": 0,
                     "elementLength": 5, "values": ["A.B  ", "C.DEF"]}]})");
   spit(path("m.json"), message.dump());
-  Run r = zai("encode '" + path("m.json") + "' -o -");
+  Ran r = zai("encode '" + path("m.json") + "' -o -");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.size(), 36u + 36u);
   r = zai("decode --json -", r.out);
@@ -247,7 +249,7 @@ TEST_F(ZaiCliTest, EncodeThenDecodeGivesTheSameJson) {
 
 TEST_F(ZaiCliTest, EncodeWarnsOfAMessageTheLibraryRefusesAndDecodeRefusesIt) {
   spit(path("bad.json"), R"({"header": {"version": 4}, "parameters": []})");
-  Run r = zai("encode '" + path("bad.json") + "' -o '" + path("bad.bin") + "'");
+  Ran r = zai("encode '" + path("bad.json") + "' -o '" + path("bad.bin") + "'");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "zai encode: " + path("bad.bin") +
                        ": written, but the library does not read it: failed: completion code 2, "
