@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -22,11 +23,11 @@ struct zaiSERVER {
 namespace zaiserver {
 namespace {
 
-bool isBlank(const char* field, size_t length) {
-  for (size_t i = 0; i < length; i++) {
-    if (field[i] != ' ' && field[i] != '\0') return false;
-  }
-  return true;
+// A name field of 48 bytes without its trailing blanks or nulls.
+std::string nameOf(const char* field) {
+  size_t length = VX_NAME_LENGTH;
+  while (length > 0 && (field[length - 1] == ' ' || field[length - 1] == '\0')) length--;
+  return std::string(field, length);
 }
 
 // The replies of one command: the reply-to queue opened once, one reply bag reused for each.
@@ -38,10 +39,8 @@ class QueueReplier : public Replier {
     std::memcpy(od.ObjectName, command.ReplyToQ, sizeof od.ObjectName);
     // Replies never go back onto the command queue, so that no message can make the server
     // answer itself.
-    if (isBlank(od.ObjectName, sizeof od.ObjectName) ||
-        std::strncmp(od.ObjectName, VX_COMMAND_QUEUE_NAME, sizeof od.ObjectName) == 0) {
-      return;
-    }
+    const std::string name = nameOf(od.ObjectName);
+    if (name.empty() || name == VX_COMMAND_QUEUE_NAME) return;
     int32_t cc, rc;
     VXOPEN(hconn_, &od, VX_OO_OUTPUT, &hobj_, &cc, &rc);
     if (cc != VX_CC_OK) hobj_ = VX_HO_UNUSABLE;
