@@ -57,14 +57,17 @@ class QueueReplier : public Replier {
   }
 
   void send(int32_t compcode, int32_t reason, bool last) override {
-    const int32_t header[][2] = {{ZAI_SEL_TYPE, 2},
-                                 {ZAI_SEL_COMMAND, commandNumber_},
-                                 {ZAI_SEL_MSG_SEQ_NUMBER, ++sequence_},
-                                 {ZAI_SEL_CONTROL, last ? 1 : 0},
-                                 {ZAI_SEL_COMP_CODE, compcode},
-                                 {ZAI_SEL_REASON, reason}};
+    // A cleared bag holds sequence number 1, control 1 and outcome 0: only the others are set.
+    const int32_t header[][3] = {{ZAI_SEL_TYPE, 2, -1},
+                                 {ZAI_SEL_COMMAND, commandNumber_, -1},
+                                 {ZAI_SEL_MSG_SEQ_NUMBER, ++sequence_, 1},
+                                 {ZAI_SEL_CONTROL, last ? 1 : 0, 1},
+                                 {ZAI_SEL_COMP_CODE, compcode, 0},
+                                 {ZAI_SEL_REASON, reason, 0}};
     int32_t cc, rc;
-    for (const auto& item : header) zaiVXSetInteger(bag_, item[0], ZAI_INDEX_ONLY, item[1], &cc, &rc);
+    for (const auto& item : header) {
+      if (item[1] != item[2]) zaiVXSetInteger(bag_, item[0], ZAI_INDEX_ONLY, item[1], &cc, &rc);
+    }
     if (hobj_ == VX_HO_UNUSABLE) return;
     VXMD md = VXMD_DEFAULT;
     md.MsgType = VX_MT_REPLY;

@@ -244,15 +244,23 @@ void addQmgrAttrs(int32_t bag, const VXQMA& m, int64_t served, const Args& args)
 
 // The queues that match a name or pattern (and the type, when given), with their attributes.
 bool matchingQueues(int32_t hconn, const Args& args, std::vector<VXQA>* queues, Replier& replies) {
-  std::vector<char> names;
-  int32_t total = 0, cc, rc;
-  do {
-    names.resize(static_cast<size_t>(total) * VX_NAME_LENGTH + 1);
-    vxicListQueues(hconn, args.name.c_str(), total, names.data(), &total, &cc, &rc);
-  } while (cc == VX_CC_WARNING && rc == VX_RC_NAMES_TRUNCATED);
-  if (cc != VX_CC_OK) return failFromQmgr(replies, rc, ZAIS_SEL_QUEUE_NAME), false;
-  for (int32_t i = 0; i < total; i++) {
-    std::string name = trimmed(&names[static_cast<size_t>(i) * VX_NAME_LENGTH], VX_NAME_LENGTH);
+  std::vector<std::string> names;
+  int32_t cc = VX_CC_OK, rc = VX_RC_NONE;
+  if (args.name.back() != '*') {
+    names.push_back(args.name);  // a name alone needs no list
+  } else {
+    std::vector<char> area;
+    int32_t total = 0;
+    do {
+      area.resize(static_cast<size_t>(total) * VX_NAME_LENGTH + 1);
+      vxicListQueues(hconn, args.name.c_str(), total, area.data(), &total, &cc, &rc);
+    } while (cc == VX_CC_WARNING && rc == VX_RC_NAMES_TRUNCATED);
+    if (cc != VX_CC_OK) return failFromQmgr(replies, rc, ZAIS_SEL_QUEUE_NAME), false;
+    for (int32_t i = 0; i < total; i++) {
+      names.push_back(trimmed(&area[static_cast<size_t>(i) * VX_NAME_LENGTH], VX_NAME_LENGTH));
+    }
+  }
+  for (const std::string& name : names) {
     VXQA q = VXQA_DEFAULT;
     vxicInquireQueue(hconn, name.c_str(), &q, &cc, &rc);
     // A queue deleted since the list was taken is passed over.
