@@ -333,6 +333,16 @@ TEST(FilterTraceTest, NamesAndOperatorAfterTheBuffer) {
     ASSERT_NE(buffer, texts.end()) << t.name;
     EXPECT_EQ(*(buffer + 1), "Operator:") << t.name;
   }
+  {
+    TraceCapture capture;
+    zaiVXSetStringFilter(bag, 2, 0, 2, "cd", 2, &c.cc, &c.rc);
+    ASSERT_EQ(c, kOk);
+    std::vector<std::string> texts = capture.apiTexts();
+    auto buffer = std::find(texts.begin(), texts.end(), "Buffer:");
+    ASSERT_NE(buffer, texts.end());
+    EXPECT_EQ(*(buffer + 1), "NULL");
+    EXPECT_EQ(*(buffer + 2), "Operator:");
+  }
   TraceCapture capture;
   int32_t length = 0;
   unsigned char out[2];

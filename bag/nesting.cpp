@@ -45,9 +45,10 @@ constexpr uint64_t kNoSerial = 0;
 }  // namespace
 
 void zaiAddBag(zaiBAG* bag, int32_t selector, int32_t handle, Codes& codes) {
-  const zaiBAG* nested = resolveBag(handle);
+  zaiBAG* nested = resolveBag(handle);
   addItem<NestedBag>(bag, selector, {handle, nested != nullptr ? nested->serial : kNoSerial},
                      codes);
+  if (codes.ok() && nested != nullptr) nested->beenNested = 1;
 }
 
 void zaiInquireBag(const zaiBAG* bag, int32_t selector, int32_t itemIndex, int32_t* handle,
@@ -56,6 +57,9 @@ void zaiInquireBag(const zaiBAG* bag, int32_t selector, int32_t itemIndex, int32
 }
 
 bool bagContains(const zaiBAG* nested, const zaiBAG* bag) {
+  // Only a bag that some item holds can lie inside another: most nestings need no walk.
+  if (nested == bag) return true;
+  if (!bag->beenNested) return false;
   std::vector<const zaiBAG*> pending{nested};
   std::unordered_set<const zaiBAG*> seen{nested};
   while (!pending.empty()) {

@@ -20,7 +20,8 @@ void zaiInquireBag(const zaiBAG* bag, int32_t selector, int32_t itemIndex, int32
                    Codes& codes);
 
 // Whether nested contains bag at any depth (or is bag): nesting nested into bag would make a
-// cycle. Walks without recursion and visits each bag once.
+// cycle. Free when bag has never been nested; otherwise walks nested's bags without recursion,
+// each once.
 bool bagContains(const zaiBAG* nested, const zaiBAG* bag);
 
 }  // namespace zai

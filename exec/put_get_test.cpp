@@ -161,6 +161,22 @@ TEST_F(PutGetTest, PutRefusesAnUnusableDescriptorBeforeTheTrace) {
   EXPECT_EQ(depth(), 0);
 }
 
+TEST_F(PutGetTest, TheBagsOwnCommandIsWrittenAndItsRulesHold) {
+  ScopedBag command(ZAI_OPT_ADMIN_BAG);
+  Codes c;
+  zaiVXSetInteger(command, ZAI_SEL_COMMAND, ZAI_INDEX_ONLY, 13, &c.cc, &c.rc);
+  ASSERT_EQ(c, kOk);
+  EXPECT_EQ(put(command, kPcfFormatAdmin), failed(ZAI_RC_PARAMETER_MISSING));
+  EXPECT_EQ(depth(), 0);
+  zaiVXAddString(command, 2016, -1, "APP.*", &c.cc, &c.rc);
+  ASSERT_EQ(put(command, kPcfFormatAdmin), kOk);
+  VXMD got = VXMD_DEFAULT;
+  std::vector<unsigned char> m = getRaw(&got);
+  ASSERT_GE(m.size(), 36u);
+  EXPECT_EQ(load32(m.data() + PcfHeaderLayout::kCommand), 13);
+  EXPECT_EQ(load32(m.data() + PcfHeaderLayout::kType), PCF_COMMAND);
+}
+
 TEST_F(PutGetTest, PutOptionsReachTheLayerUnchanged) {
   ScopedBag bag;
   VXMD md = pcfDescriptor();

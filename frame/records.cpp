@@ -4,27 +4,8 @@
 
 namespace zai {
 
-void writeEntryRecord(FnId fn) {
-  xihTHREADBLOCK* tb = xihThreadBlock();
-  if (tb == nullptr) return;
-  uint32_t marker = kEntryMarkerBase + fn.id();
-  if (tb->stackDepth >= 0 && tb->stackDepth < kXihStackCapacity) {
-    tb->functionStack[tb->stackDepth] = marker;
-  }
-  tb->stackDepth++;
-  tb->functionHistory[tb->historyNext % kXihHistoryCapacity] = marker;
-  tb->historyNext++;
-  if (tb->traceActive != 0) xtr_FNC_entry(tb, fn.component, fn.function);
-}
+void writeEntryRecord(FnId fn) { writeEntryRecord(xihThreadBlock(), fn); }
 
-void writeExitRecord(FnId fn, int32_t reason) {
-  xihTHREADBLOCK* tb = xihThreadBlock();
-  if (tb == nullptr) return;
-  tb->stackDepth--;
-  uint32_t marker = static_cast<uint32_t>(reason) * 65536u + fn.id();
-  tb->functionHistory[tb->historyNext % kXihHistoryCapacity] = marker;
-  tb->historyNext++;
-  if (tb->traceActive != 0) xtr_FNC_retcode(tb, fn.component, fn.function, reason);
-}
+void writeExitRecord(FnId fn, int32_t reason) { writeExitRecord(xihThreadBlock(), fn, reason); }
 
 }  // namespace zai

@@ -20,20 +20,47 @@ void writeEntryRecord(FnId fn);
 // The exit marker is reason * 65536 + identifier, kept to 32 bits.
 void writeExitRecord(FnId fn, int32_t reason);
 
+// The same records in a thread block the caller has already taken (null: the thread has none),
+// for passes that write many records on one thread.
+inline void writeEntryRecord(xihTHREADBLOCK* tb, FnId fn) {
+  if (tb == nullptr) return;
+  uint32_t marker = kEntryMarkerBase + fn.id();
+  if (tb->stackDepth >= 0 && tb->stackDepth < kXihStackCapacity) {
+    tb->functionStack[tb->stackDepth] = marker;
+  }
+  tb->stackDepth++;
+  tb->functionHistory[tb->historyNext % kXihHistoryCapacity] = marker;
+  tb->historyNext++;
+  if (tb->traceActive != 0) xtr_FNC_entry(tb, fn.component, fn.function);
+}
+inline void writeExitRecord(xihTHREADBLOCK* tb, FnId fn, int32_t reason) {
+  if (tb == nullptr) return;
+  tb->stackDepth--;
+  uint32_t marker = static_cast<uint32_t>(reason) * 65536u + fn.id();
+  tb->functionHistory[tb->historyNext % kXihHistoryCapacity] = marker;
+  tb->historyNext++;
+  if (tb->traceActive != 0) xtr_FNC_retcode(tb, fn.component, fn.function, reason);
+}
+
 // Writes the entry record now and the exit record when it goes out of scope, with the value
 // that *reason then holds (0 when reason is null).
 class FunctionScope {
  public:
-  FunctionScope(FnId fn, const int32_t* reason) : fn_(fn), reason_(reason) {
-    writeEntryRecord(fn);
+  FunctionScope(FnId fn, const int32_t* reason)
+      : FunctionScope(fn, reason, xihThreadBlock()) {}
+  // With the thread block already taken (null: the thread has none).
+  FunctionScope(FnId fn, const int32_t* reason, xihTHREADBLOCK* tb)
+      : fn_(fn), reason_(reason), tb_(tb) {
+    writeEntryRecord(tb, fn);
   }
-  ~FunctionScope() { writeExitRecord(fn_, reason_ != nullptr ? *reason_ : 0); }
+  ~FunctionScope() { writeExitRecord(tb_, fn_, reason_ != nullptr ? *reason_ : 0); }
   FunctionScope(const FunctionScope&) = delete;
   FunctionScope& operator=(const FunctionScope&) = delete;
 
  private:
   FnId fn_;
   const int32_t* reason_;
+  xihTHREADBLOCK* tb_;
 };
 
 // Kinds of parameter line.

@@ -82,7 +82,7 @@ extern "C" {
 #define VX_RC_QUEUE_IN_USE 2532       /* the queue is open, so it cannot be deleted */
 #define VX_RC_QUEUE_NOT_EMPTY 2533    /* the queue holds messages and no purge was asked */
 #define VX_RC_QUEUE_TYPE 2534         /* the call does not apply to a queue of this type */
-#define VX_RC_ATTRIBUTES 2535         /* attribute record null, malformed, or a value out of range */
+#define VX_RC_ATTRIBUTES 2535         /* attribute record null or malformed, or a bad value */
 #define VX_RC_NAMES_TRUNCATED 2536    /* warning: more names match than the area holds */
 #define VX_RC_EXPIRY 2537             /* an expiry other than -1 or a positive number */
 #define VX_RC_PRIORITY 2538           /* a priority other than -1 to 9 */
@@ -180,7 +180,7 @@ typedef struct VXMD {
   int32_t Encoding;          /* 24 */
   int32_t CodedCharSetId;    /* 28 */
   char Format[8];            /* 32: blank-padded */
-  int32_t Priority;          /* 40: 0 to 9, or VX_PRIORITY_AS_QUEUE; ordering stays first in first out */
+  int32_t Priority;          /* 40: 0 to 9, or VX_PRIORITY_AS_QUEUE; no effect on order */
   int32_t Persistence;       /* 44: 0, 1 or 2; nothing outlives the process */
   char MsgId[24];            /* 48: get: non-zero selects */
   char CorrelId[24];         /* 72: get: non-zero selects */

@@ -2,6 +2,7 @@
 #include "bag/bag_checks.h"
 #include "bag/integers.h"
 #include "frame/api_call.h"
+#include "pcf/parm_writer.h"
 #include "pcf/writer.h"
 
 using namespace zai;
@@ -19,8 +20,13 @@ void zaiVXBagToBuffer(int32_t OptionsBag, int32_t DataBag, int32_t BufferLength,
     c.failIf(OptionsBag != ZAI_NO_BAG, ZAI_RC_OPTIONS);
     zaiBAG* bag = checkBag(c, DataBag);
     c.failIf(bag != nullptr && bag->groupBag != 0, ZAI_RC_BAG_KIND);
+    int32_t system[9] = {};
     int32_t command = 0;
-    if (c.ok()) zaiInquireInteger(bag, ZAI_SEL_COMMAND, ZAI_INDEX_ONLY, &command, c.codes());
+    if (c.ok() && quietThread() && readSystemIntegers(bag, {ZAI_SEL_COMMAND}, system)) {
+      command = system[-ZAI_SEL_COMMAND - 1];
+    } else if (c.ok()) {
+      zaiInquireInteger(bag, ZAI_SEL_COMMAND, ZAI_INDEX_ONLY, &command, c.codes());
+    }
     if (c.ok()) {
       zaiBagToPCFMsg(bag, command, BufferLength, Buffer, DataLength, nullptr, nullptr, c.codes());
     }

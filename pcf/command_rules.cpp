@@ -195,7 +195,7 @@ void runStep(const Step& step, const zaiBAG* bag, zaiPCFCONTROL* ctl, Codes& cod
 
 }  // namespace
 
-bool isAlwaysListSelector(int32_t selector) {
+bool inquiryTableHolds(int32_t selector) {
   return std::any_of(std::begin(kInquiryTable), std::end(kInquiryTable),
                      [selector](const InquiryRow& r) { return r.selector == selector; });
 }

@@ -15,7 +15,10 @@
 namespace zai {
 
 // One of the 25 selectors of the inquiry table: its items are always written as a list.
-bool isAlwaysListSelector(int32_t selector);
+bool inquiryTableHolds(int32_t selector);
+inline bool isAlwaysListSelector(int32_t selector) {
+  return selector >= 1001 && selector <= 1524 && inquiryTableHolds(selector);
+}
 
 // The always-list selector of command's inquiry items into *selector; 2324 (output unchanged)
 // for a command without one.

@@ -36,10 +36,11 @@ zaiPCFCONTROL* ControlArea::prepare(FnId fn, const zaiBAG* bag, int32_t command,
   ctl->bufferLength = bufferLength;
   ctl->base = base;
   ctl->flagCount = flags;
+  ctl->thread = xihThreadBlock();
   return ctl;
 }
 
-void dumpControlArea(FnId fn, const zaiPCFCONTROL* ctl) {
+void writeControlArea(FnId fn, const zaiPCFCONTROL* ctl) {
   if (parmsThread() == nullptr) return;
   traceParms(fn, kParmKindEntry, "%s", "PCF Buffer Control Area");
   xtr_data_detail(fn.component, fn.function, 2, ctl, ctl->ownLength);

@@ -16,6 +16,7 @@
 #include "bag/bag.h"
 #include "frame/codes.h"
 #include "frame/function_ids.h"
+#include "platform/xcs/xcs.h"
 
 namespace zai {
 
@@ -35,6 +36,7 @@ struct zaiPCFCONTROL {
   int32_t commonElementLength;    // element length of the open string list
   int32_t flagCount;              // written flags that follow the record (0: not consulted)
   int64_t openListLength;         // structure length so far of the list being filled
+  xihTHREADBLOCK* thread;         // the writing thread's block, taken once for the pass
 };
 
 inline constexpr int32_t kFixedControlFlags = 40;
@@ -69,7 +71,12 @@ class ControlArea {
 
 // Writes the record, flags included, to the trace under the label "PCF Buffer Control Area"
 // when internal parameter lines are on.
-void dumpControlArea(FnId fn, const zaiPCFCONTROL* ctl);
+void writeControlArea(FnId fn, const zaiPCFCONTROL* ctl);
+inline void dumpControlArea(FnId fn, const zaiPCFCONTROL* ctl) {
+  if (xtrSharedSegment != nullptr && xtrSharedSegment->load(std::memory_order_relaxed) != 0) {
+    writeControlArea(fn, ctl);
+  }
+}
 
 }  // namespace zai
 

@@ -11,7 +11,6 @@
 #include <span>
 
 #include "bag/bag_read.h"
-#include "bag/selectors.h"
 #include "frame/records.h"
 #include "pcf/command_rules.h"
 #include "pcf/format.h"
@@ -26,15 +25,8 @@ constexpr int32_t kProbeListValue = 1;
 
 bool canShareList(const zaiPROPERTY& first, const zaiPROPERTY& other) {
   return other.itemType == first.itemType &&
-         (first.itemType != ZAI_ITEM_STRING || itemCcsid(other) == itemCcsid(first));
-}
-
-int32_t lookupProbe(int32_t itemType) {
-  switch (itemType) {
-    case ZAI_ITEM_STRING: return 2;
-    case ZAI_ITEM_INTEGER: return 3;
-    default: return 4;
-  }
+         (first.itemType != ZAI_ITEM_STRING ||
+          other.value.bytes.ccsidOrOp == first.value.bytes.ccsidOrOp);
 }
 
 // The slots of selector from start on.
@@ -114,7 +106,7 @@ bool gathers(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, const zaiBAG* bag, int
 void zaiWriteSingleOrListPCFParm(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, const zaiBAG* bag,
                                  int32_t index, unsigned char* counter, Codes& codes) {
   codes.clear();
-  FunctionScope scope(fn::kWriteSingleOrListPCFParm, &codes.rc);
+  FunctionScope scope(fn::kWriteSingleOrListPCFParm, &codes.rc, ctl->thread);
   const int32_t s = item.selector;
   int32_t listSelector = s;
   bool list = false;
@@ -128,17 +120,10 @@ void zaiWriteSingleOrListPCFParm(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, co
     }
   } else if (item.itemType == ZAI_ITEM_STRING || item.itemType == ZAI_ITEM_INTEGER ||
              item.itemType == ZAI_ITEM_INTEGER64) {
-    int32_t slot = 0;
-    Codes lookup;
-    zaiFindSelector(bag, index, s, ZAI_INDEX_ONLY, &slot, lookup);
-    if (lookup.rc == ZAI_RC_SELECTOR_NOT_UNIQUE) {
-      list = gathers(item, ctl, bag, index);
-    } else if (!lookup.ok()) {
-      lookupRecord(fn::kWriteSingleOrListPCFParm, lookupProbe(item.itemType), item, lookup.rc,
-                   __LINE__);
-      codes = lookup;
-      return;
-    }
+    // Only a selector that occurs more than once makes a list. Without reorder only the items
+    // right behind can join, and when one can, the selector occurs more than once: the test of
+    // the neighbours decides alone.
+    list = (bag->reorder == 0 || selectorSlots(bag, s).size() > 1) && gathers(item, ctl, bag, index);
   }
   if (!list) return zaiWriteSinglePCFParm(item, ctl, counter, codes);
 
@@ -168,7 +153,7 @@ void zaiWriteSingleOrListPCFParm(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, co
 
 int32_t zaiFindLargestString(const zaiBAG* bag, zaiPCFCONTROL* ctl, const zaiPROPERTY& item,
                              int32_t start) {
-  FunctionScope scope(fn::kFindLargestString, nullptr);
+  FunctionScope scope(fn::kFindLargestString, nullptr, ctl->thread);
   int32_t largest = -1;
   auto consider = [&](const zaiPROPERTY& other, int32_t slot) {
     if (!isWritten(ctl, slot)) largest = std::max(largest, other.value.bytes.length);
@@ -192,7 +177,7 @@ int32_t zaiFindLargestString(const zaiBAG* bag, zaiPCFCONTROL* ctl, const zaiPRO
 void zaiWritePCFListHeader(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, int32_t selector,
                            Codes& codes) {
   codes.clear();
-  FunctionScope scope(fn::kWritePCFListHeader, &codes.rc);
+  FunctionScope scope(fn::kWritePCFListHeader, &codes.rc, ctl->thread);
   int32_t type = 0;
   int64_t size = 0;
   switch (item.itemType) {
@@ -236,7 +221,7 @@ void zaiWritePCFListHeader(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, int32_t 
 
 void zaiWritePCFListValue(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, Codes& codes) {
   codes.clear();
-  FunctionScope scope(fn::kWritePCFListValue, &codes.rc);
+  FunctionScope scope(fn::kWritePCFListValue, &codes.rc, ctl->thread);
   int64_t size = 0;
   unsigned char* list = nullptr;
   int32_t countOffset = 0;
@@ -264,11 +249,11 @@ void zaiWritePCFListValue(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, Codes& co
   if (list != nullptr && fits(ctl, size)) {
     unsigned char* p = ctl->buffer + ctl->dataLength;
     if (item.itemType == ZAI_ITEM_INTEGER) {
-      store32(p, itemInteger(item));
+      store32(p, item.value.integer);
     } else if (item.itemType == ZAI_ITEM_INTEGER64) {
-      store64(p, itemInteger64(item));
+      store64(p, item.value.integer64);
     } else {
-      ByteView bytes = itemBytes(item);
+      ByteView bytes = ownBytes(item);
       const size_t n = std::min<size_t>(static_cast<size_t>(bytes.size()), static_cast<size_t>(size));
       if (n > 0) std::memcpy(p, bytes.data(), n);
       std::memset(p + n, 0, static_cast<size_t>(size) - n);

@@ -6,8 +6,10 @@
 #define ZAI_PCF_PARM_WRITER_H
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "bag/bag.h"
+#include "frame/byte_view.h"
 #include "frame/codes.h"
 #include "frame/function_ids.h"
 #include "pcf/control_area.h"
@@ -21,6 +23,15 @@ void zaiWritePCFHeader(const zaiBAG* bag, zaiPCFCONTROL* ctl, Codes& codes);
 // The items of bag in bag order, system items and items already written passed over: by the
 // single-or-list rule when the bag has list form, otherwise singly. Stops at the first failure.
 void writeBagItems(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* counter, Codes& codes);
+
+// Whether anything written on the thread of tb can reach the trace (records, parameter lines,
+// dumps).
+inline bool traceActive(const xihTHREADBLOCK* tb) {
+  return tb != nullptr &&
+         (tb->traceActive != 0 || xihProcess.traceAll.load(std::memory_order_relaxed) != 0);
+}
+inline bool traceActive(const zaiPCFCONTROL* ctl) { return traceActive(ctl->thread); }
+inline bool quietThread() { return !traceActive(xihThreadBlock()); }
 
 // One structure for one item, a group with the nested bag's items for a nested bag.
 void zaiWriteSinglePCFParm(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, unsigned char* counter,
@@ -40,11 +51,11 @@ void zaiWritePCFListValue(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, Codes& co
 void zaiNestedBagToPCFParms(const zaiBAG* nested, int64_t space, unsigned char* position,
                             int64_t base, int64_t* length, unsigned char* counter, Codes& codes);
 
-// The structure length of item written singly, when it would start at base; for a string or
-// byte-string filter *dataLength receives its length n (otherwise 0). A nested bag must be a live
-// group bag (2320, 2325).
-void zaiGetParameterSize(const zaiPROPERTY& item, int64_t base, int64_t* size, int64_t* dataLength,
-                         Codes& codes);
+// The structure length of item written singly at ctl's data length; for a string or byte-string
+// filter *dataLength receives its length n (otherwise 0). A nested bag must be a live group bag
+// (2320, 2325).
+void zaiGetParameterSize(const zaiPROPERTY& item, const zaiPCFCONTROL* ctl, int64_t* size,
+                         int64_t* dataLength, Codes& codes);
 // The exact bytes the items of a nested bag take when written from base on, lists and inner
 // groups included.
 void zaiGetGroupSize(const zaiBAG* bag, int64_t base, int64_t* size, Codes& codes);
@@ -55,6 +66,12 @@ void zaiCheckRequiredVersion(const zaiBAG* bag, int32_t* version, Codes& codes);
 int32_t zaiFindLargestString(const zaiBAG* bag, zaiPCFCONTROL* ctl, const zaiPROPERTY& item,
                              int32_t start);
 
+// The values of the integer system items -1 to -9 of bag, by -selector - 1, when each of the
+// selectors named in wanted occurs exactly once and as an integer; false otherwise (the caller
+// then reads them one by one, which reports what is wrong). One look at the system items.
+bool readSystemIntegers(const zaiBAG* bag, std::initializer_list<int32_t> wanted,
+                        int32_t (&values)[9]);
+
 // Counts size bytes at the data length; 2005 once the whole message would pass 2^31 - 1 bytes.
 bool advance(zaiPCFCONTROL* ctl, int64_t size, Codes& codes);
 inline bool fits(const zaiPCFCONTROL* ctl, int64_t size) {
@@ -63,13 +80,16 @@ inline bool fits(const zaiPCFCONTROL* ctl, int64_t size) {
 // One more structure stored: counted in the header when there is one, else in counter.
 void countStored(zaiPCFCONTROL* ctl, unsigned char* counter);
 
-// Failure records of the writer, under its component and the function fn: an impossible item
-// type, and an unexpected lookup result (reason) in the single-or-list decision.
+// The failure record of an item of an impossible type, under the writer's component and the
+// function fn.
 void invalidItemRecord(FnId fn, int32_t probe, const zaiPROPERTY& item, int line);
-void lookupRecord(FnId fn, int32_t probe, const zaiPROPERTY& item, int32_t reason, int line);
 
 inline constexpr uint32_t kInvalidItemMessage = 536895778;
-inline constexpr uint32_t kLookupMessage = 536895768;
+
+// The bytes a string or byte-string item holds (the writer's hot path reads the record directly).
+inline ByteView ownBytes(const zaiPROPERTY& item) {
+  return ByteView::checked(item.value.bytes.data, item.value.bytes.length);
+}
 
 }  // namespace zai
 

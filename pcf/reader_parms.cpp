@@ -42,6 +42,16 @@ ByteView dataOf(const unsigned char* p, int32_t lengthOffset, int32_t dataOffset
   return ByteView::checked(p + dataOffset, load32(p + lengthOffset));
 }
 
+// Adds each value of an integer or 64-bit integer list, in order, while the codes are ok.
+template <typename L, typename Value, typename Add>
+void eachValue(const unsigned char* p, Value (*load)(const unsigned char*), Codes& codes,
+               Add add) {
+  const int32_t count = load32(p + L::kCount);
+  for (int32_t i = 0; i < count && codes.ok(); i++) {
+    add(load(p + L::kValues + int64_t{L::kElement} * i));
+  }
+}
+
 }  // namespace
 
 void zaiReadPCFIntParm(const unsigned char* p, zaiBAG* bag, Codes& codes) {
@@ -62,10 +72,7 @@ void zaiReadPCFStringParm(const unsigned char* p, zaiBAG* bag, Codes& codes) {
 void zaiReadPCFIntListParm(const unsigned char* p, zaiBAG* bag, Codes& codes) {
   using L = PcfIntegerListLayout;
   readStructure(fn::kReadPCFIntListParm, p, bag, ZAI_ITEM_INTEGER, codes, [&](int32_t selector) {
-    const int32_t count = load32(p + L::kCount);
-    for (int32_t i = 0; i < count && codes.ok(); i++) {
-      zaiAddInteger(bag, selector, load32(p + L::kValues + int64_t{L::kElement} * i), codes);
-    }
+    eachValue<L>(p, load32, codes, [&](int32_t v) { zaiAddInteger(bag, selector, v, codes); });
   });
 }
 
@@ -129,11 +136,8 @@ void zaiReadPCFInt64ListParm(const unsigned char* p, zaiBAG* bag, Codes& codes) 
   using L = PcfInteger64ListLayout;
   readStructure(fn::kReadPCFInt64ListParm, p, bag, ZAI_ITEM_INTEGER64, codes,
                 [&](int32_t selector) {
-                  const int32_t count = load32(p + L::kCount);
-                  for (int32_t i = 0; i < count && codes.ok(); i++) {
-                    zaiAddInteger64(bag, selector,
-                                    load64(p + L::kValues + int64_t{L::kElement} * i), codes);
-                  }
+                  eachValue<L>(p, load64, codes,
+                               [&](int64_t v) { zaiAddInteger64(bag, selector, v, codes); });
                 });
 }
 

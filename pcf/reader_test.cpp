@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bag_items.h"
-#include "pcf_message.h"
+#include "pcf_builder.h"
 #include "pcf/format.h"
 #include "pcf/reader_parts.h"
 #include "test_support.h"
@@ -30,7 +30,7 @@ Codes readInto(int32_t bag, int32_t length, const void* buffer, int32_t options 
   zaiVXBufferToBag(options, length, buffer, bag, &c.cc, &c.rc);
   return c;
 }
-Codes readInto(int32_t bag, const PcfMessage& m) { return readInto(bag, m.size(), m.data()); }
+Codes readInto(int32_t bag, const PcfBuilder& m) { return readInto(bag, m.size(), m.data()); }
 
 std::string s(const char* bytes, size_t n) { return std::string(bytes, n); }
 
@@ -38,54 +38,54 @@ std::string s(const char* bytes, size_t n) { return std::string(bytes, n); }
 
 struct TypeCase {
   const char* name;
-  std::function<void(PcfMessage&)> build;
+  std::function<void(PcfBuilder&)> build;
   std::vector<std::string> items;
 };
 
 const TypeCase kTypeCases[] = {
-    {"Integer", [](PcfMessage& m) { m.integer(5, -7); }, {"5 1 -7"}},
-    {"String", [](PcfMessage& m) { m.string(6, 850, "abc  "); }, {"6 2 850 'abc  '"}},
-    {"EmptyString", [](PcfMessage& m) { m.string(6, 37, ""); }, {"6 2 37 ''"}},
-    {"IntegerList", [](PcfMessage& m) { m.integerList(5, {3, 1, 2}); },
+    {"Integer", [](PcfBuilder& m) { m.integer(5, -7); }, {"5 1 -7"}},
+    {"String", [](PcfBuilder& m) { m.string(6, 850, "abc  "); }, {"6 2 850 'abc  '"}},
+    {"EmptyString", [](PcfBuilder& m) { m.string(6, 37, ""); }, {"6 2 37 ''"}},
+    {"IntegerList", [](PcfBuilder& m) { m.integerList(5, {3, 1, 2}); },
      {"5 1 3", "5 1 1", "5 1 2"}},
-    {"EmptyIntegerList", [](PcfMessage& m) { m.integerList(5, {}); }, {}},
+    {"EmptyIntegerList", [](PcfBuilder& m) { m.integerList(5, {}); }, {}},
     {"StringList",
-     [](PcfMessage& m) { m.stringList(7, 1208, 5, {s("ab\0\0\0", 5), "hello"}); },
+     [](PcfBuilder& m) { m.stringList(7, 1208, 5, {s("ab\0\0\0", 5), "hello"}); },
      {"7 2 1208 'ab\\x00\\x00\\x00'", "7 2 1208 'hello'"}},
-    {"StringListOfEmptyElements", [](PcfMessage& m) { m.stringList(7, 500, 0, {"", ""}); },
+    {"StringListOfEmptyElements", [](PcfBuilder& m) { m.stringList(7, 500, 0, {"", ""}); },
      {"7 2 500 ''", "7 2 500 ''"}},
-    {"ByteString", [](PcfMessage& m) { m.byteString(6001, s("\x01\x00\xff", 3)); },
+    {"ByteString", [](PcfBuilder& m) { m.byteString(6001, s("\x01\x00\xff", 3)); },
      {"6001 4 '\\x01\\x00\\xff'"}},
-    {"IntegerFilter", [](PcfMessage& m) { m.integerFilter(9, 4, -3); }, {"9 5 4 -3"}},
-    {"StringFilter", [](PcfMessage& m) { m.stringFilter(2001, 2, 37, "xy"); },
+    {"IntegerFilter", [](PcfBuilder& m) { m.integerFilter(9, 4, -3); }, {"9 5 4 -3"}},
+    {"StringFilter", [](PcfBuilder& m) { m.stringFilter(2001, 2, 37, "xy"); },
      {"2001 6 2 37 'xy'"}},
-    {"ByteStringFilter", [](PcfMessage& m) { m.byteStringFilter(7001, 5, s("\0\1", 2)); },
+    {"ByteStringFilter", [](PcfBuilder& m) { m.byteStringFilter(7001, 5, s("\0\1", 2)); },
      {"7001 8 5 '\\x00\\x01'"}},
-    {"Integer64", [](PcfMessage& m) { m.integer64(3, INT64_MIN + 1); },
+    {"Integer64", [](PcfBuilder& m) { m.integer64(3, INT64_MIN + 1); },
      {"3 7 " + std::to_string(INT64_MIN + 1)}},
-    {"Integer64List", [](PcfMessage& m) { m.integer64List(4, {1LL << 40, -1}); },
+    {"Integer64List", [](PcfBuilder& m) { m.integer64List(4, {1LL << 40, -1}); },
      {"4 7 1099511627776", "4 7 -1"}},
     {"Group",
-     [](PcfMessage& m) { m.beginGroup(8001).integer(1, 2).string(2, 850, "x").endGroup(); },
+     [](PcfBuilder& m) { m.beginGroup(8001).integer(1, 2).string(2, 850, "x").endGroup(); },
      {"8001 3 {1 1 2; 2 2 850 'x'}"}},
-    {"EmptyGroup", [](PcfMessage& m) { m.beginGroup(0).endGroup(); }, {"0 3 {}"}},
+    {"EmptyGroup", [](PcfBuilder& m) { m.beginGroup(0).endGroup(); }, {"0 3 {}"}},
     {"GroupThenInteger",
-     [](PcfMessage& m) {
+     [](PcfBuilder& m) {
        m.beginGroup(10).integer(1, 2).string(2, 850, "hello").endGroup().integer(11, 3);
      },
      {"10 3 {1 1 2; 2 2 850 'hello'}", "11 1 3"}},
-    {"SameSelectorTwice", [](PcfMessage& m) { m.integer(7, 1).integer(7, 2); },
+    {"SameSelectorTwice", [](PcfBuilder& m) { m.integer(7, 1).integer(7, 2); },
      {"7 1 1", "7 1 2"}},
     {"IntegerListWithRoomToSpare",
-     [](PcfMessage& m) {
+     [](PcfBuilder& m) {
        m.integerList(5, {4});
-       m.setField(0, PcfMessage::kLengthField, 24);  // the last 4 bytes are skipped
+       m.setField(0, PcfBuilder::kLengthField, 24);  // the last 4 bytes are skipped
        m.trailing(s("\0\0\0\0", 4));
        m.integer(6, 9);
      },
      {"5 1 4", "6 1 9"}},
     {"BytesAfterTheLastParameter",
-     [](PcfMessage& m) { m.integer(1, 1).trailing("garbage after the parameters"); },
+     [](PcfBuilder& m) { m.integer(1, 1).trailing("garbage after the parameters"); },
      {"1 1 1"}},
 };
 
@@ -94,7 +94,7 @@ void PrintTo(const TypeCase& c, std::ostream* os) { *os << c.name; }
 class ReaderTypes : public ::testing::TestWithParam<TypeCase> {};
 
 TEST_P(ReaderTypes, BecomeItemsOfTheirType) {
-  PcfMessage m;
+  PcfBuilder m;
   GetParam().build(m);
   ScopedBag bag;
   EXPECT_EQ(readInto(bag, m), kOk);
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Structures, ReaderTypes, ::testing::ValuesIn(kTypeCases
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Reader, HeaderFieldsBecomeSystemItems) {
-  PcfMessage m({.type = 2, .version = 2, .command = 13, .msgSeqNumber = 4, .control = 0,
+  PcfBuilder m({.type = 2, .version = 2, .command = 13, .msgSeqNumber = 4, .control = 0,
                 .compCode = 1, .reason = 3008});
   ScopedBag bag(ZAI_OPT_ADMIN_BAG);
   EXPECT_EQ(readInto(bag, m), kOk);
@@ -115,7 +115,7 @@ TEST(Reader, HeaderFieldsBecomeSystemItems) {
 }
 
 TEST(Reader, AnyHeaderTypeIsStoredUnchanged) {
-  PcfMessage m({.type = -12345});
+  PcfBuilder m({.type = -12345});
   ScopedBag bag;
   EXPECT_EQ(readInto(bag, m), kOk);
   EXPECT_EQ(systemItems(bag)[2], "-2=-12345");
@@ -127,7 +127,7 @@ TEST(Reader, EmptiesTheBagFirstAndKeepsItsCharacterSet) {
   zaiVXSetInteger(bag, ZAI_SEL_CCSID, ZAI_INDEX_ONLY, 1208, &c.cc, &c.rc);
   zaiVXAddInteger(bag, 99, 1, &c.cc, &c.rc);
   ASSERT_EQ(c, kOk);
-  PcfMessage m;
+  PcfBuilder m;
   m.string(1, 850, "x");
   EXPECT_EQ(readInto(bag, m), kOk);
   EXPECT_THAT(userItems(bag), ElementsAre("1 2 850 'x'"));
@@ -139,7 +139,7 @@ TEST(Reader, EmptiesTheBagFirstAndKeepsItsCharacterSet) {
 }
 
 TEST(Reader, ReadsAMessageAtAnyAddress) {
-  PcfMessage m;
+  PcfBuilder m;
   m.integer(1, 5).string(2, 850, "abcde").integer64(3, 7);
   std::vector<unsigned char> shifted(m.bytes().size() + 3);
   std::memcpy(shifted.data() + 3, m.data(), m.bytes().size());
@@ -152,8 +152,8 @@ TEST(Reader, ReadsAMessageAtAnyAddress) {
 
 // A valid message of five structures: integer, group {integer, string}, string list; the damage
 // of each case is applied to it.
-PcfMessage validMessage() {
-  PcfMessage m;
+PcfBuilder validMessage() {
+  PcfBuilder m;
   m.integer(1, 10);                                                   // structure 0
   m.beginGroup(2).integer(3, 30).string(4, 850, "four").endGroup();  // 1, 2, 3
   m.stringList(5, 37, 3, {"abc", "de"});                              // 4
@@ -165,99 +165,99 @@ const std::vector<std::string> kAllItems = {"1 1 10", "2 3 {3 1 30; 4 2 850 'fou
 
 struct ShapeCase {
   const char* name;
-  std::function<void(PcfMessage&)> damage;
+  std::function<void(PcfBuilder&)> damage;
   Codes codes;
   size_t itemsLeft;  // the first n items of kAllItems (a list counts per element)
 };
 
 const ShapeCase kShapeCases[] = {
-    {"Intact", [](PcfMessage&) {}, kOk, 4},
-    {"Empty", [](PcfMessage& m) { m.resize(0); }, failed(ZAI_RC_PCF_HEADER), 0},
-    {"ShorterThanAHeader", [](PcfMessage& m) { m.resize(35); }, failed(ZAI_RC_PCF_HEADER), 0},
-    {"HeaderLength40", [](PcfMessage& m) { m.set32(4, 40); }, failed(ZAI_RC_PCF_HEADER), 0},
-    {"HeaderLength35", [](PcfMessage& m) { m.set32(4, 35); }, failed(ZAI_RC_PCF_HEADER), 0},
-    {"Version0", [](PcfMessage& m) { m.set32(PcfMessage::kVersionField, 0); },
+    {"Intact", [](PcfBuilder&) {}, kOk, 4},
+    {"Empty", [](PcfBuilder& m) { m.resize(0); }, failed(ZAI_RC_PCF_HEADER), 0},
+    {"ShorterThanAHeader", [](PcfBuilder& m) { m.resize(35); }, failed(ZAI_RC_PCF_HEADER), 0},
+    {"HeaderLength40", [](PcfBuilder& m) { m.set32(4, 40); }, failed(ZAI_RC_PCF_HEADER), 0},
+    {"HeaderLength35", [](PcfBuilder& m) { m.set32(4, 35); }, failed(ZAI_RC_PCF_HEADER), 0},
+    {"Version0", [](PcfBuilder& m) { m.set32(PcfBuilder::kVersionField, 0); },
      failed(ZAI_RC_PCF_HEADER), 0},
-    {"Version4", [](PcfMessage& m) { m.set32(PcfMessage::kVersionField, 4); },
+    {"Version4", [](PcfBuilder& m) { m.set32(PcfBuilder::kVersionField, 4); },
      failed(ZAI_RC_PCF_HEADER), 0},
-    {"NegativeParameterCount", [](PcfMessage& m) { m.set32(PcfMessage::kCountField, -1); },
+    {"NegativeParameterCount", [](PcfBuilder& m) { m.set32(PcfBuilder::kCountField, -1); },
      failed(ZAI_RC_PCF_HEADER), 0},
-    {"CountBeyondTheMessage", [](PcfMessage& m) { m.set32(PcfMessage::kCountField, 4); },
+    {"CountBeyondTheMessage", [](PcfBuilder& m) { m.set32(PcfBuilder::kCountField, 4); },
      failed(ZAI_RC_PCF_HEADER), 4},
-    {"HugeCount", [](PcfMessage& m) { m.set32(PcfMessage::kCountField, INT32_MAX); },
+    {"HugeCount", [](PcfBuilder& m) { m.set32(PcfBuilder::kCountField, INT32_MAX); },
      failed(ZAI_RC_PCF_HEADER), 4},
-    {"CountBelowTheParameters", [](PcfMessage& m) { m.set32(PcfMessage::kCountField, 2); },
+    {"CountBelowTheParameters", [](PcfBuilder& m) { m.set32(PcfBuilder::kCountField, 2); },
      kOk, 2},
-    {"LastStructureCutShort", [](PcfMessage& m) { m.resize(m.bytes().size() - 4); },
+    {"LastStructureCutShort", [](PcfBuilder& m) { m.resize(m.bytes().size() - 4); },
      failed(ZAI_RC_PCF_HEADER), 2},
     {"LastStructureLengthPastTheEnd",
-     [](PcfMessage& m) { m.setField(kListAt, PcfMessage::kLengthField, 36); },
+     [](PcfBuilder& m) { m.setField(kListAt, PcfBuilder::kLengthField, 36); },
      failed(ZAI_RC_PCF_HEADER), 2},
-    {"OnlyTypeAndLengthLeft", [](PcfMessage& m) { m.resize(m.start(kListAt) + 8); },
+    {"OnlyTypeAndLengthLeft", [](PcfBuilder& m) { m.resize(m.start(kListAt) + 8); },
      failed(ZAI_RC_PCF_HEADER), 2},
-    {"FourBytesLeft", [](PcfMessage& m) { m.resize(m.start(kListAt) + 4); },
+    {"FourBytesLeft", [](PcfBuilder& m) { m.resize(m.start(kListAt) + 4); },
      failed(ZAI_RC_PCF_HEADER), 2},
     {"IntegerLength20",
-     [](PcfMessage& m) { m.setField(kIntegerAt, PcfMessage::kLengthField, 20); },
+     [](PcfBuilder& m) { m.setField(kIntegerAt, PcfBuilder::kLengthField, 20); },
      failed(ZAI_RC_PCF_HEADER), 0},
     {"IntegerLength12",
-     [](PcfMessage& m) { m.setField(kIntegerAt, PcfMessage::kLengthField, 12); },
+     [](PcfBuilder& m) { m.setField(kIntegerAt, PcfBuilder::kLengthField, 12); },
      failed(ZAI_RC_PCF_HEADER), 0},
     {"NegativeLength",
-     [](PcfMessage& m) { m.setField(kIntegerAt, PcfMessage::kLengthField, -16); },
+     [](PcfBuilder& m) { m.setField(kIntegerAt, PcfBuilder::kLengthField, -16); },
      failed(ZAI_RC_PCF_HEADER), 0},
     {"MinimumLength",
-     [](PcfMessage& m) { m.setField(kIntegerAt, PcfMessage::kLengthField, INT32_MIN); },
+     [](PcfBuilder& m) { m.setField(kIntegerAt, PcfBuilder::kLengthField, INT32_MIN); },
      failed(ZAI_RC_PCF_HEADER), 0},
-    {"UnknownType", [](PcfMessage& m) { m.setField(kListAt, PcfMessage::kTypeField, 7); },
+    {"UnknownType", [](PcfBuilder& m) { m.setField(kListAt, PcfBuilder::kTypeField, 7); },
      failed(ZAI_RC_PCF_HEADER), 2},
-    {"TypeZero", [](PcfMessage& m) { m.setField(kIntegerAt, PcfMessage::kTypeField, 0); },
+    {"TypeZero", [](PcfBuilder& m) { m.setField(kIntegerAt, PcfBuilder::kTypeField, 0); },
      failed(ZAI_RC_PCF_HEADER), 0},
     {"GroupLength20",
-     [](PcfMessage& m) { m.setField(kGroupAt, PcfMessage::kLengthField, 20); },
+     [](PcfBuilder& m) { m.setField(kGroupAt, PcfBuilder::kLengthField, 20); },
      failed(ZAI_RC_PCF_HEADER), 1},
-    {"GroupNegativeCount", [](PcfMessage& m) { m.setField(kGroupAt, 12, -1); },
+    {"GroupNegativeCount", [](PcfBuilder& m) { m.setField(kGroupAt, 12, -1); },
      failed(ZAI_RC_PCF_HEADER), 1},
-    {"GroupCountPastTheMessage", [](PcfMessage& m) { m.setField(kGroupAt, 12, 4); },
+    {"GroupCountPastTheMessage", [](PcfBuilder& m) { m.setField(kGroupAt, 12, 4); },
      failed(ZAI_RC_PCF_HEADER), 1},
     {"InnerStringLengthAboveItsRoom",
-     [](PcfMessage& m) { m.setField(kInnerStringAt, 16, 9); }, failed(ZAI_RC_PCF_HEADER), 1},
+     [](PcfBuilder& m) { m.setField(kInnerStringAt, 16, 9); }, failed(ZAI_RC_PCF_HEADER), 1},
     {"InnerStringNegativeLength",
-     [](PcfMessage& m) { m.setField(kInnerStringAt, 16, -1); }, failed(ZAI_RC_PCF_HEADER), 1},
+     [](PcfBuilder& m) { m.setField(kInnerStringAt, 16, -1); }, failed(ZAI_RC_PCF_HEADER), 1},
     {"InnerStringLengthMaximum",
-     [](PcfMessage& m) { m.setField(kInnerStringAt, 16, INT32_MAX); },
+     [](PcfBuilder& m) { m.setField(kInnerStringAt, 16, INT32_MAX); },
      failed(ZAI_RC_PCF_HEADER), 1},
     {"InnerStringLengthNotAMultipleOf4",
-     [](PcfMessage& m) { m.setField(kInnerStringAt, PcfMessage::kLengthField, 26); },
+     [](PcfBuilder& m) { m.setField(kInnerStringAt, PcfBuilder::kLengthField, 26); },
      failed(ZAI_RC_PCF_HEADER), 1},
-    {"ListCountTooLargeForItsLength", [](PcfMessage& m) { m.setField(kListAt, 16, 3); },
+    {"ListCountTooLargeForItsLength", [](PcfBuilder& m) { m.setField(kListAt, 16, 3); },
      failed(ZAI_RC_PCF_HEADER), 2},
-    {"ListNegativeCount", [](PcfMessage& m) { m.setField(kListAt, 16, -2); },
+    {"ListNegativeCount", [](PcfBuilder& m) { m.setField(kListAt, 16, -2); },
      failed(ZAI_RC_PCF_HEADER), 2},
-    {"ListNegativeElementLength", [](PcfMessage& m) { m.setField(kListAt, 20, -3); },
+    {"ListNegativeElementLength", [](PcfBuilder& m) { m.setField(kListAt, 20, -3); },
      failed(ZAI_RC_PCF_HEADER), 2},
     // 65536 * 65536 wraps to 0 in 32 bits.
     {"ListCountTimesLengthWrapping32Bits",
-     [](PcfMessage& m) {
+     [](PcfBuilder& m) {
        m.setField(kListAt, 16, 65536);
        m.setField(kListAt, 20, 65536);
      },
      failed(ZAI_RC_PCF_HEADER), 2},
     {"ListOfEmptyElementsAboveTheItemCap",
-     [](PcfMessage& m) {
+     [](PcfBuilder& m) {
        m.setField(kListAt, 16, kMaxListCount + 1);
        m.setField(kListAt, 20, 0);
      },
      failed(ZAI_RC_PCF_HEADER), 2},
-    {"NegativeSelector", [](PcfMessage& m) { m.setField(kListAt, 8, -1); },
+    {"NegativeSelector", [](PcfBuilder& m) { m.setField(kListAt, 8, -1); },
      failed(ZAI_RC_SELECTOR_RANGE), 2},
-    {"NegativeSelectorInAGroup", [](PcfMessage& m) { m.setField(kInnerStringAt, 8, -5); },
+    {"NegativeSelectorInAGroup", [](PcfBuilder& m) { m.setField(kInnerStringAt, 8, -5); },
      failed(ZAI_RC_SELECTOR_RANGE), 1},
-    {"NegativeGroupSelector", [](PcfMessage& m) { m.setField(kGroupAt, 8, INT32_MIN); },
+    {"NegativeGroupSelector", [](PcfBuilder& m) { m.setField(kGroupAt, 8, INT32_MIN); },
      failed(ZAI_RC_SELECTOR_RANGE), 1},
-    {"GroupSelectorMetBeforeWithAnotherType", [](PcfMessage& m) { m.setField(kGroupAt, 8, 1); },
+    {"GroupSelectorMetBeforeWithAnotherType", [](PcfBuilder& m) { m.setField(kGroupAt, 8, 1); },
      failed(ZAI_RC_INCONSISTENT_TYPE), 1},
-    {"StringSelectorMetBeforeAsInteger", [](PcfMessage& m) { m.setField(kListAt, 8, 1); },
+    {"StringSelectorMetBeforeAsInteger", [](PcfBuilder& m) { m.setField(kListAt, 8, 1); },
      failed(ZAI_RC_INCONSISTENT_TYPE), 2},
 };
 
@@ -266,7 +266,7 @@ void PrintTo(const ShapeCase& c, std::ostream* os) { *os << c.name; }
 class ReaderShapes : public ::testing::TestWithParam<ShapeCase> {};
 
 TEST_P(ReaderShapes, GiveTheirReasonAndKeepWhatWasReadBefore) {
-  PcfMessage m = validMessage();
+  PcfBuilder m = validMessage();
   GetParam().damage(m);
   ScopedBag bag;
   Codes c;
@@ -283,13 +283,26 @@ TEST_P(ReaderShapes, GiveTheirReasonAndKeepWhatWasReadBefore) {
 INSTANTIATE_TEST_SUITE_P(Damaged, ReaderShapes, ::testing::ValuesIn(kShapeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(Reader, AFortyByteMessageSayingOneParameterKeepsOnlyTheSystemItems) {
+  PcfBuilder m;
+  m.set32(PcfBuilder::kCountField, 1);
+  m.trailing(s("\3\0\0\0", 4));
+  ASSERT_EQ(m.size(), 40);
+  ScopedBag bag;
+  Codes c;
+  zaiVXAddInteger(bag, 1, 1, &c.cc, &c.rc);
+  EXPECT_EQ(readInto(bag, m), failed(ZAI_RC_PCF_HEADER));
+  EXPECT_THAT(userItems(bag), IsEmpty());
+  EXPECT_EQ(systemItems(bag).size(), 9u);
+}
+
 // Each structure type refuses a length below its fixed part, and each length that is not a
 // multiple of its unit.
 TEST(Reader, EveryTypeRefusesALengthBelowItsFixedPart) {
   for (const PcfShape& shape : kPcfShapes) {
     for (int32_t length : {shape.fixed - 4, shape.fixed - 1, shape.fixed + shape.multiple / 2}) {
       if (shape.exact && length == shape.fixed) continue;
-      PcfMessage m;
+      PcfBuilder m;
       std::string body(static_cast<size_t>(shape.fixed + 8), '\0');
       int32_t fields[] = {shape.type, length, 1};
       std::memcpy(body.data(), fields, sizeof fields);
@@ -303,9 +316,9 @@ TEST(Reader, EveryTypeRefusesALengthBelowItsFixedPart) {
 }
 
 TEST(Reader, SixtyFourBitListLengthMustBeAMultipleOf8) {
-  PcfMessage m;
+  PcfBuilder m;
   m.integer64List(4, {1});
-  m.setField(0, PcfMessage::kLengthField, 28);
+  m.setField(0, PcfBuilder::kLengthField, 28);
   m.trailing(s("\0\0\0\0", 4));
   ScopedBag bag;
   EXPECT_EQ(readInto(bag, m), failed(ZAI_RC_PCF_HEADER));
@@ -314,36 +327,36 @@ TEST(Reader, SixtyFourBitListLengthMustBeAMultipleOf8) {
 // ---- Selectors ---------------------------------------------------------------------------------
 
 struct SelectorCase {
-  std::function<void(PcfMessage&)> build;
+  std::function<void(PcfBuilder&)> build;
   Codes checking;  // into a bag that checks selectors
 };
 
 const SelectorCase kSelectorCases[] = {
-    {[](PcfMessage& m) { m.integer(2000, 1); }, kOk},
-    {[](PcfMessage& m) { m.integer(2001, 1); }, failed(ZAI_RC_SELECTOR_RANGE)},
-    {[](PcfMessage& m) { m.integer(0, 1); }, failed(ZAI_RC_SELECTOR_RANGE)},
-    {[](PcfMessage& m) { m.integerList(9000, {1}); }, failed(ZAI_RC_SELECTOR_RANGE)},
-    {[](PcfMessage& m) { m.string(2001, 1, "a"); }, kOk},
-    {[](PcfMessage& m) { m.string(4001, 1, "a"); }, failed(ZAI_RC_SELECTOR_RANGE)},
-    {[](PcfMessage& m) { m.stringList(1, 1, 1, {"a"}); }, failed(ZAI_RC_SELECTOR_RANGE)},
-    {[](PcfMessage& m) { m.byteString(6001, "a"); }, kOk},
-    {[](PcfMessage& m) { m.byteString(8001, "a"); }, failed(ZAI_RC_SELECTOR_RANGE)},
-    {[](PcfMessage& m) { m.integerFilter(2001, 1, 1); }, failed(ZAI_RC_SELECTOR_RANGE)},
-    {[](PcfMessage& m) { m.stringFilter(1, 1, 1, "a"); }, failed(ZAI_RC_SELECTOR_RANGE)},
-    {[](PcfMessage& m) { m.byteStringFilter(5999, 1, "a"); }, failed(ZAI_RC_SELECTOR_RANGE)},
-    {[](PcfMessage& m) { m.integer64(1, 1); }, kOk},
-    {[](PcfMessage& m) { m.integer64List(2001, {1}); }, failed(ZAI_RC_SELECTOR_RANGE)},
+    {[](PcfBuilder& m) { m.integer(2000, 1); }, kOk},
+    {[](PcfBuilder& m) { m.integer(2001, 1); }, failed(ZAI_RC_SELECTOR_RANGE)},
+    {[](PcfBuilder& m) { m.integer(0, 1); }, failed(ZAI_RC_SELECTOR_RANGE)},
+    {[](PcfBuilder& m) { m.integerList(9000, {1}); }, failed(ZAI_RC_SELECTOR_RANGE)},
+    {[](PcfBuilder& m) { m.string(2001, 1, "a"); }, kOk},
+    {[](PcfBuilder& m) { m.string(4001, 1, "a"); }, failed(ZAI_RC_SELECTOR_RANGE)},
+    {[](PcfBuilder& m) { m.stringList(1, 1, 1, {"a"}); }, failed(ZAI_RC_SELECTOR_RANGE)},
+    {[](PcfBuilder& m) { m.byteString(6001, "a"); }, kOk},
+    {[](PcfBuilder& m) { m.byteString(8001, "a"); }, failed(ZAI_RC_SELECTOR_RANGE)},
+    {[](PcfBuilder& m) { m.integerFilter(2001, 1, 1); }, failed(ZAI_RC_SELECTOR_RANGE)},
+    {[](PcfBuilder& m) { m.stringFilter(1, 1, 1, "a"); }, failed(ZAI_RC_SELECTOR_RANGE)},
+    {[](PcfBuilder& m) { m.byteStringFilter(5999, 1, "a"); }, failed(ZAI_RC_SELECTOR_RANGE)},
+    {[](PcfBuilder& m) { m.integer64(1, 1); }, kOk},
+    {[](PcfBuilder& m) { m.integer64List(2001, {1}); }, failed(ZAI_RC_SELECTOR_RANGE)},
     // A group takes the selectors of a bag item read from a bag: 4001 to 6000, 8001 to 9000.
-    {[](PcfMessage& m) { m.beginGroup(4001).endGroup(); }, kOk},
-    {[](PcfMessage& m) { m.beginGroup(9000).endGroup(); }, kOk},
-    {[](PcfMessage& m) { m.beginGroup(7000).endGroup(); }, failed(ZAI_RC_SELECTOR_RANGE)},
+    {[](PcfBuilder& m) { m.beginGroup(4001).endGroup(); }, kOk},
+    {[](PcfBuilder& m) { m.beginGroup(9000).endGroup(); }, kOk},
+    {[](PcfBuilder& m) { m.beginGroup(7000).endGroup(); }, failed(ZAI_RC_SELECTOR_RANGE)},
     // Inside a group bag, which never checks selectors, any selector of 0 or more passes.
-    {[](PcfMessage& m) { m.beginGroup(8001).integer(5000, 1).endGroup(); }, kOk},
+    {[](PcfBuilder& m) { m.beginGroup(8001).integer(5000, 1).endGroup(); }, kOk},
 };
 
 TEST(Reader, SelectorRangesHoldOnlyInBagsThatCheckSelectors) {
   for (size_t i = 0; i < std::size(kSelectorCases); i++) {
-    PcfMessage m;
+    PcfBuilder m;
     kSelectorCases[i].build(m);
     ScopedBag checking(ZAI_OPT_CHECK_SELECTORS);
     ScopedBag plain;
@@ -355,8 +368,8 @@ TEST(Reader, SelectorRangesHoldOnlyInBagsThatCheckSelectors) {
 
 // ---- Groups ------------------------------------------------------------------------------------
 
-PcfMessage nestedGroups(int levels) {
-  PcfMessage m;
+PcfBuilder nestedGroups(int levels) {
+  PcfBuilder m;
   for (int i = 0; i < levels; i++) m.beginGroup(i).integer(1000 + i, i);
   for (int i = 0; i < levels; i++) m.endGroup();
   m.integer(7, 7);
@@ -388,7 +401,7 @@ TEST(ReaderGroups, NestToTheBoundAndNoFurther) {
   EXPECT_EQ(liveHandles(), before);
   {
     ScopedBag bag;
-    PcfMessage deep = nestedGroups(kMaxGroupDepth + 1);
+    PcfBuilder deep = nestedGroups(kMaxGroupDepth + 1);
     EXPECT_EQ(readInto(bag, deep), failed(ZAI_RC_PCF_HEADER));
     EXPECT_THAT(userItems(bag), IsEmpty());
     EXPECT_EQ(liveHandles(), before + 1);
@@ -397,7 +410,7 @@ TEST(ReaderGroups, NestToTheBoundAndNoFurther) {
 }
 
 TEST(ReaderGroups, AFailedInnerGroupLeavesNoHandleBehind) {
-  PcfMessage m;
+  PcfBuilder m;
   m.integer(1, 1);
   m.beginGroup(2).beginGroup(3).integer(4, 4).endGroup().beginGroup(5).integer(6, 6);
   m.raw(s("\x63\0\0\0\x10\0\0\0\0\0\0\0\0\0\0\0", 16));  // type 99
@@ -410,14 +423,14 @@ TEST(ReaderGroups, AFailedInnerGroupLeavesNoHandleBehind) {
 }
 
 TEST(ReaderGroups, ReplacedGroupsGoWhenTheBagIsReadAgain) {
-  PcfMessage m;
+  PcfBuilder m;
   m.beginGroup(1).beginGroup(2).endGroup().endGroup();
   int32_t before = liveHandles();
   ScopedBag bag;
   EXPECT_EQ(readInto(bag, m), kOk);
   EXPECT_EQ(readInto(bag, m), kOk);
   EXPECT_EQ(liveHandles(), before + 3);
-  PcfMessage empty;
+  PcfBuilder empty;
   EXPECT_EQ(readInto(bag, empty), kOk);
   EXPECT_EQ(liveHandles(), before + 1);
 }
@@ -425,7 +438,7 @@ TEST(ReaderGroups, ReplacedGroupsGoWhenTheBagIsReadAgain) {
 // A group bag that cannot be entered into the handle table ends the read with the store's
 // reason, and nothing is nested.
 TEST(ReaderGroups, AFailedEntryIntoTheTableNestsNothing) {
-  PcfMessage m;
+  PcfBuilder m;
   m.integer(1, 1).beginGroup(2).integer(3, 3).endGroup();
   ScopedBag bag;
   int32_t before = liveHandles();
@@ -444,7 +457,7 @@ TEST(ReaderGroups, AFailedEntryIntoTheTableNestsNothing) {
 
 TEST(BufferToBag, RefusesANegativeLengthAndAnUnreadableBufferBeforeTheTrace) {
   ScopedBag bag;
-  PcfMessage m;
+  PcfBuilder m;
   Pages pages(1);
   pages.protect(0, PROT_NONE);
   struct {
@@ -477,7 +490,7 @@ TEST(BufferToBag, LengthZeroIsNotLookedAtAndGives2303WithTheBagCleared) {
 }
 
 TEST(BufferToBag, ChecksTheBagsInOrderAndChangesNothingWhenOneFails) {
-  PcfMessage m;
+  PcfBuilder m;
   m.integer(5, 5);
   ScopedBag user;
   ScopedBag group(ZAI_OPT_GROUP_BAG);
@@ -521,7 +534,7 @@ TEST(BufferToBag, ChecksTheBagsInOrderAndChangesNothingWhenOneFails) {
 
 // The internal reader fills a system bag like any other (the replies of an execute).
 TEST(BufferToBag, TheReaderItselfFillsSystemBags) {
-  PcfMessage m({.type = 2});
+  PcfBuilder m({.type = 2});
   m.integer(5, 5).beginGroup(8001).endGroup();
   ScopedSystemBag system(ZAI_OPT_SYSTEM_BAG | ZAI_OPT_CHECK_SELECTORS);
   zai::Codes c;
@@ -535,9 +548,9 @@ TEST(BufferToBag, TheReaderItselfFillsSystemBags) {
 TEST(BufferToBag, NeverReadsPastTheMessage) {
   Pages pages(2);
   pages.protect(1, PROT_NONE);
-  PcfMessage valid = validMessage();
+  PcfBuilder valid = validMessage();
   for (const ShapeCase& k : kShapeCases) {
-    PcfMessage m = valid;
+    PcfBuilder m = valid;
     k.damage(m);
     char* at = pages.end(0) - m.bytes().size();
     std::memcpy(at, m.data(), m.bytes().size());
@@ -549,7 +562,7 @@ TEST(BufferToBag, NeverReadsPastTheMessage) {
 // ---- Trace -------------------------------------------------------------------------------------
 
 TEST(ReaderTrace, WritesTheHeaderTheOffsetsAndTheSwappedStringNumbers) {
-  PcfMessage m;
+  PcfBuilder m;
   m.string(1, 850, "a").stringList(2, 850, 1, {"b"});
   ScopedBag bag;
   TraceCapture trace;
@@ -577,7 +590,7 @@ TEST(ReaderTrace, WritesTheHeaderTheOffsetsAndTheSwappedStringNumbers) {
 }
 
 TEST(ReaderTrace, AFailingStructureWritesItsFixedFields) {
-  PcfMessage m;
+  PcfBuilder m;
   m.integer(-3, 1);
   ScopedBag bag;
   TraceCapture trace;
@@ -593,7 +606,7 @@ TEST(ReaderTrace, AFailingStructureWritesItsFixedFields) {
 }
 
 TEST(ReaderTrace, TheExportedCallTracesItsParameters) {
-  PcfMessage m;
+  PcfBuilder m;
   ScopedBag bag;
   int32_t handle = bag;
   TraceCapture trace;

@@ -104,7 +104,7 @@ TEST(PcfWriterFaults, ImpossibleItemTypeWritesAFailureRecord) {
   zaiPROPERTY* item = itemAt(record(bag), itemCount(record(bag)) - 1);
   item->itemType = 9;
   xcsTestTakeFailureRecords();
-  Written w = toBuffer(bag, 4096);
+  Written w = toBufferOnce(bag, 4096);
   item->itemType = ZAI_ITEM_INTEGER;
   EXPECT_EQ(w.codes, failed(ZAI_RC_WRONG_ITEM_TYPE));
   EXPECT_EQ(w.dataLength, 52);
@@ -125,7 +125,7 @@ TEST(PcfWriterFaults, ListOfAnUnlistableType) {
   ScopedBag bag(ZAI_OPT_LIST_FORM);
   addBytes(bag, 1001, "ab");
   xcsTestTakeFailureRecords();
-  Written w = toBuffer(bag, 4096);
+  Written w = toBufferOnce(bag, 4096);
   EXPECT_EQ(w.codes, failed(ZAI_RC_WRONG_ITEM_TYPE));
   EXPECT_EQ(w.dataLength, 36);
   std::vector<XcsFailureRecord> records = xcsTestTakeFailureRecords();

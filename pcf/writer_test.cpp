@@ -390,17 +390,24 @@ TEST(PcfWriter, GuardPageAfterTheBuffer) {
   addInt(group, 4, 4);
   addInt(group, 4, 5);
   addBytes(bag, 6, "12345");
+  addInt64(bag, 7, 1);
+  addInt64(bag, 7, 2);
+  addString(bag, 8, "xyz", 850);
   const int32_t full = toBuffer(bag, 0).dataLength;
   ASSERT_LT(full, static_cast<int32_t>(Pages::size()));
   Pages pages(2);
   pages.protect(1, PROT_NONE);
-  for (int32_t length = 0; length <= full; length++) {
-    char* buffer = pages.end(0) - length;
-    int32_t dataLength = -1;
-    Codes c;
-    zaiVXBagToBuffer(ZAI_NO_BAG, bag, length, buffer, &dataLength, &c.cc, &c.rc);
-    EXPECT_EQ(c, length < full ? failed(ZAI_RC_BUFFER_LENGTH) : kOk) << length;
-    EXPECT_EQ(dataLength, full) << length;
+  for (bool traced : {false, true}) {
+    if (traced) xcsTestSetTrace({true, 0, -1, false, false});
+    for (int32_t length = 0; length <= full; length++) {
+      char* buffer = pages.end(0) - length;
+      int32_t dataLength = -1;
+      Codes c;
+      zaiVXBagToBuffer(ZAI_NO_BAG, bag, length, buffer, &dataLength, &c.cc, &c.rc);
+      EXPECT_EQ(c, length < full ? failed(ZAI_RC_BUFFER_LENGTH) : kOk) << length;
+      EXPECT_EQ(dataLength, full) << length;
+    }
+    xcsTestTraceOff();
   }
 }
 

@@ -14,7 +14,7 @@
 #include "bag/filters.h"
 #include "bag/nesting.h"
 #include "bag/strings.h"
-#include "pcf/writer_test_message.h"
+#include "pcf_message.h"
 #include "test_support.h"
 #include "zai.h"
 
@@ -100,7 +100,7 @@ struct Written {
 inline constexpr unsigned char kFill = 0xA5;
 
 // zaiVXBagToBuffer into a buffer of length bytes filled with kFill beforehand.
-inline Written toBuffer(int32_t bag, int32_t length) {
+inline Written toBufferOnce(int32_t bag, int32_t length) {
   Written w;
   std::vector<unsigned char> buffer(static_cast<size_t>(std::max(length, 1)), kFill);
   zaiVXBagToBuffer(ZAI_NO_BAG, bag, length, buffer.data(), &w.dataLength, &w.codes.cc,
@@ -108,6 +108,19 @@ inline Written toBuffer(int32_t bag, int32_t length) {
   const size_t kept = static_cast<size_t>(std::max(0, std::min(length, w.dataLength)));
   w.bytes.assign(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(kept));
   return w;
+}
+
+// The same, made twice: with nothing reaching the trace (when the writer takes its short ways)
+// and with the thread tracing (when it calls every function); both must give the same.
+inline Written toBuffer(int32_t bag, int32_t length) {
+  Written quiet = toBufferOnce(bag, length);
+  xcsTestSetTrace({true, 0, -1, false, false});
+  Written traced = toBufferOnce(bag, length);
+  xcsTestTraceOff();
+  EXPECT_EQ(traced.codes, quiet.codes) << "traced and quiet writing differ";
+  EXPECT_EQ(traced.dataLength, quiet.dataLength) << "traced and quiet writing differ";
+  EXPECT_EQ(traced.bytes, quiet.bytes) << "traced and quiet writing differ";
+  return quiet;
 }
 
 // Asks the length with an empty buffer, then writes into a buffer of exactly that length.

@@ -11,15 +11,15 @@
 #include <vector>
 
 #include "bag_items.h"
-#include "pcf_message.h"
+#include "pcf_builder.h"
 #include "test_support.h"
 
 namespace zai::test {
 namespace {
 
 // Every structure type, lists, and groups three deep with items beside each level.
-PcfMessage everything() {
-  PcfMessage m;
+PcfBuilder everything() {
+  PcfBuilder m;
   m.integer(1, 1).string(2, 850, "two").integerList(3, {1, 2, 3});
   m.stringList(4, 37, 4, {"four", "4"}).byteString(5, "five");
   m.beginGroup(6).integer(1, 61).string(2, 1208, "six-two");
@@ -37,7 +37,7 @@ struct Fixture {
   int32_t handlesBefore = liveHandles();
 };
 
-std::vector<std::string> fullRead(const PcfMessage& m) {
+std::vector<std::string> fullRead(const PcfBuilder& m) {
   ScopedBag bag;
   Codes c;
   zaiVXBufferToBag(ZAI_NO_BAG, m.size(), m.data(), bag, &c.cc, &c.rc);
@@ -46,7 +46,7 @@ std::vector<std::string> fullRead(const PcfMessage& m) {
 }
 
 // Runs the sweep of one fault and checks every failing run.
-int sweep(XcsFault fault, bool sticky, Codes expected, const PcfMessage& m,
+int sweep(XcsFault fault, bool sticky, Codes expected, const PcfBuilder& m,
           const std::vector<std::string>& all) {
   return sweepAllocations(
       fault, sticky, [] { return std::make_unique<Fixture>(); },
@@ -72,7 +72,7 @@ int sweep(XcsFault fault, bool sticky, Codes expected, const PcfMessage& m,
 
 class ReaderFaultSweep : public ::testing::Test {
  protected:
-  PcfMessage m_ = everything();
+  PcfBuilder m_ = everything();
   std::vector<std::string> all_ = fullRead(m_);
 };
 
@@ -95,7 +95,7 @@ TEST_F(ReaderFaultSweep, CreationLock) {
 // The handle table must grow to take the first group bag: a failed growth ends the read with
 // 2071 and nests nothing.
 TEST(ReaderFaultSweepTable, HandleTableGrowth) {
-  PcfMessage m;
+  PcfBuilder m;
   m.integer(1, 1).beginGroup(2).integer(3, 3).endGroup();
   const std::vector<std::string> all = fullRead(m);
   std::vector<std::unique_ptr<ScopedBag>> filler;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@
 #include "bag/nesting.h"
 #include "bag/strings.h"
 #include "bag_items.h"
-#include "pcf_message.h"
+#include "pcf_builder.h"
 #include "pcf_random.h"
 #include "test_support.h"
 
@@ -177,14 +178,15 @@ TEST(RoundTrip, AnEmptyBagIsAHeaderAlone) {
 }
 
 // Seeded random messages whose writing back is determinate (tests/support/pcf_random.h): read
-// into a bag with list form, written out, they are the same bytes; read again into a plain bag
-// and written, they keep their items one for one.
+// into a bag with list form and written out, they are the same bytes.
 TEST(RoundTrip, RandomMessagesReadAndWrittenBackAreTheSame) {
   int32_t handlesBefore = liveHandles();
   constexpr uint32_t kMessages = 3000;
+  std::set<int32_t> types;
   for (uint32_t seed = 1; seed <= kMessages; seed++) {
     PcfRandom random(seed);
-    PcfMessage m = random.message();
+    PcfBuilder m = random.message();
+    for (size_t i = 0; i < m.structures(); i++) types.insert(m.get32(m.start(i)));
     Bytes original = m.bytes();
     ScopedBag bag(ZAI_OPT_LIST_FORM);
     ASSERT_EQ(read(bag, original), kOk) << "seed " << seed;
@@ -192,6 +194,8 @@ TEST(RoundTrip, RandomMessagesReadAndWrittenBackAreTheSame) {
     ASSERT_EQ(back, original) << "seed " << seed;
   }
   EXPECT_EQ(liveHandles(), handlesBefore);
+  // The messages held every structure type.
+  EXPECT_EQ(types.size(), std::size(kPcfShapes));
 }
 
 }  // namespace

@@ -82,16 +82,14 @@ TEST_F(AdminTest, DefineAndAlterRefuseBadRecordsNamesTypesAndValues) {
       {"version", [](VXQA* q) { q->Version = 2; }, 0, false, VX_RC_ATTRIBUTES},
       {"unknown field bit", nullptr, 0x20, false, VX_RC_ATTRIBUTES},
       {"empty name", [](VXQA* q) { setField(q->QueueName, ""); }, 0, false, VX_RC_QUEUE_NAME},
-      {"malformed name", [](VXQA* q) { setField(q->QueueName, "A*"); }, 0, false,
-       VX_RC_QUEUE_NAME},
+      {"malformed name", [](VXQA* q) { setField(q->QueueName, "A*"); }, 0, false, VX_RC_QUEUE_NAME},
       {"negative depth", [](VXQA* q) { q->MaxDepth = -1; }, VX_QA_MAX_DEPTH, false,
        VX_RC_ATTRIBUTES},
       {"depth too high", [](VXQA* q) { q->MaxDepth = VX_MAX_DEPTH_LIMIT + 1; }, VX_QA_MAX_DEPTH,
        false, VX_RC_ATTRIBUTES},
       {"length too high", [](VXQA* q) { q->MaxMsgLength = VX_MAX_MSG_LENGTH_LIMIT + 1; },
        VX_QA_MAX_MSG_LENGTH, false, VX_RC_ATTRIBUTES},
-      {"inhibit 2", [](VXQA* q) { q->InhibitPut = 2; }, VX_QA_INHIBIT_PUT, false,
-       VX_RC_ATTRIBUTES},
+      {"inhibit 2", [](VXQA* q) { q->InhibitPut = 2; }, VX_QA_INHIBIT_PUT, false, VX_RC_ATTRIBUTES},
   };
   define("ALT.Q");
   for (const Case& k : cases) {
@@ -101,8 +99,8 @@ TEST_F(AdminTest, DefineAndAlterRefuseBadRecordsNamesTypesAndValues) {
       setField(qa.QueueName, isAlter ? "ALT.Q" : "NEW.Q");
       if (k.change != nullptr) k.change(&qa);
       Codes c;
-      (isAlter ? vxicAlterQueue : vxicDefineQueue)(hconn_, k.null ? nullptr : &qa, k.fields,
-                                                   &c.cc, &c.rc);
+      (isAlter ? vxicAlterQueue : vxicDefineQueue)(hconn_, k.null ? nullptr : &qa, k.fields, &c.cc,
+                                                   &c.rc);
       EXPECT_EQ(c, failed(k.reason));
     }
   }

@@ -1,5 +1,7 @@
 // The messaging calls: each checks its arguments in order, first failure wins, and then calls
 // into the queue manager.
+#include <errno.h>
+#include <pwd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -7,8 +9,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
-#include <errno.h>
-#include <pwd.h>
 
 #include "platform/vxic/handles.h"
 #include "platform/vxic/names.h"
@@ -93,7 +93,8 @@ Resolved resolve(int32_t hconn, int32_t hobj) {
 }
 
 Result checkOpenOptions(int32_t options) {
-  const bool bothInputs = (options & VX_OO_INPUT_SHARED) != 0 && (options & VX_OO_INPUT_EXCLUSIVE) != 0;
+  const bool bothInputs =
+      (options & VX_OO_INPUT_SHARED) != 0 && (options & VX_OO_INPUT_EXCLUSIVE) != 0;
   return Result().failIf(options == 0 || (options & ~kOpenOptions) != 0 || bothInputs,
                          VX_RC_OPEN_OPTIONS);
 }
@@ -116,7 +117,8 @@ Result buildMessage(VXMD* md, const void* buffer, int32_t length, const std::str
   VXMD& m = msg->md;
   if (allZero(m.MsgId, sizeof m.MsgId)) newMsgId(m.MsgId);
   m.MsgLength = length;
-  if (readField(m.ReplyToQMgr, sizeof m.ReplyToQMgr).empty() && !readField(m.ReplyToQ, sizeof m.ReplyToQ).empty())
+  if (readField(m.ReplyToQMgr, sizeof m.ReplyToQMgr).empty() &&
+      !readField(m.ReplyToQ, sizeof m.ReplyToQ).empty())
     writeField(m.ReplyToQMgr, sizeof m.ReplyToQMgr, qmgrName);
   const Origin& o = origin();
   memcpy(m.UserIdentifier, o.user, sizeof m.UserIdentifier);
@@ -294,11 +296,11 @@ void VXOPEN(int32_t Hconn, VXOD* ObjDesc, int32_t Options, int32_t* Hobj, int32_
 void VXCLOSE(int32_t Hconn, int32_t* Hobj, int32_t Options, int32_t* Compcode, int32_t* Reason) {
   runCall(Compcode, Reason, [&] {
     auto conn = findConnection(Hconn);
-    Result r = Result()
-                   .failIf(conn == nullptr, VX_RC_CONNECTION)
-                   .failIf(Hobj == nullptr, VX_RC_HANDLE_ADDRESS)
-                   .failIf(Options != VX_CO_NONE && Options != VX_CO_DELETE_PURGE,
-                           VX_RC_CLOSE_OPTIONS);
+    Result r =
+        Result()
+            .failIf(conn == nullptr, VX_RC_CONNECTION)
+            .failIf(Hobj == nullptr, VX_RC_HANDLE_ADDRESS)
+            .failIf(Options != VX_CO_NONE && Options != VX_CO_DELETE_PURGE, VX_RC_CLOSE_OPTIONS);
     int32_t ignored;
     if (!r.ok() || scripted(VXIC_TEST_CLOSE, &r, &ignored)) return r;
     r = closeObject(*conn, *Hobj, Options == VX_CO_DELETE_PURGE);
@@ -368,11 +370,10 @@ void VXINQ(int32_t Hconn, int32_t Hobj, int32_t SelectorCount, int32_t* Selector
            int32_t* Compcode, int32_t* Reason) {
   runCall(Compcode, Reason, [&] {
     auto [r, h] = resolve(Hconn, Hobj);
-    r.failIf(SelectorCount < 0 || SelectorCount > VX_MAX_SELECTORS,
-                           VX_RC_SELECTOR_COUNT)
-                   .failIf(Selectors == nullptr && SelectorCount > 0, VX_RC_SELECTOR)
-                   .failIf(IntAttrCount < 0, VX_RC_INT_ATTR_COUNT)
-                   .failIf(CharAttrLength < 0, VX_RC_CHAR_ATTR_LENGTH);
+    r.failIf(SelectorCount < 0 || SelectorCount > VX_MAX_SELECTORS, VX_RC_SELECTOR_COUNT)
+        .failIf(Selectors == nullptr && SelectorCount > 0, VX_RC_SELECTOR)
+        .failIf(IntAttrCount < 0, VX_RC_INT_ATTR_COUNT)
+        .failIf(CharAttrLength < 0, VX_RC_CHAR_ATTR_LENGTH);
     if (!r.ok()) return r;
     r.failIf((h->options & VX_OO_INQUIRE) == 0, VX_RC_NOT_OPEN_FOR_INQUIRE);
     int32_t ints = 0, chars = 0;

@@ -296,10 +296,10 @@ TEST_F(HandlesTest, InquireGivesIntegersAndPaddedStringsInSelectorOrder) {
   ASSERT_EQ(c, kOk);
   int32_t h = open("INQ.Q", VX_OO_INQUIRE | VX_OO_OUTPUT);
   ASSERT_EQ(put(h, "one"), kOk);
-  int32_t selectors[] = {VX_SEL_QUEUE_NAME,     VX_SEL_OPEN_INPUT_COUNT, VX_SEL_CURRENT_DEPTH,
-                         VX_SEL_QUEUE_DESC,      VX_SEL_MAX_DEPTH,        VX_SEL_OPEN_OUTPUT_COUNT,
-                         VX_SEL_QUEUE_TYPE,      VX_SEL_DEFINITION_TYPE,  VX_SEL_MAX_MSG_LENGTH,
-                         VX_SEL_INHIBIT_GET,     VX_SEL_INHIBIT_PUT};
+  int32_t selectors[] = {VX_SEL_QUEUE_NAME,  VX_SEL_OPEN_INPUT_COUNT, VX_SEL_CURRENT_DEPTH,
+                         VX_SEL_QUEUE_DESC,  VX_SEL_MAX_DEPTH,        VX_SEL_OPEN_OUTPUT_COUNT,
+                         VX_SEL_QUEUE_TYPE,  VX_SEL_DEFINITION_TYPE,  VX_SEL_MAX_MSG_LENGTH,
+                         VX_SEL_INHIBIT_GET, VX_SEL_INHIBIT_PUT};
   int32_t ints[9];
   char chars[VX_NAME_LENGTH + VX_DESC_LENGTH + 1];
   chars[sizeof chars - 1] = '#';
@@ -308,8 +308,8 @@ TEST_F(HandlesTest, InquireGivesIntegersAndPaddedStringsInSelectorOrder) {
   EXPECT_EQ(std::string(chars, 48), "INQ.Q" + std::string(43, ' '));
   EXPECT_EQ(std::string(chars + 48, 64), "inquired" + std::string(56, ' '));
   EXPECT_EQ(chars[sizeof chars - 1], '#');
-  const int32_t expected[] = {0, 1, 7, 1, VX_QT_LOCAL, VX_QDT_PREDEFINED,
-                              VX_DEFAULT_MAX_MSG_LENGTH, 0, 0};
+  const int32_t expected[] = {0, 1, 7, 1, VX_QT_LOCAL, VX_QDT_PREDEFINED, VX_DEFAULT_MAX_MSG_LENGTH,
+                              0, 0};
   for (int i = 0; i < 9; ++i) EXPECT_EQ(ints[i], expected[i]) << i;
 }
 
@@ -344,8 +344,8 @@ TEST_F(HandlesTest, InquireRefusesBadCountsSelectorsAndAreas) {
   };
   for (const Case& k : cases) {
     Codes c;
-    VXINQ(hconn_, h, k.count, k.selectors, k.intCount, k.intAttrs, k.charLength, k.charAttrs,
-          &c.cc, &c.rc);
+    VXINQ(hconn_, h, k.count, k.selectors, k.intCount, k.intAttrs, k.charLength, k.charAttrs, &c.cc,
+          &c.rc);
     EXPECT_EQ(c, failed(k.reason)) << k.what;
   }
   Codes c;

@@ -96,7 +96,8 @@ Result connect(const std::string& qmgrName, int32_t* hconn) {
 
 Result disconnect(int32_t hconn) {
   auto conn = table().find<Connection>(hconn);
-  if (conn == nullptr || !table().remove(hconn, conn.get())) return Result::failed(VX_RC_CONNECTION);
+  if (conn == nullptr || !table().remove(hconn, conn.get()))
+    return Result::failed(VX_RC_CONNECTION);
   std::vector<std::shared_ptr<ObjectHandle>> handles;
   std::vector<std::shared_ptr<Queue>> temporaries;
   {
@@ -122,18 +123,27 @@ Result openObject(Connection& conn, const std::string& queueName, int32_t option
   h->options = options;
   h->queue = opened.queue;
   h->madeQueue = opened.made;
-  {
+  // Undoes the open when the handle cannot be given out.
+  auto undo = [&] {
+    release(*h);
+    if (opened.made) conn.qmgr->deleteTemporary(opened.queue);
+  };
+  try {
     std::lock_guard lock(conn.mu);
     if (!conn.ended) {
+      conn.handles.reserve(conn.handles.size() + 1);
+      conn.temporaries.reserve(conn.temporaries.size() + 1);
       h->hobj = table().enter(h);
       conn.handles.push_back(h);
       if (opened.made) conn.temporaries.push_back(opened.queue);
     }
+  } catch (...) {
+    undo();
+    throw;
   }
   if (h->hobj == 0) {
     // The connection ended while the queue was being opened.
-    release(*h);
-    if (opened.made) conn.qmgr->deleteTemporary(opened.queue);
+    undo();
     return Result::failed(VX_RC_CONNECTION);
   }
   *hobj = h->hobj;

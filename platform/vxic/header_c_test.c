@@ -1,5 +1,5 @@
-/* vxic.h compiles as C99 with every warning as an error, its initialisers included, and a C
- * program links against libvxic.so and runs a connection. */
+/* vxic.h compiles as C99 (and, through header_cpp_test.cpp, as C++) with every warning as an
+ * error, its initialisers included, and a program links against libvxic.so and connects. */
 #include "vxic.h"
 
 int main(void) {

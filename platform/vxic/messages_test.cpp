@@ -202,6 +202,17 @@ TEST_F(MessagesTest, ExpiredMessagesAreDroppedAndTheRestReportsWhatIsLeft) {
   EXPECT_EQ(attributes("M.Q").DequeueCount, 2) << "the expired one counts as gone";
 }
 
+TEST_F(MessagesTest, ALargeMessageComesBackByteForByte) {
+  std::string big(1 << 20, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 251);
+  ASSERT_EQ(put(out_, big), kOk);
+  std::string data;
+  int32_t length = -1;
+  ASSERT_EQ(get(in_, &data, nullptr, nullptr, 1 << 20, &length), kOk);
+  EXPECT_EQ(length, 1 << 20);
+  EXPECT_TRUE(data == big);
+}
+
 TEST_F(MessagesTest, LimitsAndInhibitsOfTheQueue) {
   define("SMALL.Q", 2, 8);
   int32_t h = open("SMALL.Q", VX_OO_OUTPUT | VX_OO_INPUT_SHARED);
@@ -235,15 +246,15 @@ struct PutCase {
 
 const PutCase kPutCases[] = {
     {"null descriptor", nullptr, true, false, VX_RC_MSG_DESCRIPTOR},
-    {"descriptor eye-catcher", [](VXMD* m, VXPMO*, int32_t*, bool*) { m->StrucId[1] = 'X'; },
-     false, false, VX_RC_MSG_DESCRIPTOR},
+    {"descriptor eye-catcher", [](VXMD* m, VXPMO*, int32_t*, bool*) { m->StrucId[1] = 'X'; }, false,
+     false, VX_RC_MSG_DESCRIPTOR},
     {"descriptor version", [](VXMD* m, VXPMO*, int32_t*, bool*) { m->Version = 0; }, false, false,
      VX_RC_MSG_DESCRIPTOR},
     {"null put options", nullptr, false, true, VX_RC_PUT_OPTIONS},
     {"put options eye-catcher", [](VXMD*, VXPMO* p, int32_t*, bool*) { p->StrucId[0] = 'G'; },
      false, false, VX_RC_PUT_OPTIONS},
-    {"put options version", [](VXMD*, VXPMO* p, int32_t*, bool*) { p->Version = 3; }, false,
-     false, VX_RC_PUT_OPTIONS},
+    {"put options version", [](VXMD*, VXPMO* p, int32_t*, bool*) { p->Version = 3; }, false, false,
+     VX_RC_PUT_OPTIONS},
     {"unknown put option", [](VXMD*, VXPMO* p, int32_t*, bool*) { p->Options = 2; }, false, false,
      VX_RC_PUT_OPTIONS},
     {"negative length", [](VXMD*, VXPMO*, int32_t* l, bool*) { *l = -1; }, false, false,

@@ -10,7 +10,9 @@
 namespace vxic::test {
 namespace {
 
-std::string trimmed(const std::string& name) { return name.substr(0, name.find_last_not_of(' ') + 1); }
+std::string trimmed(const std::string& name) {
+  return name.substr(0, name.find_last_not_of(' ') + 1);
+}
 
 class ModelQueueTest : public QueueManagerTest {
  protected:

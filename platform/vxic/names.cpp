@@ -29,7 +29,8 @@ bool nameChar(char c) {
 }  // namespace
 
 bool wellFormedName(std::string_view name) {
-  return !name.empty() && name.size() <= VX_NAME_LENGTH && std::all_of(name.begin(), name.end(), nameChar);
+  return !name.empty() && name.size() <= VX_NAME_LENGTH &&
+         std::all_of(name.begin(), name.end(), nameChar);
 }
 
 bool wellFormedPattern(std::string_view pattern) {

@@ -25,10 +25,10 @@ bool matchesPattern(std::string_view name, std::string_view pattern);
 
 // Date and time stamps, UTC, of the current time.
 struct Stamp {
-  char putDate[8];    // YYYYMMDD
-  char putTime[8];    // HHMMSSTH
-  char date[12];      // YYYY-MM-DD and two blanks
-  char time[8];       // HH.MM.SS
+  char putDate[8];  // YYYYMMDD
+  char putTime[8];  // HHMMSSTH
+  char date[12];    // YYYY-MM-DD and two blanks
+  char time[8];     // HH.MM.SS
 };
 Stamp stampNow();
 // The put date (YYYYMMDD) and time (HHMMSSTH) of the current time; the part that changes once a

@@ -16,7 +16,6 @@ Queue::Queue(std::string queueName, int32_t queueType, int32_t defType, QueueSet
       altered(created) {}
 
 void Queue::dropExpired(Clock::time_point now) {
-  if (expiring_ == 0) return;
   for (auto it = messages.begin(); it != messages.end();) {
     if (it->expires && it->expiresAt <= now) {
       it = messages.erase(it);
@@ -32,8 +31,7 @@ std::deque<Message>::iterator Queue::findMatch(const GetRequest& req) {
   if (!req.byMsgId && !req.byCorrelId) return messages.begin();
   for (auto it = messages.begin(); it != messages.end(); ++it) {
     if (req.byMsgId && memcmp(it->md.MsgId, req.msgId, sizeof req.msgId) != 0) continue;
-    if (req.byCorrelId && memcmp(it->md.CorrelId, req.correlId, sizeof req.correlId) != 0)
-      continue;
+    if (req.byCorrelId && memcmp(it->md.CorrelId, req.correlId, sizeof req.correlId) != 0) continue;
     return it;
   }
   return messages.end();
@@ -46,7 +44,7 @@ Result Queue::put(Message&& msg, const bool& handleClosed) {
   if (settings.inhibitPut) return Result::failed(VX_RC_PUT_INHIBITED);
   if (msg.length > settings.maxMsgLength) return Result::failed(VX_RC_MSG_TOO_BIG_FOR_Q);
   if (static_cast<int64_t>(messages.size()) >= settings.maxDepth) {
-    dropExpired(Clock::now());
+    if (expiring_ > 0) dropExpired(Clock::now());
     if (static_cast<int64_t>(messages.size()) >= settings.maxDepth)
       return Result::failed(VX_RC_QUEUE_FULL);
   }
@@ -88,7 +86,7 @@ GetOutcome Queue::get(const GetRequest& req, const bool& handleClosed) {
       out.result = Result::failed(VX_RC_GET_INHIBITED);
       return out;
     }
-    dropExpired(Clock::now());
+    if (expiring_ > 0) dropExpired(Clock::now());
     auto it = findMatch(req);
     if (it != messages.end()) {
       if (it->length > req.bufferLength && !req.acceptTruncated) {

@@ -47,7 +47,7 @@ struct GetRequest {
   bool byMsgId = false;
   bool byCorrelId = false;
   bool wait = false;
-  bool unlimited = false;     // with wait: no deadline
+  bool unlimited = false;  // with wait: no deadline
   Clock::time_point deadline;
   bool acceptTruncated = false;
   int32_t bufferLength = 0;
@@ -66,9 +66,9 @@ class Queue {
         int32_t ownerConnection);
 
   const std::string name;
-  const int32_t type;            // VX_QT_...
-  const int32_t definitionType;  // VX_QDT_...
-  const int32_t ownerConnection; // the connection that made a temporary queue, else 0
+  const int32_t type;             // VX_QT_...
+  const int32_t definitionType;   // VX_QDT_...
+  const int32_t ownerConnection;  // the connection that made a temporary queue, else 0
 
   // Puts a message; `handleClosed` is the putting handle's flag, read under the lock.
   Result put(Message&& msg, const bool& handleClosed);

@@ -30,8 +30,8 @@ std::shared_ptr<QueueManager> QueueManager::find(const std::string& qmgrName) {
 }
 
 QueueManager::QueueManager(std::string qmgrName) : name(std::move(qmgrName)), created(stampNow()) {
-  queues_[VX_COMMAND_QUEUE_NAME] = std::make_shared<Queue>(
-      VX_COMMAND_QUEUE_NAME, VX_QT_LOCAL, VX_QDT_PREDEFINED, QueueSettings{}, 0);
+  queues_[VX_COMMAND_QUEUE_NAME] = std::make_shared<Queue>(VX_COMMAND_QUEUE_NAME, VX_QT_LOCAL,
+                                                           VX_QDT_PREDEFINED, QueueSettings{}, 0);
   QueueSettings model;
   model.description = "Model of temporary dynamic queues";
   queues_[VX_MODEL_QUEUE_NAME] =
@@ -85,15 +85,15 @@ OpenedQueue QueueManager::open(const std::string& queueName, int32_t options,
       settings = queue->settings;
     }
     settings.description.clear();
-    queue = std::make_shared<Queue>(made, VX_QT_LOCAL, VX_QDT_TEMPORARY_DYNAMIC, settings,
-                                    connection);
+    queue =
+        std::make_shared<Queue>(made, VX_QT_LOCAL, VX_QDT_TEMPORARY_DYNAMIC, settings, connection);
     queues_[made] = queue;
     out.made = true;
   }
   std::lock_guard queueLock(queue->mu);
   const bool input = (options & (VX_OO_INPUT_SHARED | VX_OO_INPUT_EXCLUSIVE)) != 0;
-  if (input && (queue->exclusiveInput ||
-                ((options & VX_OO_INPUT_EXCLUSIVE) != 0 && queue->openInput > 0))) {
+  if (input &&
+      (queue->exclusiveInput || ((options & VX_OO_INPUT_EXCLUSIVE) != 0 && queue->openInput > 0))) {
     out.result = Result::failed(VX_RC_OBJECT_IN_USE);
     return out;
   }

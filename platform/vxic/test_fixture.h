@@ -82,8 +82,8 @@ class QueueManagerTest : public ::testing::Test {
     EXPECT_EQ(c, kOk) << "defining " << name;
   }
   // Opens a queue; *codes (if given) receives the codes, otherwise they must be kOk.
-  int32_t open(std::string_view name, int32_t options, Codes* codes = nullptr,
-               VXOD* od = nullptr, int32_t hconn = 0) {
+  int32_t open(std::string_view name, int32_t options, Codes* codes = nullptr, VXOD* od = nullptr,
+               int32_t hconn = 0) {
     VXOD local = VXOD_DEFAULT;
     VXOD& d = od != nullptr ? *od : local;
     if (od == nullptr || d.ObjectName[0] == 0) setField(d.ObjectName, name);

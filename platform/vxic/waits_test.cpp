@@ -258,5 +258,41 @@ TEST_F(WaitsTest, ConnectionsOpenedAndEndedOnManyThreadsLeaveNoHandleOrQueueBehi
   EXPECT_EQ(inquire(in_, VX_SEL_OPEN_INPUT_COUNT), 1) << "only this test's own handle";
 }
 
+TEST_F(WaitsTest, HandlesClosedWhileOtherThreadsUseThemAreClosedOnceAndRefusedAfter) {
+  constexpr int kRounds = 50;
+  std::atomic<int> unexpected{0};
+  for (int round = 0; round < kRounds; ++round) {
+    int32_t h = open("W.Q", VX_OO_OUTPUT | VX_OO_INPUT_SHARED);
+    std::atomic<int> closedOk{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t) {
+      threads.emplace_back([&, h] {
+        int32_t mine = h;
+        Codes c;
+        VXCLOSE(hconn_, &mine, VX_CO_NONE, &c.cc, &c.rc);
+        if (c == kOk)
+          closedOk++;
+        else if (c != failed(VX_RC_OBJECT_HANDLE))
+          unexpected++;
+      });
+      threads.emplace_back([&, h] {
+        for (int i = 0; i < 20; ++i) {
+          Codes p = put(h, "racing");
+          Codes g = get(h);
+          for (const Codes& c : {p, g})
+            if (c != kOk && c != failed(VX_RC_OBJECT_HANDLE) && c != failed(VX_RC_OBJECT_CLOSED) &&
+                c != failed(VX_RC_NO_MESSAGE))
+              unexpected++;
+        }
+      });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(closedOk.load(), 1) << "round " << round;
+  }
+  EXPECT_EQ(unexpected.load(), 0);
+  EXPECT_EQ(inquire(in_, VX_SEL_OPEN_INPUT_COUNT), 1);
+  EXPECT_EQ(inquire(in_, VX_SEL_OPEN_OUTPUT_COUNT), 1);
+}
+
 }  // namespace
 }  // namespace vxic::test

@@ -3,6 +3,10 @@
 // read leaves is written out again, and every bag is deleted. A read must end in a filled bag or
 // one of the reader's reasons; no handle may stay in the table afterwards; and a user bag that
 // was read and written reads back into the same message.
+//
+// A list of empty strings holds up to a bag's item cap of elements in a few bytes. Such a
+// message is read once, into the first kind, and neither written nor read again: each round of
+// millions of items would otherwise cost the fuzzer tens of seconds under the sanitizers.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -53,12 +57,22 @@ std::vector<unsigned char> write(int32_t bag) {
   return out;
 }
 
-void readWriteDelete(int32_t options, const uint8_t* data, int32_t size) {
+constexpr int32_t kLargeBag = 65536;
+
+// Returns false when the bag read was too large to go on with.
+bool readWriteDelete(int32_t options, const uint8_t* data, int32_t size) {
   int32_t bag = ZAI_NO_BAG, cc = 0, rc = 0;
   zaiVXCreateBag(options, &bag, &cc, &rc);
   check(cc == ZAI_CC_OK);
   zaiVXBufferToBag(ZAI_NO_BAG, size, data, bag, &cc, &rc);
   check(readReason(cc, rc));
+  int32_t items = 0, countCc = 0, countRc = 0;
+  zaiVXCountItems(bag, ZAI_SEL_ALL, &items, &countCc, &countRc);
+  if (items > kLargeBag) {
+    zaiVXDeleteBag(&bag, &cc, &rc);
+    check(cc == ZAI_CC_OK);
+    return false;
+  }
   std::vector<unsigned char> first = write(bag);
   if (options == ZAI_OPT_NONE && cc == ZAI_CC_OK && !first.empty()) {
     int32_t again = ZAI_NO_BAG;
@@ -72,6 +86,7 @@ void readWriteDelete(int32_t options, const uint8_t* data, int32_t size) {
   }
   zaiVXDeleteBag(&bag, &cc, &rc);
   check(cc == ZAI_CC_OK);
+  return true;
 }
 
 void readIntoSystemBag(const uint8_t* data, int32_t size) {
@@ -90,11 +105,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > INT32_MAX) return -1;
   const int32_t length = static_cast<int32_t>(size);
   const int32_t before = liveHandles();
+  bool small = true;
   for (int32_t options : {ZAI_OPT_NONE, ZAI_OPT_ADMIN_BAG, ZAI_OPT_COMMAND_BAG,
                           ZAI_OPT_CHECK_SELECTORS | ZAI_OPT_LIST_FORM | ZAI_OPT_REORDER}) {
-    readWriteDelete(options, data, length);
+    if (small) small = readWriteDelete(options, data, length);
   }
-  readIntoSystemBag(data, length);
+  if (small) readIntoSystemBag(data, length);
   check(liveHandles() == before);
   return 0;
 }

@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   int written = 0;
   for (int seed = 1; seed <= count; seed++) {
     zai::test::PcfRandom random(static_cast<uint32_t>(seed));
-    zai::test::PcfMessage m = random.message(seed % 7 + 1, seed % 4);
+    zai::test::PcfBuilder m = random.message(seed % 7 + 1, seed % 4);
     int32_t bag = ZAI_NO_BAG, cc = 0, rc = 0, length = 0;
     zaiVXCreateBag(seed % 2 == 0 ? ZAI_OPT_LIST_FORM : ZAI_OPT_NONE, &bag, &cc, &rc);
     zaiVXBufferToBag(ZAI_NO_BAG, m.size(), m.data(), bag, &cc, &rc);

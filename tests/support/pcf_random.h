@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "pcf_message.h"
+#include "pcf_builder.h"
 
 namespace zai::test {
 
@@ -26,7 +26,7 @@ class PcfRandom {
   explicit PcfRandom(uint32_t seed) : rng_(seed) {}
 
   // A message of up to maxParms structures per level and groups up to maxDepth deep.
-  PcfMessage message(int maxParms = 10, int maxDepth = 3) {
+  PcfBuilder message(int maxParms = 10, int maxDepth = 3) {
     int count = pick(0, maxParms);
     std::vector<int32_t> selectors = distinctSelectors(count);
     // The top level's needs decide the versions the writer keeps.
@@ -45,7 +45,7 @@ class PcfRandom {
     h.control = pick(0, 1);
     h.compCode = pick(0, 2);
     h.reason = pickOf({0, 2303, 3008});
-    PcfMessage m(h);
+    PcfBuilder m(h);
     for (int i = 0; i < count; i++) structure(m, kinds[static_cast<size_t>(i)],
                                               selectors[static_cast<size_t>(i)], maxParms,
                                               maxDepth);
@@ -65,7 +65,9 @@ class PcfRandom {
   }
   int32_t value() { return pickOf({0, 1, -1, INT32_MAX, INT32_MIN, pick(-1000, 1000)}); }
   int64_t value64() {
-    return pickOf({0, 1, -1}) + (static_cast<int64_t>(value()) << pick(0, 32));
+    // Formed unsigned: a shifted negative value or its sum may not fit the signed type.
+    const auto high = static_cast<uint64_t>(static_cast<int64_t>(value())) << pick(0, 32);
+    return static_cast<int64_t>(high + static_cast<uint64_t>(int64_t{pickOf({0, 1, -1})}));
   }
   int32_t ccsid() { return pickOf({0, 37, 437, 850, 1208}); }
   int32_t op() { return pickOf({1, 2, 3, 4, 5, 6, 10, 13, 18, 21, 26, 29}); }
@@ -82,7 +84,7 @@ class PcfRandom {
     return all;
   }
 
-  void structure(PcfMessage& m, int kind, int32_t selector, int maxParms, int depth) {
+  void structure(PcfBuilder& m, int kind, int32_t selector, int maxParms, int depth) {
     switch (kind) {
       case kInteger: m.integer(selector, value()); break;
       case kString: m.string(selector, ccsid(), bytes(40)); break;
