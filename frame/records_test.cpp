@@ -9,7 +9,7 @@
 
 #include "bag/vector.h"
 #include "frame/exported_calls.h"
-#include "platform/xcs/xcs.h"
+#include "platform/xcs/xcs_test.h"
 #include "test_support.h"
 
 namespace zai {

@@ -15,7 +15,7 @@
 #include "bag/bag_handles.h"
 #include "bag/bag_life.h"
 #include "frame/handle_table.h"
-#include "platform/xcs/xcs.h"
+#include "platform/xcs/xcs_test.h"
 #include "zai.h"
 
 namespace zai::test {
