@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "pcf_bench_content.h"
-#include "platform/xcs/xcs.h"
+#include "platform/xcs/xcs_test.h"
 
 namespace zaibench {
 namespace {
