@@ -93,7 +93,8 @@ typedef struct zaiSERVER zaiSERVER;
 void zaiServerStart(int32_t Hconn, zaiSERVER** Server, int32_t* Compcode, int32_t* Reason);
 
 /* Stops the thread after the command it is running, closes the command queue and frees the
- * server; *Server becomes null. Commands still queued stay on the queue. */
+ * server; *Server becomes null, and the codes are those of closing the queue. Commands still
+ * queued stay on the queue for the next server. */
 void zaiServerStop(zaiSERVER** Server, int32_t* Compcode, int32_t* Reason);
 
 #ifdef __cplusplus
