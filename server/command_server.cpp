@@ -130,11 +130,12 @@ void serve(zaiSERVER* server) {
 
 }  // namespace
 
-void Replier::fail(int32_t reason, int32_t errorSelector, int32_t qmgrReason) {
+bool Replier::fail(int32_t reason, int32_t errorSelector, int32_t qmgrReason) {
   int32_t bag = next(), cc, rc;
   if (errorSelector != 0) zaiVXAddInteger(bag, ZAIS_SEL_ERROR_SELECTOR, errorSelector, &cc, &rc);
   if (qmgrReason != 0) zaiVXAddInteger(bag, ZAIS_SEL_ERROR_REASON, qmgrReason, &cc, &rc);
   send(ZAI_CC_FAILED, reason, true);
+  return false;
 }
 
 }  // namespace zaiserver

@@ -335,6 +335,22 @@ TEST_F(CommandServerTest, QueueNamesComeAsOneList) {
   EXPECT_EQ(count(r[0], ZAIS_SEL_QUEUE_NAMES), 0);
 }
 
+TEST_F(CommandServerTest, AListLongerThanAnExecutesFirstBuffer) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 200; i++) {
+    names.push_back("APP.QUEUE.WITH.A.RATHER.LONG.NAME." + std::to_string(1000 + i));
+    create(names.back());
+  }
+  Bag request;
+  request.add(ZAIS_SEL_QUEUE_NAME, "APP.*");
+  ASSERT_EQ(execute(ZAIS_CMD_INQUIRE_QUEUE_NAMES, request), kOk);
+  std::vector<int32_t> r = replies();
+  ASSERT_EQ(r.size(), 1u);
+  ASSERT_EQ(count(r[0], ZAIS_SEL_QUEUE_NAMES), 200);  // 200 names of 38 bytes: 7,600 bytes
+  EXPECT_EQ(text(r[0], ZAIS_SEL_QUEUE_NAMES, 0), names[0]);
+  EXPECT_EQ(text(r[0], ZAIS_SEL_QUEUE_NAMES, 199), names[199]);
+}
+
 TEST_F(CommandServerTest, QueueManagerInquiry) {
   create("APP.A");
   Bag all;

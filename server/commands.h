@@ -14,8 +14,9 @@ class Replier {
   virtual ~Replier() = default;
   virtual int32_t next() = 0;
   virtual void send(int32_t compcode, int32_t reason, bool last) = 0;
-  // One failed reply, naming the parameter at fault and the queue manager's reason (0: none).
-  void fail(int32_t reason, int32_t errorSelector = 0, int32_t qmgrReason = 0);
+  // Sends one failed reply, naming the parameter at fault and the queue manager's reason (0:
+  // none). Returns false, so that a check can end with `return replies.fail(...)`.
+  bool fail(int32_t reason, int32_t errorSelector = 0, int32_t qmgrReason = 0);
 };
 
 // Runs the command of the request bag `request` on the connection's queue manager.

@@ -102,11 +102,11 @@ bool readArgs(int32_t request, unsigned command, const int32_t* attrs, size_t at
     for (const Rule& r : kRules) {
       if (r.selector == selector && (r.takenBy & command) != 0) rule = &r;
     }
-    if (rule == nullptr) return replies.fail(ZAIS_RC_PARAMETER_UNKNOWN, selector), false;
-    if (type != rule->itemType) return replies.fail(ZAIS_RC_PARAMETER_TYPE, selector), false;
+    if (rule == nullptr) return replies.fail(ZAIS_RC_PARAMETER_UNKNOWN, selector);
+    if (type != rule->itemType) return replies.fail(ZAIS_RC_PARAMETER_TYPE, selector);
     for (int32_t s : seen) {
       if (s == selector && !rule->repeatable) {
-        return replies.fail(ZAIS_RC_PARAMETER_REPEATED, selector), false;
+        return replies.fail(ZAIS_RC_PARAMETER_REPEATED, selector);
       }
     }
     seen.push_back(selector);
@@ -116,7 +116,7 @@ bool readArgs(int32_t request, unsigned command, const int32_t* attrs, size_t at
       size_t limit = selector == ZAIS_SEL_QUEUE_NAME ? VX_NAME_LENGTH : VX_DESC_LENGTH;
       if (cc != ZAI_CC_OK || length > static_cast<int32_t>(limit) ||
           (selector == ZAIS_SEL_QUEUE_NAME && length == 0)) {
-        return replies.fail(ZAIS_RC_PARAMETER_VALUE, selector), false;
+        return replies.fail(ZAIS_RC_PARAMETER_VALUE, selector);
       }
     } else {
       zaiVXInquireInteger(request, ZAI_SEL_ALL_USER, i, &value, &cc, &rc);
@@ -160,24 +160,24 @@ bool readArgs(int32_t request, unsigned command, const int32_t* attrs, size_t at
       default: {  // an attribute asked for
         valid = false;
         for (size_t a = 0; a < attrCount; a++) valid = valid || attrs[a] == value;
-        if (!valid) return replies.fail(ZAIS_RC_PARAMETER_VALUE, value), false;
+        if (!valid) return replies.fail(ZAIS_RC_PARAMETER_VALUE, value);
         args->wanted.push_back(value);
       }
     }
-    if (!valid) return replies.fail(ZAIS_RC_PARAMETER_VALUE, selector), false;
+    if (!valid) return replies.fail(ZAIS_RC_PARAMETER_VALUE, selector);
   }
   for (const Rule& r : kRules) {
     bool present = false;
     for (int32_t s : seen) present = present || s == r.selector;
     if ((r.requiredBy & command) != 0 && !present) {
-      return replies.fail(ZAIS_RC_PARAMETER_MISSING, r.selector), false;
+      return replies.fail(ZAIS_RC_PARAMETER_MISSING, r.selector);
     }
   }
   return true;
 }
 
 // A failure of the queue manager, as the reply's reason, naming the parameter concerned.
-void failFromQmgr(Replier& replies, int32_t qmgrReason, int32_t selector) {
+bool failFromQmgr(Replier& replies, int32_t qmgrReason, int32_t selector) {
   int32_t reason = ZAIS_RC_QMGR_ERROR;
   switch (qmgrReason) {
     case VX_RC_UNKNOWN_QUEUE: reason = ZAIS_RC_UNKNOWN_QUEUE; break;
@@ -188,7 +188,7 @@ void failFromQmgr(Replier& replies, int32_t qmgrReason, int32_t selector) {
     case VX_RC_QUEUE_NAME: reason = ZAIS_RC_PARAMETER_VALUE; break;
     case VX_RC_ATTRIBUTES: reason = ZAIS_RC_PARAMETER_VALUE; selector = 0; break;
   }
-  replies.fail(reason, selector, qmgrReason);
+  return replies.fail(reason, selector, qmgrReason);
 }
 
 bool wants(const Args& args, int32_t selector, size_t position) {
@@ -255,7 +255,7 @@ bool matchingQueues(int32_t hconn, const Args& args, std::vector<VXQA>* queues, 
       area.resize(static_cast<size_t>(total) * VX_NAME_LENGTH + 1);
       vxicListQueues(hconn, args.name.c_str(), total, area.data(), &total, &cc, &rc);
     } while (cc == VX_CC_WARNING && rc == VX_RC_NAMES_TRUNCATED);
-    if (cc != VX_CC_OK) return failFromQmgr(replies, rc, ZAIS_SEL_QUEUE_NAME), false;
+    if (cc != VX_CC_OK) return failFromQmgr(replies, rc, ZAIS_SEL_QUEUE_NAME);
     for (int32_t i = 0; i < total; i++) {
       names.push_back(trimmed(&area[static_cast<size_t>(i) * VX_NAME_LENGTH], VX_NAME_LENGTH));
     }
@@ -274,15 +274,19 @@ bool checkQueue(int32_t hconn, const Args& args, Replier& replies) {
   VXQA q = VXQA_DEFAULT;
   int32_t cc, rc;
   vxicInquireQueue(hconn, args.name.c_str(), &q, &cc, &rc);
-  if (cc != VX_CC_OK) return failFromQmgr(replies, rc, ZAIS_SEL_QUEUE_NAME), false;
+  if (cc != VX_CC_OK) return failFromQmgr(replies, rc, ZAIS_SEL_QUEUE_NAME);
   if (args.hasType && q.QueueType != args.attrs.QueueType) {
-    return replies.fail(ZAIS_RC_QUEUE_TYPE, ZAIS_SEL_QUEUE_TYPE), false;
+    return replies.fail(ZAIS_RC_QUEUE_TYPE, ZAIS_SEL_QUEUE_TYPE);
   }
   return true;
 }
 
-void done(int32_t cc, int32_t rc, int32_t selector, Replier& replies) {
-  if (cc != VX_CC_OK) return failFromQmgr(replies, rc, selector);
+// The one reply of a command that changes a queue.
+void done(int32_t cc, int32_t rc, Replier& replies) {
+  if (cc != VX_CC_OK) {
+    failFromQmgr(replies, rc, ZAIS_SEL_QUEUE_NAME);
+    return;
+  }
   replies.next();
   replies.send(ZAI_CC_OK, ZAI_RC_NONE, true);
 }
@@ -301,7 +305,10 @@ void runCommand(int32_t hconn, int32_t command, int32_t request, int64_t served,
   for (const auto& c : kCommands) {
     if (c.command == command) bit = c.bit;
   }
-  if (bit == 0) return replies.fail(ZAIS_RC_UNKNOWN_COMMAND);
+  if (bit == 0) {
+    replies.fail(ZAIS_RC_UNKNOWN_COMMAND);
+    return;
+  }
   const bool qmgr = bit == kQmgr;
   Args args;
   if (!readArgs(request, bit, qmgr ? kQmgrAttrs : kQueueAttrs,
@@ -311,24 +318,30 @@ void runCommand(int32_t hconn, int32_t command, int32_t request, int64_t served,
   int32_t cc = VX_CC_OK, rc = VX_RC_NONE;
   switch (bit) {
     case kCreate:
-      if (args.attrs.QueueType != ZAIS_QT_LOCAL) return replies.fail(ZAIS_RC_QUEUE_TYPE, ZAIS_SEL_QUEUE_TYPE);
+      if (args.attrs.QueueType != ZAIS_QT_LOCAL) {
+        replies.fail(ZAIS_RC_QUEUE_TYPE, ZAIS_SEL_QUEUE_TYPE);
+        return;
+      }
       vxicDefineQueue(hconn, &args.attrs, args.fields, &cc, &rc);
-      return done(cc, rc, ZAIS_SEL_QUEUE_NAME, replies);
+      return done(cc, rc, replies);
     case kChange:
       if (!checkQueue(hconn, args, replies)) return;
       vxicAlterQueue(hconn, &args.attrs, args.fields, &cc, &rc);
-      return done(cc, rc, ZAIS_SEL_QUEUE_NAME, replies);
+      return done(cc, rc, replies);
     case kDelete:
       if (!checkQueue(hconn, args, replies)) return;
       vxicDeleteQueue(hconn, args.name.c_str(), args.purge ? VX_DQ_PURGE : VX_DQ_NONE, &cc, &rc);
-      return done(cc, rc, ZAIS_SEL_QUEUE_NAME, replies);
+      return done(cc, rc, replies);
     case kClear:
       vxicClearQueue(hconn, args.name.c_str(), nullptr, &cc, &rc);
-      return done(cc, rc, ZAIS_SEL_QUEUE_NAME, replies);
+      return done(cc, rc, replies);
     case kQmgr: {
       VXQMA m = VXQMA_DEFAULT;
       vxicInquireQMgr(hconn, &m, &cc, &rc);
-      if (cc != VX_CC_OK) return failFromQmgr(replies, rc, 0);
+      if (cc != VX_CC_OK) {
+        failFromQmgr(replies, rc, 0);
+        return;
+      }
       addQmgrAttrs(replies.next(), m, served, args);
       return replies.send(ZAI_CC_OK, ZAI_RC_NONE, true);
     }
@@ -346,7 +359,10 @@ void runCommand(int32_t hconn, int32_t command, int32_t request, int64_t served,
     }
     return replies.send(ZAI_CC_OK, ZAI_RC_NONE, true);
   }
-  if (queues.empty()) return replies.fail(ZAIS_RC_UNKNOWN_QUEUE, ZAIS_SEL_QUEUE_NAME);
+  if (queues.empty()) {
+    replies.fail(ZAIS_RC_UNKNOWN_QUEUE, ZAIS_SEL_QUEUE_NAME);
+    return;
+  }
   for (size_t i = 0; i < queues.size(); i++) {
     addQueueAttrs(replies.next(), queues[i], args);
     replies.send(ZAI_CC_OK, ZAI_RC_NONE, i + 1 == queues.size());
