@@ -43,7 +43,13 @@ class QueueReplier : public Replier {
     if (name.empty() || name == VX_COMMAND_QUEUE_NAME) return;
     int32_t cc, rc;
     VXOPEN(hconn_, &od, VX_OO_OUTPUT, &hobj_, &cc, &rc);
-    if (cc != VX_CC_OK) hobj_ = VX_HO_UNUSABLE;
+    if (cc != VX_CC_OK) {
+      hobj_ = VX_HO_UNUSABLE;
+    } else if (nameOf(od.ObjectName) != name) {
+      // A model queue: the open made a temporary queue, which goes again unanswered.
+      VXCLOSE(hconn_, &hobj_, VX_CO_DELETE_PURGE, &cc, &rc);
+      hobj_ = VX_HO_UNUSABLE;
+    }
   }
   ~QueueReplier() override {
     int32_t cc, rc;

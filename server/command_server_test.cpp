@@ -618,13 +618,18 @@ TEST_F(RawCommandTest, SurvivesMalformedMessagesAndAnswersThoseWithAReplyQueue) 
   // Longer than the first buffer of a get.
   std::vector<char> big(100000, 'x');
   expectNotValid(putRaw(big.data(), static_cast<int32_t>(big.size()), "TEXT    "));
-  // No reply-to queue, or the command queue as reply-to queue: no reply, and nothing stops.
+  // No reply-to queue, the command queue or the model queue as reply-to queue: no reply, no
+  // queue made, and nothing stops.
   putRaw("x", 1, "TEXT    ", false);
   std::memcpy(replyName_, padded(VX_COMMAND_QUEUE_NAME).data(), sizeof replyName_);
   putRaw("x", 1, "TEXT    ");
-  // The server still answers, and nothing was left on its queue.
+  std::memcpy(replyName_, padded(VX_MODEL_QUEUE_NAME).data(), sizeof replyName_);
+  putRaw("x", 1, "TEXT    ");
+  // The server still answers, and nothing was left on its queue. Queues: the two of the queue
+  // manager, this test's reply queue and the execute's.
   EXPECT_EQ(execute(ZAIS_CMD_INQUIRE_QMGR, Bag()), kOk);
-  EXPECT_EQ(integer(replies()[0], ZAIS_SEL_COMMAND_COUNT), 9);
+  EXPECT_EQ(integer(replies()[0], ZAIS_SEL_COMMAND_COUNT), 10);
+  EXPECT_EQ(integer(replies()[0], ZAIS_SEL_QUEUE_COUNT), 4);
   Bag depth;
   depth.add(ZAIS_SEL_QUEUE_NAME, VX_COMMAND_QUEUE_NAME).inquire(ZAIS_SEL_CURRENT_DEPTH);
   ASSERT_EQ(execute(ZAIS_CMD_INQUIRE_QUEUE, depth), kOk);
