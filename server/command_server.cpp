@@ -16,8 +16,16 @@ struct zaiSERVER {
   int32_t hconn = 0;
   int32_t hobj = VX_HO_UNUSABLE;  // the command queue, as the server thread reads it
   int32_t closer = VX_HO_UNUSABLE;  // the same handle, closed by zaiServerStop to end the wait
+  int32_t request = ZAI_NO_BAG;  // each command, as got from the queue
+  int32_t reply = ZAI_NO_BAG;    // each reply, before it is put
   std::atomic<bool> stopping{false};
   std::thread thread;
+
+  ~zaiSERVER() {
+    int32_t cc, rc;
+    if (request != ZAI_NO_BAG) zaiVXDeleteBag(&request, &cc, &rc);
+    if (reply != ZAI_NO_BAG) zaiVXDeleteBag(&reply, &cc, &rc);
+  }
 };
 
 namespace zaiserver {
@@ -46,7 +54,7 @@ class QueueReplier : public Replier {
     if (cc != VX_CC_OK) {
       hobj_ = VX_HO_UNUSABLE;
     } else if (nameOf(od.ObjectName) != name) {
-      // A model queue: the open made a temporary queue, which goes again unanswered.
+      // A model queue: the open made a temporary queue; it is deleted again, unanswered.
       VXCLOSE(hconn_, &hobj_, VX_CO_DELETE_PURGE, &cc, &rc);
       hobj_ = VX_HO_UNUSABLE;
     }
@@ -101,9 +109,8 @@ bool messageWasRemoved(const VXMD& md) {
 }
 
 void serve(zaiSERVER* server) {
-  int32_t cc, rc, request = ZAI_NO_BAG, reply = ZAI_NO_BAG;
-  zaiVXCreateBag(ZAI_OPT_NONE, &request, &cc, &rc);
-  zaiVXCreateBag(ZAI_OPT_LIST_FORM | ZAI_OPT_CHECK_SELECTORS, &reply, &cc, &rc);
+  const int32_t request = server->request;
+  int32_t cc, rc;
   int64_t served = 0;
   while (!server->stopping.load()) {
     VXMD md = VXMD_DEFAULT;
@@ -122,7 +129,7 @@ void serve(zaiSERVER* server) {
     int32_t type = 0, command = 0;
     if (cc == ZAI_CC_OK) zaiVXInquireInteger(request, ZAI_SEL_TYPE, ZAI_INDEX_ONLY, &type, &cc, &rc);
     if (cc == ZAI_CC_OK) zaiVXInquireInteger(request, ZAI_SEL_COMMAND, ZAI_INDEX_ONLY, &command, &cc, &rc);
-    QueueReplier replies(server->hconn, md, command, reply);
+    QueueReplier replies(server->hconn, md, command, server->reply);
     if (cc != ZAI_CC_OK || type != 1) {
       replies.fail(ZAIS_RC_MESSAGE_NOT_VALID);
     } else {
@@ -130,8 +137,6 @@ void serve(zaiSERVER* server) {
     }
     served++;
   }
-  zaiVXDeleteBag(&request, &cc, &rc);
-  zaiVXDeleteBag(&reply, &cc, &rc);
 }
 
 }  // namespace
@@ -158,10 +163,20 @@ extern "C" void zaiServerStart(int32_t Hconn, zaiSERVER** Server, int32_t* Compc
     return;
   }
   server->hconn = Hconn;
+  zaiVXCreateBag(ZAI_OPT_NONE, &server->request, Compcode, Reason);
+  if (*Compcode == ZAI_CC_OK) {
+    zaiVXCreateBag(ZAI_OPT_LIST_FORM | ZAI_OPT_CHECK_SELECTORS, &server->reply, Compcode, Reason);
+  }
+  if (*Compcode != ZAI_CC_OK) {
+    delete server;
+    return;
+  }
   VXOD od = VXOD_DEFAULT;
   std::strncpy(od.ObjectName, VX_COMMAND_QUEUE_NAME, sizeof od.ObjectName);
   VXOPEN(Hconn, &od, VX_OO_INPUT_SHARED, &server->hobj, Compcode, Reason);
   if (*Compcode != VX_CC_OK) {
+    int32_t cc, rc;
+    if (*Compcode == VX_CC_WARNING) VXCLOSE(Hconn, &server->hobj, VX_CO_NONE, &cc, &rc);
     delete server;
     return;
   }
