@@ -251,6 +251,7 @@ class Encoder {
     if (!in.is_object()) return fail("", "not an object");
     const json* header = member(in, "header", "");
     if (header == nullptr) return false;
+    if (!header->is_object()) return fail("header", "not an object");
     int32_t h[9] = {1, 36, 1, 0, 1, 1, 0, 0, 0};
     static const char* const kFields[] = {"type", "version", "command", "msgSeqNumber", "control",
                                           "compCode", "reason"};
@@ -264,6 +265,7 @@ class Encoder {
     const json* parameters = member(in, "parameters", "");
     if (parameters == nullptr) return false;
     if (!list(*parameters, "parameters", &h[8], 0)) return false;
+    if (!header->contains("version")) h[2] = version_;  // the lowest that the parameters need
     std::memcpy(out_.data(), h, sizeof h);
     *out = std::move(out_);
     return true;
@@ -358,6 +360,11 @@ class Encoder {
       if (typeValue->is_string() && typeValue->get<std::string>() == t.name) code = t.code;
     }
     if (code == 0) return fail(path + ".type", "unknown parameter type");
+    if (code == kByteString) version_ = std::max(version_, 2);
+    if (code == kGroup || code == kInteger64 || code == kInteger64List || code == kIntegerFilter ||
+        code == kStringFilter || code == kByteStringFilter) {
+      version_ = 3;
+    }
     static const char* const kKnown[] = {"type", "selector", "name", "value", "values", "hex",
                                          "ccsid", "operator", "elementLength", "length",
                                          "parameters"};
@@ -503,6 +510,7 @@ class Encoder {
 
   std::string out_;
   std::string error_;
+  int32_t version_ = 1;
 };
 
 // Length of the UTF-8 sequence starting at s[i], or 0 when it is not one.
