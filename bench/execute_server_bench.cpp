@@ -106,8 +106,8 @@ void BM_ExecuteOneReply(benchmark::State& state) {
       break;
     }
   }
-  state.counters["executes"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                  benchmark::Counter::kIsRate);
+  state.counters["executes"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ExecuteOneReply)->UseRealTime();
 
@@ -176,8 +176,8 @@ void BM_RawRequestReply(benchmark::State& state) {
   VXCLOSE(hconn, &echoStop, VX_CO_NONE, &c.cc, &c.rc);
   echo.join();
   VXDISC(&hconn, &c.cc, &c.rc);
-  state.counters["exchanges"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                   benchmark::Counter::kIsRate);
+  state.counters["exchanges"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["request_bytes"] = requestLength;
   state.counters["reply_bytes"] = replyLength;
 }
@@ -195,11 +195,15 @@ void BM_ExecuteManyReplies(benchmark::State& state) {
       break;
     }
   }
-  state.counters["reply"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * queues,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["reply"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * queues,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ExecuteManyReplies)->Arg(100)->Arg(10000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExecuteManyReplies)
+    ->Arg(100)
+    ->Arg(10000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

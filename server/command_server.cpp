@@ -14,10 +14,10 @@
 
 struct zaiSERVER {
   int32_t hconn = 0;
-  int32_t hobj = VX_HO_UNUSABLE;  // the command queue, as the server thread reads it
+  int32_t hobj = VX_HO_UNUSABLE;    // the command queue, as the server thread reads it
   int32_t closer = VX_HO_UNUSABLE;  // the same handle, closed by zaiServerStop to end the wait
-  int32_t request = ZAI_NO_BAG;  // each command, as got from the queue
-  int32_t reply = ZAI_NO_BAG;    // each reply, before it is put
+  int32_t request = ZAI_NO_BAG;     // each command, as got from the queue
+  int32_t reply = ZAI_NO_BAG;       // each reply, before it is put
   std::atomic<bool> stopping{false};
   std::thread thread;
 
@@ -127,8 +127,10 @@ void serve(zaiSERVER* server) {
       zaiVXGetBag(server->hconn, server->hobj, &same, &now, ZAI_NO_BAG, &dc, &dr);
     }
     int32_t type = 0, command = 0;
-    if (cc == ZAI_CC_OK) zaiVXInquireInteger(request, ZAI_SEL_TYPE, ZAI_INDEX_ONLY, &type, &cc, &rc);
-    if (cc == ZAI_CC_OK) zaiVXInquireInteger(request, ZAI_SEL_COMMAND, ZAI_INDEX_ONLY, &command, &cc, &rc);
+    if (cc == ZAI_CC_OK)
+      zaiVXInquireInteger(request, ZAI_SEL_TYPE, ZAI_INDEX_ONLY, &type, &cc, &rc);
+    if (cc == ZAI_CC_OK)
+      zaiVXInquireInteger(request, ZAI_SEL_COMMAND, ZAI_INDEX_ONLY, &command, &cc, &rc);
     QueueReplier replies(server->hconn, md, command, server->reply);
     if (cc != ZAI_CC_OK || type != 1) {
       replies.fail(ZAIS_RC_MESSAGE_NOT_VALID);

@@ -83,7 +83,8 @@ class Bag {
   }
   Bag& add(int32_t selector, const std::string& value) {
     Codes c;
-    zaiVXAddString(handle_, selector, static_cast<int32_t>(value.size()), value.data(), &c.cc, &c.rc);
+    zaiVXAddString(handle_, selector, static_cast<int32_t>(value.size()), value.data(), &c.cc,
+                   &c.rc);
     EXPECT_EQ(c, kOk) << "selector " << selector;
     return *this;
   }
@@ -151,7 +152,8 @@ class CommandServerTest : public ::testing::Test {
   }
   void create(const std::string& name, int32_t maxDepth = 5000) {
     Bag request;
-    request.add(ZAIS_SEL_QUEUE_NAME, name).add(ZAIS_SEL_QUEUE_TYPE, ZAIS_QT_LOCAL)
+    request.add(ZAIS_SEL_QUEUE_NAME, name)
+        .add(ZAIS_SEL_QUEUE_TYPE, ZAIS_QT_LOCAL)
         .add(ZAIS_SEL_MAX_DEPTH, maxDepth);
     ASSERT_EQ(execute(ZAIS_CMD_CREATE_QUEUE, request), kOk) << name;
   }
@@ -230,9 +232,12 @@ TEST(CommandServerStartTest, RefusesABadConnectionAndANullHandle) {
 
 TEST_F(CommandServerTest, CreateThenInquireAllAttributes) {
   Bag request;
-  request.add(ZAIS_SEL_QUEUE_NAME, "APP.IN").add(ZAIS_SEL_QUEUE_TYPE, ZAIS_QT_LOCAL)
-      .add(ZAIS_SEL_MAX_DEPTH, 7).add(ZAIS_SEL_MAX_MSG_LENGTH, 1000)
-      .add(ZAIS_SEL_QUEUE_DESC, "Orders in").add(ZAIS_SEL_INHIBIT_PUT, 1);
+  request.add(ZAIS_SEL_QUEUE_NAME, "APP.IN")
+      .add(ZAIS_SEL_QUEUE_TYPE, ZAIS_QT_LOCAL)
+      .add(ZAIS_SEL_MAX_DEPTH, 7)
+      .add(ZAIS_SEL_MAX_MSG_LENGTH, 1000)
+      .add(ZAIS_SEL_QUEUE_DESC, "Orders in")
+      .add(ZAIS_SEL_INHIBIT_PUT, 1);
   ASSERT_EQ(execute(ZAIS_CMD_CREATE_QUEUE, request), kOk);
   std::vector<int32_t> r = replies();
   ASSERT_EQ(r.size(), 1u);
@@ -246,14 +251,13 @@ TEST_F(CommandServerTest, CreateThenInquireAllAttributes) {
   r = replies();
   ASSERT_EQ(r.size(), 1u);
   EXPECT_EQ(selectors(r[0]),
-            (std::vector<int32_t>{ZAIS_SEL_QUEUE_NAME, ZAIS_SEL_QUEUE_TYPE, ZAIS_SEL_CURRENT_DEPTH,
-                                  ZAIS_SEL_MAX_DEPTH, ZAIS_SEL_MAX_MSG_LENGTH,
-                                  ZAIS_SEL_OPEN_INPUT_COUNT, ZAIS_SEL_OPEN_OUTPUT_COUNT,
-                                  ZAIS_SEL_DEFINITION_TYPE, ZAIS_SEL_INHIBIT_GET,
-                                  ZAIS_SEL_INHIBIT_PUT, ZAIS_SEL_ENQUEUE_COUNT,
-                                  ZAIS_SEL_DEQUEUE_COUNT, ZAIS_SEL_QUEUE_DESC,
-                                  ZAIS_SEL_CREATION_DATE, ZAIS_SEL_CREATION_TIME,
-                                  ZAIS_SEL_ALTERATION_DATE, ZAIS_SEL_ALTERATION_TIME}));
+            (std::vector<int32_t>{
+                ZAIS_SEL_QUEUE_NAME, ZAIS_SEL_QUEUE_TYPE, ZAIS_SEL_CURRENT_DEPTH,
+                ZAIS_SEL_MAX_DEPTH, ZAIS_SEL_MAX_MSG_LENGTH, ZAIS_SEL_OPEN_INPUT_COUNT,
+                ZAIS_SEL_OPEN_OUTPUT_COUNT, ZAIS_SEL_DEFINITION_TYPE, ZAIS_SEL_INHIBIT_GET,
+                ZAIS_SEL_INHIBIT_PUT, ZAIS_SEL_ENQUEUE_COUNT, ZAIS_SEL_DEQUEUE_COUNT,
+                ZAIS_SEL_QUEUE_DESC, ZAIS_SEL_CREATION_DATE, ZAIS_SEL_CREATION_TIME,
+                ZAIS_SEL_ALTERATION_DATE, ZAIS_SEL_ALTERATION_TIME}));
   EXPECT_EQ(text(r[0], ZAIS_SEL_QUEUE_NAME), "APP.IN");
   EXPECT_EQ(integer(r[0], ZAIS_SEL_QUEUE_TYPE), ZAIS_QT_LOCAL);
   EXPECT_EQ(integer(r[0], ZAIS_SEL_MAX_DEPTH), 7);
@@ -269,15 +273,16 @@ TEST_F(CommandServerTest, InquiryOfSomeAttributesCountsMessagesAndOpens) {
   putMessages("APP.IN", 3);
   int32_t reader = openQueue("APP.IN", VX_OO_INPUT_SHARED);
   Bag inquiry;
-  inquiry.add(ZAIS_SEL_QUEUE_NAME, "APP.IN").inquire(ZAIS_SEL_OPEN_INPUT_COUNT)
+  inquiry.add(ZAIS_SEL_QUEUE_NAME, "APP.IN")
+      .inquire(ZAIS_SEL_OPEN_INPUT_COUNT)
       .inquire(ZAIS_SEL_CURRENT_DEPTH);
   ASSERT_EQ(execute(ZAIS_CMD_INQUIRE_QUEUE, inquiry), kOk);
   std::vector<int32_t> r = replies();
   ASSERT_EQ(r.size(), 1u);
   // Name and type always; the others in the server's order, whatever the order asked.
-  EXPECT_EQ(selectors(r[0]), (std::vector<int32_t>{ZAIS_SEL_QUEUE_NAME, ZAIS_SEL_QUEUE_TYPE,
-                                                   ZAIS_SEL_CURRENT_DEPTH,
-                                                   ZAIS_SEL_OPEN_INPUT_COUNT}));
+  EXPECT_EQ(selectors(r[0]),
+            (std::vector<int32_t>{ZAIS_SEL_QUEUE_NAME, ZAIS_SEL_QUEUE_TYPE, ZAIS_SEL_CURRENT_DEPTH,
+                                  ZAIS_SEL_OPEN_INPUT_COUNT}));
   EXPECT_EQ(integer(r[0], ZAIS_SEL_CURRENT_DEPTH), 3);
   EXPECT_EQ(integer(r[0], ZAIS_SEL_OPEN_INPUT_COUNT), 1);
   Codes c;
@@ -376,8 +381,10 @@ TEST_F(CommandServerTest, ChangeClearAndDelete) {
   create("APP.A", 10);
   putMessages("APP.A", 2);
   Bag change;
-  change.add(ZAIS_SEL_QUEUE_NAME, "APP.A").add(ZAIS_SEL_QUEUE_TYPE, ZAIS_QT_LOCAL)
-      .add(ZAIS_SEL_MAX_DEPTH, 20).add(ZAIS_SEL_QUEUE_DESC, "changed");
+  change.add(ZAIS_SEL_QUEUE_NAME, "APP.A")
+      .add(ZAIS_SEL_QUEUE_TYPE, ZAIS_QT_LOCAL)
+      .add(ZAIS_SEL_MAX_DEPTH, 20)
+      .add(ZAIS_SEL_QUEUE_DESC, "changed");
   ASSERT_EQ(execute(ZAIS_CMD_CHANGE_QUEUE, change), kOk);
   Bag inquiry;
   inquiry.add(ZAIS_SEL_QUEUE_NAME, "APP.A");
@@ -432,8 +439,8 @@ TEST_F(CommandServerTest, ParameterFaults) {
        [](Bag& b, const std::string&) { b.add(2016, "APP.M").add(20, ZAIS_QT_MODEL); },
        ZAIS_RC_QUEUE_TYPE, ZAIS_SEL_QUEUE_TYPE},
       {"bad type", ZAIS_CMD_CREATE_QUEUE,
-       [](Bag& b, const std::string&) { b.add(2016, "APP.M").add(20, 7); },
-       ZAIS_RC_PARAMETER_VALUE, ZAIS_SEL_QUEUE_TYPE},
+       [](Bag& b, const std::string&) { b.add(2016, "APP.M").add(20, 7); }, ZAIS_RC_PARAMETER_VALUE,
+       ZAIS_SEL_QUEUE_TYPE},
       {"depth", ZAIS_CMD_CREATE_QUEUE,
        [](Bag& b, const std::string&) { b.add(2016, "APP.M").add(20, 1).add(15, -1); },
        ZAIS_RC_PARAMETER_VALUE, ZAIS_SEL_MAX_DEPTH},
@@ -441,13 +448,13 @@ TEST_F(CommandServerTest, ParameterFaults) {
        [](Bag& b, const std::string&) { b.add(2016, "APP.A").add(20, 1).add(9, 2); },
        ZAIS_RC_PARAMETER_VALUE, ZAIS_SEL_INHIBIT_GET},
       {"long name", ZAIS_CMD_CREATE_QUEUE,
-       [](Bag& b, const std::string& n) { b.add(2016, n).add(20, 1); },
-       ZAIS_RC_PARAMETER_VALUE, ZAIS_SEL_QUEUE_NAME},
+       [](Bag& b, const std::string& n) { b.add(2016, n).add(20, 1); }, ZAIS_RC_PARAMETER_VALUE,
+       ZAIS_SEL_QUEUE_NAME},
       {"empty name", ZAIS_CMD_CLEAR_QUEUE, [](Bag& b, const std::string&) { b.add(2016, ""); },
        ZAIS_RC_PARAMETER_VALUE, ZAIS_SEL_QUEUE_NAME},
       {"pattern in create", ZAIS_CMD_CREATE_QUEUE,
-       [](Bag& b, const std::string&) { b.add(2016, "APP.*").add(20, 1); },
-       ZAIS_RC_PARAMETER_VALUE, ZAIS_SEL_QUEUE_NAME},
+       [](Bag& b, const std::string&) { b.add(2016, "APP.*").add(20, 1); }, ZAIS_RC_PARAMETER_VALUE,
+       ZAIS_SEL_QUEUE_NAME},
       {"not taken", ZAIS_CMD_CLEAR_QUEUE,
        [](Bag& b, const std::string&) { b.add(2016, "APP.A").add(15, 3); },
        ZAIS_RC_PARAMETER_UNKNOWN, ZAIS_SEL_MAX_DEPTH},
@@ -460,14 +467,15 @@ TEST_F(CommandServerTest, ParameterFaults) {
       {"type differs", ZAIS_CMD_CHANGE_QUEUE,
        [](Bag& b, const std::string&) { b.add(2016, "APP.A").add(20, ZAIS_QT_MODEL); },
        ZAIS_RC_QUEUE_TYPE, ZAIS_SEL_QUEUE_TYPE},
-      {"clear unknown", ZAIS_CMD_CLEAR_QUEUE, [](Bag& b, const std::string&) { b.add(2016, "NONE"); },
-       ZAIS_RC_UNKNOWN_QUEUE, ZAIS_SEL_QUEUE_NAME},
+      {"clear unknown", ZAIS_CMD_CLEAR_QUEUE,
+       [](Bag& b, const std::string&) { b.add(2016, "NONE"); }, ZAIS_RC_UNKNOWN_QUEUE,
+       ZAIS_SEL_QUEUE_NAME},
       {"clear the model", ZAIS_CMD_CLEAR_QUEUE,
        [](Bag& b, const std::string&) { b.add(2016, VX_MODEL_QUEUE_NAME); }, ZAIS_RC_QUEUE_TYPE,
        ZAIS_SEL_QUEUE_NAME},
       {"delete the command queue", ZAIS_CMD_DELETE_QUEUE,
-       [](Bag& b, const std::string&) { b.add(2016, VX_COMMAND_QUEUE_NAME); },
-       ZAIS_RC_QUEUE_IN_USE, ZAIS_SEL_QUEUE_NAME},
+       [](Bag& b, const std::string&) { b.add(2016, VX_COMMAND_QUEUE_NAME); }, ZAIS_RC_QUEUE_IN_USE,
+       ZAIS_SEL_QUEUE_NAME},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -561,7 +569,7 @@ TEST_F(RawCommandTest, RepliesCarryTheCommandsIdentifierAndTheReplyForm) {
     EXPECT_EQ(integer(reply_, ZAI_SEL_CONTROL), seq == 2 ? 1 : 0);
     // Inquiry items written singly (no list form) are taken as well.
     EXPECT_EQ(selectors(reply_), (std::vector<int32_t>{ZAIS_SEL_QUEUE_NAME, ZAIS_SEL_QUEUE_TYPE,
-                                                      ZAIS_SEL_CURRENT_DEPTH}));
+                                                       ZAIS_SEL_CURRENT_DEPTH}));
   }
   VXMD md;
   EXPECT_EQ(getReply(command, &md, 50), failed(ZAI_RC_NO_MESSAGE));
@@ -583,8 +591,8 @@ TEST_F(RawCommandTest, RequiredParametersAreCheckedByTheServerToo) {
        ZAIS_RC_PARAMETER_TYPE, ZAIS_SEL_QUEUE_NAME},
       {"type as string", ZAIS_CMD_CREATE_QUEUE, [](Bag& b) { b.add(2016, "A").add(20, "x"); },
        ZAIS_RC_PARAMETER_TYPE, ZAIS_SEL_QUEUE_TYPE},
-      {"a parameter of no command", ZAIS_CMD_CLEAR_QUEUE, [](Bag& b) { b.add(2016, "A").add(5, 1); },
-       ZAIS_RC_PARAMETER_UNKNOWN, 5},
+      {"a parameter of no command", ZAIS_CMD_CLEAR_QUEUE,
+       [](Bag& b) { b.add(2016, "A").add(5, 1); }, ZAIS_RC_PARAMETER_UNKNOWN, 5},
       {"two names", ZAIS_CMD_CLEAR_QUEUE, [](Bag& b) { b.add(2016, "A").add(2016, "B"); },
        ZAIS_RC_PARAMETER_REPEATED, ZAIS_SEL_QUEUE_NAME},
   };

@@ -1,6 +1,7 @@
 // The server's commands: parameters checked against what each command takes, then the queue
 // manager's administration calls, then the replies.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 #include <string>
@@ -16,7 +17,13 @@ namespace {
 
 // Commands as bits, for the table of the parameters each takes.
 enum : unsigned {
-  kCreate = 1, kChange = 2, kDelete = 4, kClear = 8, kInquire = 16, kNames = 32, kQmgr = 64,
+  kCreate = 1,
+  kChange = 2,
+  kDelete = 4,
+  kClear = 8,
+  kInquire = 16,
+  kNames = 32,
+  kQmgr = 64,
   kQueueCommands = kCreate | kChange | kDelete | kClear | kInquire | kNames,
   kDefining = kCreate | kChange,
 };
@@ -36,7 +43,8 @@ constexpr int32_t kQmgrAttrList = 1001;
 
 constexpr Rule kRules[] = {
     {ZAIS_SEL_QUEUE_NAME, ZAI_ITEM_STRING, kQueueCommands, kQueueCommands, false},
-    {ZAIS_SEL_QUEUE_TYPE, ZAI_ITEM_INTEGER, kDefining | kDelete | kInquire | kNames, kDefining, false},
+    {ZAIS_SEL_QUEUE_TYPE, ZAI_ITEM_INTEGER, kDefining | kDelete | kInquire | kNames, kDefining,
+     false},
     {ZAIS_SEL_MAX_DEPTH, ZAI_ITEM_INTEGER, kDefining, 0, false},
     {ZAIS_SEL_MAX_MSG_LENGTH, ZAI_ITEM_INTEGER, kDefining, 0, false},
     {ZAIS_SEL_QUEUE_DESC, ZAI_ITEM_STRING, kDefining, 0, false},
@@ -48,19 +56,57 @@ constexpr Rule kRules[] = {
     {ZAI_SEL_INQUIRY, ZAI_ITEM_INTEGER, kInquire | kQmgr, 0, true},
 };
 
-// The attributes each inquiry can give, in the order of its replies; the first two always come.
-constexpr int32_t kQueueAttrs[] = {
-    ZAIS_SEL_QUEUE_NAME,       ZAIS_SEL_QUEUE_TYPE,       ZAIS_SEL_CURRENT_DEPTH,
-    ZAIS_SEL_MAX_DEPTH,        ZAIS_SEL_MAX_MSG_LENGTH,   ZAIS_SEL_OPEN_INPUT_COUNT,
-    ZAIS_SEL_OPEN_OUTPUT_COUNT, ZAIS_SEL_DEFINITION_TYPE, ZAIS_SEL_INHIBIT_GET,
-    ZAIS_SEL_INHIBIT_PUT,      ZAIS_SEL_ENQUEUE_COUNT,    ZAIS_SEL_DEQUEUE_COUNT,
-    ZAIS_SEL_QUEUE_DESC,       ZAIS_SEL_CREATION_DATE,    ZAIS_SEL_CREATION_TIME,
-    ZAIS_SEL_ALTERATION_DATE,  ZAIS_SEL_ALTERATION_TIME};
-constexpr int32_t kQmgrAttrs[] = {
-    ZAIS_SEL_QMGR_NAME,     ZAIS_SEL_QUEUE_COUNT,         ZAIS_SEL_CONNECTION_COUNT,
-    ZAIS_SEL_COMMAND_COUNT, ZAIS_SEL_MAX_MSG_LENGTH,      ZAIS_SEL_COMMAND_QUEUE_NAME,
-    ZAIS_SEL_CREATION_DATE, ZAIS_SEL_CREATION_TIME};
-constexpr size_t kAlwaysGiven = 2;
+// An attribute that an inquiry gives: a field of the queue manager's record, an integer or a
+// blank-padded text. The replies hold them in table order; the first `always` come unasked.
+struct Attr {
+  int32_t selector;
+  size_t offset;
+  size_t length;  // 0: a 32-bit integer
+};
+#define ZAIS_INT(record, field, selector) \
+  { selector, offsetof(record, field), 0 }
+#define ZAIS_TEXT(record, field, selector) \
+  { selector, offsetof(record, field), sizeof(record::field) }
+
+constexpr Attr kQueueAttrs[] = {
+    ZAIS_TEXT(VXQA, QueueName, ZAIS_SEL_QUEUE_NAME),
+    ZAIS_INT(VXQA, QueueType, ZAIS_SEL_QUEUE_TYPE),
+    ZAIS_INT(VXQA, CurrentDepth, ZAIS_SEL_CURRENT_DEPTH),
+    ZAIS_INT(VXQA, MaxDepth, ZAIS_SEL_MAX_DEPTH),
+    ZAIS_INT(VXQA, MaxMsgLength, ZAIS_SEL_MAX_MSG_LENGTH),
+    ZAIS_INT(VXQA, OpenInputCount, ZAIS_SEL_OPEN_INPUT_COUNT),
+    ZAIS_INT(VXQA, OpenOutputCount, ZAIS_SEL_OPEN_OUTPUT_COUNT),
+    ZAIS_INT(VXQA, DefinitionType, ZAIS_SEL_DEFINITION_TYPE),
+    ZAIS_INT(VXQA, InhibitGet, ZAIS_SEL_INHIBIT_GET),
+    ZAIS_INT(VXQA, InhibitPut, ZAIS_SEL_INHIBIT_PUT),
+    ZAIS_INT(VXQA, EnqueueCount, ZAIS_SEL_ENQUEUE_COUNT),
+    ZAIS_INT(VXQA, DequeueCount, ZAIS_SEL_DEQUEUE_COUNT),
+    ZAIS_TEXT(VXQA, Description, ZAIS_SEL_QUEUE_DESC),
+    ZAIS_TEXT(VXQA, CreationDate, ZAIS_SEL_CREATION_DATE),
+    ZAIS_TEXT(VXQA, CreationTime, ZAIS_SEL_CREATION_TIME),
+    ZAIS_TEXT(VXQA, AlterationDate, ZAIS_SEL_ALTERATION_DATE),
+    ZAIS_TEXT(VXQA, AlterationTime, ZAIS_SEL_ALTERATION_TIME),
+};
+constexpr size_t kQueueAlways = 2;
+
+// The queue manager's record with the one attribute the server adds of its own.
+struct QmgrRecord {
+  VXQMA attrs;
+  int32_t commands;
+};
+constexpr Attr kQmgrAttrs[] = {
+    ZAIS_TEXT(QmgrRecord, attrs.QMgrName, ZAIS_SEL_QMGR_NAME),
+    ZAIS_INT(QmgrRecord, attrs.QueueCount, ZAIS_SEL_QUEUE_COUNT),
+    ZAIS_INT(QmgrRecord, attrs.ConnectionCount, ZAIS_SEL_CONNECTION_COUNT),
+    ZAIS_INT(QmgrRecord, commands, ZAIS_SEL_COMMAND_COUNT),
+    ZAIS_INT(QmgrRecord, attrs.MaxMsgLength, ZAIS_SEL_MAX_MSG_LENGTH),
+    ZAIS_TEXT(QmgrRecord, attrs.CommandQueueName, ZAIS_SEL_COMMAND_QUEUE_NAME),
+    ZAIS_TEXT(QmgrRecord, attrs.CreationDate, ZAIS_SEL_CREATION_DATE),
+    ZAIS_TEXT(QmgrRecord, attrs.CreationTime, ZAIS_SEL_CREATION_TIME),
+};
+constexpr size_t kQmgrAlways = 1;
+#undef ZAIS_INT
+#undef ZAIS_TEXT
 
 struct Args {
   std::string name;
@@ -90,8 +136,8 @@ void addInteger(int32_t bag, int32_t selector, int32_t value) {
 bool inRange(int32_t value, int32_t low, int32_t high) { return value >= low && value <= high; }
 
 // Reads the request's parameters into *args; on a fault sends the failed reply and returns false.
-bool readArgs(int32_t request, unsigned command, const int32_t* attrs, size_t attrCount,
-              Args* args, Replier& replies) {
+bool readArgs(int32_t request, unsigned command, const Attr* attrs, size_t attrCount, Args* args,
+              Replier& replies) {
   int32_t count = 0, cc, rc;
   zaiVXCountItems(request, ZAI_SEL_ALL_USER, &count, &cc, &rc);
   std::vector<int32_t> seen;
@@ -112,7 +158,8 @@ bool readArgs(int32_t request, unsigned command, const int32_t* attrs, size_t at
     seen.push_back(selector);
     char text[VX_DESC_LENGTH + 1];
     if (type == ZAI_ITEM_STRING) {
-      zaiVXInquireString(request, ZAI_SEL_ALL_USER, i, sizeof text, text, &length, &ccsid, &cc, &rc);
+      zaiVXInquireString(request, ZAI_SEL_ALL_USER, i, sizeof text, text, &length, &ccsid, &cc,
+                         &rc);
       size_t limit = selector == ZAIS_SEL_QUEUE_NAME ? VX_NAME_LENGTH : VX_DESC_LENGTH;
       if (cc != ZAI_CC_OK || length > static_cast<int32_t>(limit) ||
           (selector == ZAIS_SEL_QUEUE_NAME && length == 0)) {
@@ -150,7 +197,8 @@ bool readArgs(int32_t request, unsigned command, const int32_t* attrs, size_t at
       case ZAIS_SEL_INHIBIT_GET:
       case ZAIS_SEL_INHIBIT_PUT:
         valid = inRange(value, 0, 1);
-        (selector == ZAIS_SEL_INHIBIT_GET ? args->attrs.InhibitGet : args->attrs.InhibitPut) = value;
+        (selector == ZAIS_SEL_INHIBIT_GET ? args->attrs.InhibitGet : args->attrs.InhibitPut) =
+            value;
         args->fields |= selector == ZAIS_SEL_INHIBIT_GET ? VX_QA_INHIBIT_GET : VX_QA_INHIBIT_PUT;
         break;
       case ZAIS_SEL_PURGE:
@@ -159,7 +207,7 @@ bool readArgs(int32_t request, unsigned command, const int32_t* attrs, size_t at
         break;
       default: {  // an attribute asked for
         valid = false;
-        for (size_t a = 0; a < attrCount; a++) valid = valid || attrs[a] == value;
+        for (size_t a = 0; a < attrCount; a++) valid = valid || attrs[a].selector == value;
         if (!valid) return replies.fail(ZAIS_RC_PARAMETER_VALUE, value);
         args->wanted.push_back(value);
       }
@@ -178,66 +226,37 @@ bool readArgs(int32_t request, unsigned command, const int32_t* attrs, size_t at
 
 // A failure of the queue manager, as the reply's reason, naming the parameter concerned.
 bool failFromQmgr(Replier& replies, int32_t qmgrReason, int32_t selector) {
+  static const int32_t kReasons[][2] = {{VX_RC_UNKNOWN_QUEUE, ZAIS_RC_UNKNOWN_QUEUE},
+                                        {VX_RC_QUEUE_EXISTS, ZAIS_RC_QUEUE_EXISTS},
+                                        {VX_RC_QUEUE_IN_USE, ZAIS_RC_QUEUE_IN_USE},
+                                        {VX_RC_QUEUE_NOT_EMPTY, ZAIS_RC_QUEUE_NOT_EMPTY},
+                                        {VX_RC_QUEUE_TYPE, ZAIS_RC_QUEUE_TYPE},
+                                        {VX_RC_QUEUE_NAME, ZAIS_RC_PARAMETER_VALUE},
+                                        {VX_RC_ATTRIBUTES, ZAIS_RC_PARAMETER_VALUE}};
   int32_t reason = ZAIS_RC_QMGR_ERROR;
-  switch (qmgrReason) {
-    case VX_RC_UNKNOWN_QUEUE: reason = ZAIS_RC_UNKNOWN_QUEUE; break;
-    case VX_RC_QUEUE_EXISTS: reason = ZAIS_RC_QUEUE_EXISTS; break;
-    case VX_RC_QUEUE_IN_USE: reason = ZAIS_RC_QUEUE_IN_USE; break;
-    case VX_RC_QUEUE_NOT_EMPTY: reason = ZAIS_RC_QUEUE_NOT_EMPTY; break;
-    case VX_RC_QUEUE_TYPE: reason = ZAIS_RC_QUEUE_TYPE; break;
-    case VX_RC_QUEUE_NAME: reason = ZAIS_RC_PARAMETER_VALUE; break;
-    case VX_RC_ATTRIBUTES: reason = ZAIS_RC_PARAMETER_VALUE; selector = 0; break;
+  for (const auto& r : kReasons) {
+    if (r[0] == qmgrReason) reason = r[1];
   }
+  // Which attribute was out of range the queue manager does not say.
+  if (qmgrReason == VX_RC_ATTRIBUTES) selector = 0;
   return replies.fail(reason, selector, qmgrReason);
 }
 
-bool wants(const Args& args, int32_t selector, size_t position) {
-  if (args.wanted.empty() || position < kAlwaysGiven) return true;
-  for (int32_t w : args.wanted) {
-    if (w == selector) return true;
-  }
-  return false;
-}
-
-void addQueueAttrs(int32_t bag, const VXQA& q, const Args& args) {
-  for (size_t i = 0; i < std::size(kQueueAttrs); i++) {
-    int32_t s = kQueueAttrs[i];
-    if (!wants(args, s, i)) continue;
-    switch (s) {
-      case ZAIS_SEL_QUEUE_NAME: addString(bag, s, trimmed(q.QueueName, sizeof q.QueueName)); break;
-      case ZAIS_SEL_QUEUE_TYPE: addInteger(bag, s, q.QueueType); break;
-      case ZAIS_SEL_CURRENT_DEPTH: addInteger(bag, s, q.CurrentDepth); break;
-      case ZAIS_SEL_MAX_DEPTH: addInteger(bag, s, q.MaxDepth); break;
-      case ZAIS_SEL_MAX_MSG_LENGTH: addInteger(bag, s, q.MaxMsgLength); break;
-      case ZAIS_SEL_OPEN_INPUT_COUNT: addInteger(bag, s, q.OpenInputCount); break;
-      case ZAIS_SEL_OPEN_OUTPUT_COUNT: addInteger(bag, s, q.OpenOutputCount); break;
-      case ZAIS_SEL_DEFINITION_TYPE: addInteger(bag, s, q.DefinitionType); break;
-      case ZAIS_SEL_INHIBIT_GET: addInteger(bag, s, q.InhibitGet); break;
-      case ZAIS_SEL_INHIBIT_PUT: addInteger(bag, s, q.InhibitPut); break;
-      case ZAIS_SEL_ENQUEUE_COUNT: addInteger(bag, s, q.EnqueueCount); break;
-      case ZAIS_SEL_DEQUEUE_COUNT: addInteger(bag, s, q.DequeueCount); break;
-      case ZAIS_SEL_QUEUE_DESC: addString(bag, s, trimmed(q.Description, sizeof q.Description)); break;
-      case ZAIS_SEL_CREATION_DATE: addString(bag, s, trimmed(q.CreationDate, sizeof q.CreationDate)); break;
-      case ZAIS_SEL_CREATION_TIME: addString(bag, s, trimmed(q.CreationTime, sizeof q.CreationTime)); break;
-      case ZAIS_SEL_ALTERATION_DATE: addString(bag, s, trimmed(q.AlterationDate, sizeof q.AlterationDate)); break;
-      case ZAIS_SEL_ALTERATION_TIME: addString(bag, s, trimmed(q.AlterationTime, sizeof q.AlterationTime)); break;
-    }
-  }
-}
-
-void addQmgrAttrs(int32_t bag, const VXQMA& m, int64_t served, const Args& args) {
-  for (size_t i = 0; i < std::size(kQmgrAttrs); i++) {
-    int32_t s = kQmgrAttrs[i];
-    if (!wants(args, s, i == 0 ? 0 : kAlwaysGiven)) continue;
-    switch (s) {
-      case ZAIS_SEL_QMGR_NAME: addString(bag, s, trimmed(m.QMgrName, sizeof m.QMgrName)); break;
-      case ZAIS_SEL_QUEUE_COUNT: addInteger(bag, s, m.QueueCount); break;
-      case ZAIS_SEL_CONNECTION_COUNT: addInteger(bag, s, m.ConnectionCount); break;
-      case ZAIS_SEL_COMMAND_COUNT: addInteger(bag, s, static_cast<int32_t>(served + 1)); break;
-      case ZAIS_SEL_MAX_MSG_LENGTH: addInteger(bag, s, m.MaxMsgLength); break;
-      case ZAIS_SEL_COMMAND_QUEUE_NAME: addString(bag, s, trimmed(m.CommandQueueName, sizeof m.CommandQueueName)); break;
-      case ZAIS_SEL_CREATION_DATE: addString(bag, s, trimmed(m.CreationDate, sizeof m.CreationDate)); break;
-      case ZAIS_SEL_CREATION_TIME: addString(bag, s, trimmed(m.CreationTime, sizeof m.CreationTime)); break;
+// Adds the attributes asked for (all when none was) from a record of the queue manager.
+void addAttrs(int32_t bag, const void* record, const Attr* attrs, size_t count, size_t always,
+              const Args& args) {
+  const char* base = static_cast<const char*>(record);
+  for (size_t i = 0; i < count; i++) {
+    const Attr& a = attrs[i];
+    bool wanted = args.wanted.empty() || i < always;
+    for (int32_t w : args.wanted) wanted = wanted || w == a.selector;
+    if (!wanted) continue;
+    if (a.length > 0) {
+      addString(bag, a.selector, trimmed(base + a.offset, a.length));
+    } else {
+      int32_t value;
+      std::memcpy(&value, base + a.offset, sizeof value);
+      addInteger(bag, a.selector, value);
     }
   }
 }
@@ -264,7 +283,8 @@ bool matchingQueues(int32_t hconn, const Args& args, std::vector<VXQA>* queues, 
     VXQA q = VXQA_DEFAULT;
     vxicInquireQueue(hconn, name.c_str(), &q, &cc, &rc);
     // A queue deleted since the list was taken is passed over.
-    if (cc == VX_CC_OK && (!args.hasType || q.QueueType == args.attrs.QueueType)) queues->push_back(q);
+    if (cc == VX_CC_OK && (!args.hasType || q.QueueType == args.attrs.QueueType))
+      queues->push_back(q);
   }
   return true;
 }
@@ -297,8 +317,8 @@ void runCommand(int32_t hconn, int32_t command, int32_t request, int64_t served,
   static const struct {
     int32_t command;
     unsigned bit;
-  } kCommands[] = {{ZAIS_CMD_CREATE_QUEUE, kCreate}, {ZAIS_CMD_CHANGE_QUEUE, kChange},
-                   {ZAIS_CMD_DELETE_QUEUE, kDelete}, {ZAIS_CMD_CLEAR_QUEUE, kClear},
+  } kCommands[] = {{ZAIS_CMD_CREATE_QUEUE, kCreate},   {ZAIS_CMD_CHANGE_QUEUE, kChange},
+                   {ZAIS_CMD_DELETE_QUEUE, kDelete},   {ZAIS_CMD_CLEAR_QUEUE, kClear},
                    {ZAIS_CMD_INQUIRE_QUEUE, kInquire}, {ZAIS_CMD_INQUIRE_QUEUE_NAMES, kNames},
                    {ZAIS_CMD_INQUIRE_QMGR, kQmgr}};
   unsigned bit = 0;
@@ -336,13 +356,13 @@ void runCommand(int32_t hconn, int32_t command, int32_t request, int64_t served,
       vxicClearQueue(hconn, args.name.c_str(), nullptr, &cc, &rc);
       return done(cc, rc, replies);
     case kQmgr: {
-      VXQMA m = VXQMA_DEFAULT;
-      vxicInquireQMgr(hconn, &m, &cc, &rc);
+      QmgrRecord m{VXQMA_DEFAULT, static_cast<int32_t>(served + 1)};
+      vxicInquireQMgr(hconn, &m.attrs, &cc, &rc);
       if (cc != VX_CC_OK) {
         failFromQmgr(replies, rc, 0);
         return;
       }
-      addQmgrAttrs(replies.next(), m, served, args);
+      addAttrs(replies.next(), &m, kQmgrAttrs, std::size(kQmgrAttrs), kQmgrAlways, args);
       return replies.send(ZAI_CC_OK, ZAI_RC_NONE, true);
     }
   }
@@ -351,7 +371,8 @@ void runCommand(int32_t hconn, int32_t command, int32_t request, int64_t served,
   if (bit == kNames) {
     // One string list: the names blank-padded to the longest, as list elements share a length.
     size_t longest = 0;
-    for (const VXQA& q : queues) longest = std::max(longest, trimmed(q.QueueName, sizeof q.QueueName).size());
+    for (const VXQA& q : queues)
+      longest = std::max(longest, trimmed(q.QueueName, sizeof q.QueueName).size());
     int32_t bag = replies.next();
     for (const VXQA& q : queues) {
       std::string name = trimmed(q.QueueName, sizeof q.QueueName);
@@ -364,7 +385,7 @@ void runCommand(int32_t hconn, int32_t command, int32_t request, int64_t served,
     return;
   }
   for (size_t i = 0; i < queues.size(); i++) {
-    addQueueAttrs(replies.next(), queues[i], args);
+    addAttrs(replies.next(), &queues[i], kQueueAttrs, std::size(kQueueAttrs), kQueueAlways, args);
     replies.send(ZAI_CC_OK, ZAI_RC_NONE, i + 1 == queues.size());
   }
 }

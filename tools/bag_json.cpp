@@ -88,8 +88,7 @@ bool item(int32_t bag, int32_t i, json* p, Codes* c, int depth) {
       bool filter = type == ZAI_ITEM_STRING_FILTER;
       auto inquire = [&](int32_t n, char* buffer, int32_t* length, Codes* k) {
         if (filter) {
-          zaiVXInquireStringFilter(bag, all, i, n, buffer, length, &ccsid, &op, &k->cc,
-                                   &k->rc);
+          zaiVXInquireStringFilter(bag, all, i, n, buffer, length, &ccsid, &op, &k->cc, &k->rc);
         } else {
           zaiVXInquireString(bag, all, i, n, buffer, length, &ccsid, &k->cc, &k->rc);
         }
@@ -166,7 +165,8 @@ bool bagToJson(int32_t bag, nlohmann::json* out, std::string* error) {
   std::string where;
   json parameters;
   if (!items(bag, &parameters, &c, &where, 0)) {
-    *error = where + ": completion code " + std::to_string(c.cc) + ", reason " + std::to_string(c.rc);
+    *error =
+        where + ": completion code " + std::to_string(c.cc) + ", reason " + std::to_string(c.rc);
     return false;
   }
   *out = json{{"header", std::move(header)}, {"parameters", std::move(parameters)}};

@@ -3,9 +3,8 @@
 #ifndef ZAI_TOOLS_BAG_JSON_H
 #define ZAI_TOOLS_BAG_JSON_H
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 
 namespace zaitool {

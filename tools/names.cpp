@@ -80,7 +80,8 @@ struct ReasonEntry {
   const char* name;
 };
 
-#define ZAI_REASON(r) {r, #r}
+#define ZAI_REASON(r) \
+  { r, #r }
 constexpr ReasonEntry kReasons[] = {
     ZAI_REASON(ZAI_RC_NONE),
     ZAI_REASON(ZAI_RC_BUFFER_ADDRESS),
@@ -249,10 +250,14 @@ const char* reasonName(int32_t reason) {
 
 const char* completionName(int32_t compcode) {
   switch (compcode) {
-    case ZAI_CC_OK: return "ok";
-    case ZAI_CC_WARNING: return "warning";
-    case ZAI_CC_FAILED: return "failed";
-    default: return nullptr;
+    case ZAI_CC_OK:
+      return "ok";
+    case ZAI_CC_WARNING:
+      return "warning";
+    case ZAI_CC_FAILED:
+      return "failed";
+    default:
+      return nullptr;
   }
 }
 

@@ -26,11 +26,16 @@ struct TypeName {
   const char* name;
 };
 constexpr TypeName kTypes[] = {
-    {kInteger, "integer"},        {kString, "string"},
-    {kIntegerList, "integer-list"}, {kStringList, "string-list"},
-    {kByteString, "byte-string"},   {kIntegerFilter, "integer-filter"},
-    {kStringFilter, "string-filter"}, {kByteStringFilter, "byte-string-filter"},
-    {kGroup, "group"},              {kInteger64, "integer64"},
+    {kInteger, "integer"},
+    {kString, "string"},
+    {kIntegerList, "integer-list"},
+    {kStringList, "string-list"},
+    {kByteString, "byte-string"},
+    {kIntegerFilter, "integer-filter"},
+    {kStringFilter, "string-filter"},
+    {kByteStringFilter, "byte-string-filter"},
+    {kGroup, "group"},
+    {kInteger64, "integer64"},
     {kInteger64List, "integer64-list"},
 };
 
@@ -81,7 +86,7 @@ class Decoder {
     }
     if (h[1] != 36) return fail("header length " + std::to_string(h[1]) + ", not 36");
     if (h[8] < 0) return fail("negative parameter count");
-    (*out)["header"] = {{"type", h[0]},   {"version", h[2]},  {"command", h[3]},
+    (*out)["header"] = {{"type", h[0]},         {"version", h[2]}, {"command", h[3]},
                         {"msgSeqNumber", h[4]}, {"control", h[5]}, {"compCode", h[6]},
                         {"reason", h[7]}};
     json parameters = json::array();
@@ -99,7 +104,8 @@ class Decoder {
   }
 
   bool list(int32_t count, json* out, int depth) {
-    if (depth > kMaxDepth) return fail("groups nested more than " + std::to_string(kMaxDepth) + " deep");
+    if (depth > kMaxDepth)
+      return fail("groups nested more than " + std::to_string(kMaxDepth) + " deep");
     for (int32_t i = 0; i < count; i++) {
       json p;
       if (!parameter(&p, depth)) return false;
@@ -139,7 +145,8 @@ class Decoder {
 
   bool data(int32_t n, int64_t end, std::string_view* out) {
     if (n < 0) return fail("negative length");
-    if (static_cast<int64_t>(in_.offset() - at_) + n > end) return fail("data longer than its structure");
+    if (static_cast<int64_t>(in_.offset() - at_) + n > end)
+      return fail("data longer than its structure");
     return in_.takeBytes(static_cast<size_t>(n), out) || fail("data cut short");
   }
 
@@ -186,7 +193,8 @@ class Decoder {
         *needed = 24 + static_cast<int64_t>(b);
         return true;
       case kByteStringFilter:
-        if (!field(&a, "operator") || !field(&b, "length") || !data(b, length, &bytes)) return false;
+        if (!field(&a, "operator") || !field(&b, "length") || !data(b, length, &bytes))
+          return false;
         (*p)["operator"] = a;
         (*p)["hex"] = toHex(bytes);
         *needed = 20 + static_cast<int64_t>(b);
@@ -211,7 +219,8 @@ class Decoder {
         return true;
       }
       case kStringList: {
-        if (!field(&a, "ccsid") || !field(&b, "count") || !field(&c, "element length")) return false;
+        if (!field(&a, "ccsid") || !field(&b, "count") || !field(&c, "element length"))
+          return false;
         if (b < 0 || c < 0 || 24 + static_cast<int64_t>(b) * c > length) {
           return fail("list elements do not fit their structure");
         }
@@ -219,7 +228,8 @@ class Decoder {
         for (int32_t i = 0; i < b; i++) {
           in_.takeBytes(static_cast<size_t>(c), &bytes);
           size_t used = bytes.find_last_not_of('\0');
-          values.push_back(textToJson(bytes.substr(0, used == std::string_view::npos ? 0 : used + 1)));
+          values.push_back(
+              textToJson(bytes.substr(0, used == std::string_view::npos ? 0 : used + 1)));
         }
         (*p)["ccsid"] = a;
         (*p)["elementLength"] = c;
@@ -253,8 +263,8 @@ class Encoder {
     if (header == nullptr) return false;
     if (!header->is_object()) return fail("header", "not an object");
     int32_t h[9] = {1, 36, 1, 0, 1, 1, 0, 0, 0};
-    static const char* const kFields[] = {"type", "version", "command", "msgSeqNumber", "control",
-                                          "compCode", "reason"};
+    static const char* const kFields[] = {"type",    "version",  "command", "msgSeqNumber",
+                                          "control", "compCode", "reason"};
     static const int kSlots[] = {0, 2, 3, 4, 5, 6, 7};
     for (int i = 0; i < 7; i++) {
       if (!int32At(*header, kFields[i], "header", &h[kSlots[i]], header->contains(kFields[i]))) {
@@ -365,9 +375,9 @@ class Encoder {
         code == kStringFilter || code == kByteStringFilter) {
       version_ = 3;
     }
-    static const char* const kKnown[] = {"type", "selector", "name", "value", "values", "hex",
-                                         "ccsid", "operator", "elementLength", "length",
-                                         "parameters"};
+    static const char* const kKnown[] = {"type",          "selector", "name",      "value",
+                                         "values",        "hex",      "ccsid",     "operator",
+                                         "elementLength", "length",   "parameters"};
     for (auto it = p.begin(); it != p.end(); ++it) {
       bool known = false;
       for (const char* k : kKnown) known = known || it.key() == k;
@@ -391,7 +401,8 @@ class Encoder {
     if (p.contains("length")) {
       if (!int32At(p, "length", path, &length)) return false;
       if (length < static_cast<int32_t>(natural) || length % 4 != 0) {
-        return fail(path + ".length", "below " + std::to_string(natural) + " or not a multiple of 4");
+        return fail(path + ".length",
+                    "below " + std::to_string(natural) + " or not a multiple of 4");
       }
     }
     if (out_.size() - start > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
@@ -424,7 +435,8 @@ class Encoder {
         put32(b);
         return true;
       case kString:
-        if (!int32At(p, "ccsid", path, &a, false) || !textAt(p, "value", path, &bytes)) return false;
+        if (!int32At(p, "ccsid", path, &a, false) || !textAt(p, "value", path, &bytes))
+          return false;
         put32(a);
         put32(static_cast<int32_t>(bytes.size()));
         out_ += bytes;
@@ -476,12 +488,14 @@ class Encoder {
         size_t longest = 0;
         for (size_t i = 0; i < values->size(); i++) {
           if (!textFromJson((*values)[i], &elements[i])) {
-            return fail(path + ".values[" + std::to_string(i) + "]", "not a string or {\"hex\": ...}");
+            return fail(path + ".values[" + std::to_string(i) + "]",
+                        "not a string or {\"hex\": ...}");
           }
           longest = std::max(longest, elements[i].size());
         }
         int32_t width = static_cast<int32_t>(longest);
-        if (!int32At(p, "ccsid", path, &a, false) || !int32At(p, "elementLength", path, &width, false)) {
+        if (!int32At(p, "ccsid", path, &a, false) ||
+            !int32At(p, "elementLength", path, &width, false)) {
           return false;
         }
         if (width < 0 || static_cast<size_t>(width) < longest) {

@@ -15,7 +15,6 @@
 #define ZAI_TOOLS_PCF_JSON_H
 
 #include <nlohmann/json.hpp>
-
 #include <string>
 #include <string_view>
 #include <vector>

@@ -108,17 +108,22 @@ TEST(PcfJsonTest, WithoutAVersionTheLowestThatTheParametersNeed) {
       {R"([{"type": "byte-string", "selector": 6001, "hex": "01"}])", 2},
       {R"([{"type": "integer64", "selector": 1, "value": 1}])", 3},
       {R"([{"type": "group", "selector": 8001, "parameters": [
-          {"type": "byte-string", "selector": 6001, "hex": "01"}]}])", 3},
+          {"type": "byte-string", "selector": 6001, "hex": "01"}]}])",
+       3},
       {R"([{"type": "group", "selector": 8001, "parameters": []},
-           {"type": "byte-string", "selector": 6001, "hex": "01"}])", 3},
+           {"type": "byte-string", "selector": 6001, "hex": "01"}])",
+       3},
   };
   for (const Case& c : cases) {
-    std::string bytes = encoded(json{{"header", json::object()}, {"parameters", json::parse(c.parameters)}});
+    std::string bytes =
+        encoded(json{{"header", json::object()}, {"parameters", json::parse(c.parameters)}});
     EXPECT_EQ(at(bytes, 8), c.version) << c.parameters;
   }
   // A version given is written as given.
   EXPECT_EQ(at(encoded(json::parse(R"({"header": {"version": 1}, "parameters": [
-                {"type": "integer64", "selector": 1, "value": 1}]})")), 8), 1);
+                {"type": "integer64", "selector": 1, "value": 1}]})")),
+               8),
+            1);
 }
 
 TEST(PcfJsonTest, DecodeRefusesWhatIsNotThereWithItsOffset) {
@@ -165,7 +170,8 @@ TEST(PcfJsonTest, EncodeNamesThePathOfAFault) {
       {R"({"parameters": []})", "header: no \"header\""},
       {R"({"header": {"command": "x"}, "parameters": []})", "header.command: not an integer"},
       {R"({"header": 1, "parameters": []})", "header: not an object"},
-      {R"({"header": {"reason": 2147483648}, "parameters": []})", "header.reason: out of the 32-bit range"},
+      {R"({"header": {"reason": 2147483648}, "parameters": []})",
+       "header.reason: out of the 32-bit range"},
       {R"({"header": {}})", "parameters: no \"parameters\""},
       {R"({"header": {}, "parameters": [{"type": "real", "selector": 1}]})",
        "parameters[0].type: unknown parameter type"},

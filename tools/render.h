@@ -3,9 +3,8 @@
 #ifndef ZAI_TOOLS_RENDER_H
 #define ZAI_TOOLS_RENDER_H
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
 

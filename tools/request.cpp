@@ -20,8 +20,7 @@ bool parseHexBytes(const std::string& text, std::string* bytes) {
   return true;
 }
 
-bool parseAttributes(const std::string& text, std::vector<int32_t>* attributes,
-                     std::string* bad) {
+bool parseAttributes(const std::string& text, std::vector<int32_t>* attributes, std::string* bad) {
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find(',', start);
@@ -164,7 +163,8 @@ bool parseRequest(const std::vector<std::string>& words, bool allowPut, Request*
   // Create and change take a queue type; a local queue unless told otherwise.
   if (request->command == ZAIS_CMD_CREATE_QUEUE || request->command == ZAIS_CMD_CHANGE_QUEUE) {
     bool typed = false;
-    for (const Parameter& p : request->parameters) typed = typed || p.selector == ZAIS_SEL_QUEUE_TYPE;
+    for (const Parameter& p : request->parameters)
+      typed = typed || p.selector == ZAIS_SEL_QUEUE_TYPE;
     if (!typed) {
       Parameter type;
       type.selector = ZAIS_SEL_QUEUE_TYPE;

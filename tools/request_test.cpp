@@ -23,8 +23,8 @@ std::string refused(std::vector<std::string> words, bool allowPut = false) {
 }
 
 TEST(RequestTest, CommandsAndParametersByName) {
-  Request r = parsed({"inquire-queue", "name=APP.IN", "max-depth=5000", "type=local",
-                      "description=Orders in"});
+  Request r = parsed(
+      {"inquire-queue", "name=APP.IN", "max-depth=5000", "type=local", "description=Orders in"});
   EXPECT_EQ(r.command, ZAIS_CMD_INQUIRE_QUEUE);
   ASSERT_EQ(r.parameters.size(), 4u);
   EXPECT_EQ(r.parameters[0].selector, ZAIS_SEL_QUEUE_NAME);
@@ -90,11 +90,13 @@ TEST(RequestTest, EachFaultNamesTheWordAtFault) {
       {{"create-queue", "max-depth=5k"}, "'max-depth=5k': not an integer"},
       {{"create-queue", "max-depth=2147483648"}, "'max-depth=2147483648': not an integer"},
       {{"create-queue", "type=remote"}, "'type=remote': not an integer"},
-      {{"13", "5000=x"}, "'5000=x': selector 5000 is in no range (integers 1-2000, strings "
-                         "2001-4000, bytes 6001-8000)"},
+      {{"13", "5000=x"},
+       "'5000=x': selector 5000 is in no range (integers 1-2000, strings "
+       "2001-4000, bytes 6001-8000)"},
       {{"13", "7006=abc"}, "'7006=abc': not hex digits, two per byte"},
       {{"13", "7006=zz"}, "'7006=zz': not hex digits, two per byte"},
-      {{"inquire-queue", "attrs=current-depth,,3"}, "'attrs=current-depth,,3': unknown attribute ''"},
+      {{"inquire-queue", "attrs=current-depth,,3"},
+       "'attrs=current-depth,,3': unknown attribute ''"},
       {{"inquire-queue", "attrs=depth"}, "'attrs=depth': unknown attribute 'depth'"},
       {{"put", "name=A"}, "unknown command 'put'"},
   };
@@ -110,7 +112,8 @@ TEST(RequestTest, PutInScripts) {
   EXPECT_EQ(parsed({"put", "name=Q"}, true).count, 1);
   EXPECT_EQ(refused({"put", "text=x"}, true), "put: no queue name (name=QUEUE)");
   EXPECT_EQ(refused({"put", "name=Q", "count=0"}, true), "'count=0': not a count of 1 or more");
-  EXPECT_EQ(refused({"put", "name=Q", "depth=1"}, true), "'depth=1': put takes name, text and count");
+  EXPECT_EQ(refused({"put", "name=Q", "depth=1"}, true),
+            "'depth=1': put takes name, text and count");
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ std::vector<std::string> split(std::string_view line) {
 
 TEST(ScriptTest, WordsQuotesAndComments) {
   using W = std::vector<std::string>;
-  EXPECT_EQ(split("  create-queue\tname=A   max-depth=5\r"), (W{"create-queue", "name=A", "max-depth=5"}));
+  EXPECT_EQ(split("  create-queue\tname=A   max-depth=5\r"),
+            (W{"create-queue", "name=A", "max-depth=5"}));
   EXPECT_EQ(split("change-queue description=\"Orders # in\" name=A"),
             (W{"change-queue", "description=Orders # in", "name=A"}));
   EXPECT_EQ(split(R"(x d="say \"hi\" \\ ok")"), (W{"x", R"(d=say "hi" \ ok)"}));

@@ -124,14 +124,17 @@ bool Session::execute(const Request& request, int32_t wait, json* result, std::s
     }
     replies.push_back(std::move(message));
   }
-  *result = json{{"command", request.command}, {"compCode", cc}, {"reason", rc},
+  *result = json{{"command", request.command},
+                 {"compCode", cc},
+                 {"reason", rc},
                  {"replies", std::move(replies)}};
   return true;
 }
 
 bool Session::put(const Request& request, json* result) {
   VXOD od = VXOD_DEFAULT;
-  std::memcpy(od.ObjectName, request.queue.data(), std::min(request.queue.size(), sizeof od.ObjectName));
+  std::memcpy(od.ObjectName, request.queue.data(),
+              std::min(request.queue.size(), sizeof od.ObjectName));
   int32_t hobj = VX_HO_UNUSABLE, cc, rc, put = 0;
   VXOPEN(hconn_, &od, VX_OO_OUTPUT, &hobj, &cc, &rc);
   while (cc == VX_CC_OK && put < request.count) {

@@ -86,9 +86,11 @@ TEST_F(ZaiCliTest, ExecByNumberJsonAndQueueManagerName) {
   EXPECT_EQ(reply["header"]["type"], 2);
   EXPECT_EQ(reply["header"]["control"], 1);
   ASSERT_EQ(reply["parameters"].size(), 2u);
-  EXPECT_EQ(reply["parameters"][0],
-            (json{{"selector", 2015}, {"name", "qmgr-name"}, {"type", "string"}, {"ccsid", 0},
-                  {"value", "QM.ONE"}}));
+  EXPECT_EQ(reply["parameters"][0], (json{{"selector", 2015},
+                                          {"name", "qmgr-name"},
+                                          {"type", "string"},
+                                          {"ccsid", 0},
+                                          {"value", "QM.ONE"}}));
   EXPECT_EQ(reply["parameters"][1]["name"], "queue-count");
 }
 
@@ -111,7 +113,8 @@ TEST_F(ZaiCliTest, UsageErrorsSayInOneLineWhatAndWhere) {
     const char* args;
     const char* err;
   } cases[] = {
-      {"exec create-queue name=A max-dept=5", "zai exec: 'max-dept=5': unknown parameter 'max-dept'\n"},
+      {"exec create-queue name=A max-dept=5",
+       "zai exec: 'max-dept=5': unknown parameter 'max-dept'\n"},
       {"exec frob", "zai exec: unknown command 'frob'\n"},
       {"exec put name=A", "zai exec: unknown command 'put'\n"},
       {"exec --qmgr 'A*B' inquire-qmgr",
@@ -139,10 +142,12 @@ TEST_F(ZaiCliTest, TheExampleScriptRunsToItsEnd) {
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_EQ(r.err, "");
   // Three messages counted, the failing command shown, the deleted queue gone.
-  EXPECT_NE(r.out.find("  current-depth (3)          integer       3\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("> try delete-queue name=APP.ORDERS.OUT\n"
-                       "  reply 1 of 1: failed: completion code 2, reason 4008 ZAIS_RC_UNKNOWN_QUEUE\n"),
-            std::string::npos)
+  EXPECT_NE(r.out.find("  current-depth (3)          integer       3\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(
+      r.out.find("> try delete-queue name=APP.ORDERS.OUT\n"
+                 "  reply 1 of 1: failed: completion code 2, reason 4008 ZAIS_RC_UNKNOWN_QUEUE\n"),
+      std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("> put name=APP.ORDERS.IN text=\"order 1\" count=3\n  ok: 3 messages put\n"),
             std::string::npos)
@@ -226,9 +231,12 @@ TEST_F(ZaiCliTest, DecodeThenEncodeGivesTheSameBytes) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
             "header type 1, version 3, command 13 (inquire-queue), message 1, control 1: ok");
-  EXPECT_NE(r.out.find("  1002                       integer       3\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("  8001                       group\n    1                          integer       7\n"),
-            std::string::npos)
+  EXPECT_NE(r.out.find("  1002                       integer       3\n"), std::string::npos)
+      << r.out;
+  EXPECT_NE(
+      r.out.find(
+          "  8001                       group\n    1                          integer       7\n"),
+      std::string::npos)
       << r.out;
 }
 

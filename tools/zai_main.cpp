@@ -8,7 +8,6 @@
 //
 // Exit status: 0 when everything completed, 1 for a warning, 2 for a failure or an error.
 #include <CLI/CLI.hpp>
-
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -88,7 +87,8 @@ int runScript(const RunOptions& o, const std::string& file) {
   for (const zaitool::ScriptLine& line : lines) {
     const std::string where = file + ":" + std::to_string(line.number);
     json result;
-    if (!session.run(line.request, o.wait, &result, &error)) return complain("script", where + ": " + error);
+    if (!session.run(line.request, o.wait, &result, &error))
+      return complain("script", where + ": " + error);
     int lineStatus = exitStatus(result);
     if (o.json) {
       result["line"] = line.number;
@@ -162,8 +162,8 @@ int runEncode(const std::string& file, const std::string& output) {
   zaiVXBufferToBag(ZAI_NO_BAG, static_cast<int32_t>(bytes.size()), bytes.data(), bag, &cc, &rc);
   zaiVXDeleteBag(&bag, &dc, &dr);
   if (cc == ZAI_CC_OK) return 0;
-  complain("encode", output + ": written, but the library does not read it: " +
-                         zaitool::outcomeText(cc, rc));
+  complain("encode",
+           output + ": written, but the library does not read it: " + zaitool::outcomeText(cc, rc));
   return 1;
 }
 
@@ -194,7 +194,8 @@ int main(int argc, char** argv) {
   decode->add_option("file", file, "the message, or - for standard input")->required();
   CLI::App* encode = app.add_subcommand("encode", "write a PCF message from its JSON");
   encode->add_option("file", file, "the JSON, or - for standard input")->required();
-  encode->add_option("-o,--output", output, "the message file, or - for standard output")->required();
+  encode->add_option("-o,--output", output, "the message file, or - for standard output")
+      ->required();
 
   try {
     app.parse(argc, argv);

@@ -68,19 +68,19 @@ extern "C" {
 #define ZAIS_DT_TEMPORARY 2 /* made by opening a model queue */
 
 /* Reasons of failed replies. */
-#define ZAIS_RC_UNKNOWN_COMMAND 4001    /* no such command */
-#define ZAIS_RC_MESSAGE_NOT_VALID 4002  /* the message is not a PCF command */
-#define ZAIS_RC_PARAMETER_MISSING 4003  /* ZAIS_SEL_ERROR_SELECTOR names it */
-#define ZAIS_RC_PARAMETER_TYPE 4004     /* a parameter of another item type */
-#define ZAIS_RC_PARAMETER_UNKNOWN 4005  /* a parameter this command does not take */
-#define ZAIS_RC_PARAMETER_VALUE 4006    /* a value out of range, or an unknown attribute */
+#define ZAIS_RC_UNKNOWN_COMMAND 4001   /* no such command */
+#define ZAIS_RC_MESSAGE_NOT_VALID 4002 /* the message is not a PCF command */
+#define ZAIS_RC_PARAMETER_MISSING 4003 /* ZAIS_SEL_ERROR_SELECTOR names it */
+#define ZAIS_RC_PARAMETER_TYPE 4004    /* a parameter of another item type */
+#define ZAIS_RC_PARAMETER_UNKNOWN 4005 /* a parameter this command does not take */
+#define ZAIS_RC_PARAMETER_VALUE 4006   /* a value out of range, or an unknown attribute */
 #define ZAIS_RC_PARAMETER_REPEATED 4007
-#define ZAIS_RC_UNKNOWN_QUEUE 4008      /* no queue of that name (or matching the pattern) */
+#define ZAIS_RC_UNKNOWN_QUEUE 4008 /* no queue of that name (or matching the pattern) */
 #define ZAIS_RC_QUEUE_EXISTS 4009
-#define ZAIS_RC_QUEUE_IN_USE 4010       /* the queue is open */
-#define ZAIS_RC_QUEUE_NOT_EMPTY 4011    /* delete without ZAIS_SEL_PURGE of a queue with messages */
-#define ZAIS_RC_QUEUE_TYPE 4012         /* the command does not apply to this kind of queue */
-#define ZAIS_RC_QMGR_ERROR 4013         /* ZAIS_SEL_ERROR_REASON holds the queue manager's reason */
+#define ZAIS_RC_QUEUE_IN_USE 4010    /* the queue is open */
+#define ZAIS_RC_QUEUE_NOT_EMPTY 4011 /* delete without ZAIS_SEL_PURGE of a queue with messages */
+#define ZAIS_RC_QUEUE_TYPE 4012      /* the command does not apply to this kind of queue */
+#define ZAIS_RC_QMGR_ERROR 4013      /* ZAIS_SEL_ERROR_REASON holds the queue manager's reason */
 
 /* Reasons of zaiServerStart and zaiServerStop (besides those of the messaging layer). */
 #define ZAIS_RC_SERVER_HANDLE 4101 /* null or already stopped server */
