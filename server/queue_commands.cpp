@@ -161,8 +161,11 @@ bool readArgs(int32_t request, unsigned command, const Attr* attrs, size_t attrC
       zaiVXInquireString(request, ZAI_SEL_ALL_USER, i, sizeof text, text, &length, &ccsid, &cc,
                          &rc);
       size_t limit = selector == ZAIS_SEL_QUEUE_NAME ? VX_NAME_LENGTH : VX_DESC_LENGTH;
-      if (cc != ZAI_CC_OK || length > static_cast<int32_t>(limit) ||
-          (selector == ZAIS_SEL_QUEUE_NAME && length == 0)) {
+      // A name must not end early at a null byte: the queue manager would take another queue.
+      bool badName =
+          selector == ZAIS_SEL_QUEUE_NAME &&
+          (length == 0 || std::memchr(text, '\0', static_cast<size_t>(length)) != nullptr);
+      if (cc != ZAI_CC_OK || length > static_cast<int32_t>(limit) || badName) {
         return replies.fail(ZAIS_RC_PARAMETER_VALUE, selector);
       }
     } else {
