@@ -8,6 +8,7 @@
 //
 // Exit status: 0 when everything completed, 1 for a warning, 2 for a failure or an error.
 #include <CLI/CLI.hpp>
+#include <climits>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -113,6 +114,9 @@ int runScript(const RunOptions& o, const std::string& file) {
 int runDecode(bool asJson, const std::string& file) {
   std::string bytes, error;
   if (!readInput(file, &bytes)) return complain("decode", file + ": cannot be read");
+  if (bytes.size() > static_cast<size_t>(INT32_MAX)) {
+    return complain("decode", file + ": longer than a message can be");
+  }
   int32_t bag = ZAI_NO_BAG, cc, rc;
   zaiVXCreateBag(ZAI_OPT_NONE, &bag, &cc, &rc);
   zaiVXBufferToBag(ZAI_NO_BAG, static_cast<int32_t>(bytes.size()), bytes.data(), bag, &cc, &rc);
