@@ -79,7 +79,8 @@ void rawPutGet(benchmark::State& state, const char* queueName, int32_t length) {
     VXGET(q.hconn, q.input, &gmd, &gmo, length, buffer.data(), &got, &cc, &rc);
     if (cc != 0) state.SkipWithError("raw get failed");
   }
-  state.counters["msgs_per_s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["msgs_per_s"] =
+      benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["bytes"] = length;
 }
 
@@ -108,7 +109,8 @@ void BM_PutGetBag30(benchmark::State& state) {
     zaiVXGetBag(q.hconn, q.input, &gmd, &gmo, in, &cc, &rc);
     if (cc != 0) state.SkipWithError("bag get failed");
   }
-  state.counters["msgs_per_s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["msgs_per_s"] =
+      benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["bytes"] = bagMessageLength(out);
   zaiVXDeleteBag(&out, &cc, &rc);
   zaiVXDeleteBag(&in, &cc, &rc);

@@ -1,177 +1,209 @@
-// Executes per second of a command answered by one reply, against an answering thread on the same
-// queue manager, side by side with a raw request and reply of the same sizes through VXPUT and
-// VXGET against the same thread. The execute opens the command queue and a temporary reply queue
-// for every call, as a caller passing 0 for both queues asks it to.
+// zaiVXExecute against the command server, side by side with a raw request and reply of the same
+// sizes through VXPUT and VXGET against an echoing thread; and inquiries answered by 100 and
+// 10,000 replies, whose cost per reply the counter "reply" gives.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <string>
 #include <thread>
-#include <vector>
 
 #include "vxic.h"
 #include "zai.h"
+#include "zai_server.h"
 
 namespace {
 
-constexpr int32_t kCommand = 13;  // inquire queues: one required string, 2016
+struct Codes {
+  int32_t cc = 0;
+  int32_t rc = 0;
+};
 
-void setName(char* area, const char* name) {
-  std::memset(area, 0, VX_NAME_LENGTH);
-  std::memcpy(area, name, std::strlen(name));
+int32_t open(int32_t hconn, const std::string& name, int32_t options) {
+  VXOD od = VXOD_DEFAULT;
+  std::memcpy(od.ObjectName, name.data(), name.size());
+  int32_t hobj = VX_HO_UNUSABLE;
+  Codes c;
+  VXOPEN(hconn, &od, options, &hobj, &c.cc, &c.rc);
+  return hobj;
 }
 
-// One reply of 36 bytes: header type 2, control 1.
-std::vector<unsigned char> replyMessage() {
-  std::vector<unsigned char> m(36, 0);
-  const int32_t fields[] = {2, 36, 1, kCommand, 1, 1, 0, 0, 0};
-  std::memcpy(m.data(), fields, sizeof fields);
-  return m;
+void define(int32_t hconn, const std::string& name) {
+  VXQA qa = VXQA_DEFAULT;
+  std::memcpy(qa.QueueName, name.data(), name.size());
+  Codes c;
+  vxicDefineQueue(hconn, &qa, 0, &c.cc, &c.rc);
 }
 
-// Answers every message on the command queue with one reply to its reply-to queue, correlated
-// to its message identifier, until its input handle is closed.
-class Answerer {
+// A queue manager of its own with the command server running, and `queues` queues named
+// BENCH.Q.<n>.
+class Server {
  public:
-  explicit Answerer(const char* qmgr) {
-    int32_t cc = 0, rc = 0;
-    VXCONN(qmgr, &hconn_, &cc, &rc);
-    VXOD od = VXOD_DEFAULT;
-    setName(od.ObjectName, VX_COMMAND_QUEUE_NAME);
-    VXOPEN(hconn_, &od, VX_OO_INPUT_SHARED, &input_, &cc, &rc);
-    thread_ = std::thread([this] { run(); });
+  Server(const std::string& qmgr, int queues) {
+    Codes c;
+    VXCONN(qmgr.c_str(), &hconn_, &c.cc, &c.rc);
+    for (int i = 0; i < queues; i++) define(hconn_, "BENCH.Q." + std::to_string(i));
+    zaiServerStart(hconn_, &server_, &c.cc, &c.rc);
   }
-  ~Answerer() {
-    int32_t cc = 0, rc = 0;
-    int32_t input = input_;
-    VXCLOSE(hconn_, &input, VX_CO_NONE, &cc, &rc);
-    thread_.join();
-    VXDISC(&hconn_, &cc, &rc);
+  ~Server() {
+    Codes c;
+    zaiServerStop(&server_, &c.cc, &c.rc);
+    VXDISC(&hconn_, &c.cc, &c.rc);
   }
+  int32_t hconn() const { return hconn_; }
 
  private:
-  void run() {
-    std::vector<unsigned char> buffer(65536);
-    std::vector<unsigned char> reply = replyMessage();
+  int32_t hconn_ = VX_HCONN_UNUSABLE;
+  zaiSERVER* server_ = nullptr;
+};
+
+// An inquiry of three attributes of the queues matching `name`, and a response bag.
+struct Inquiry {
+  int32_t request = ZAI_NO_BAG;
+  int32_t response = ZAI_NO_BAG;
+  explicit Inquiry(const char* name) {
+    Codes c;
+    zaiVXCreateBag(ZAI_OPT_ADMIN_BAG, &request, &c.cc, &c.rc);
+    zaiVXCreateBag(ZAI_OPT_ADMIN_BAG, &response, &c.cc, &c.rc);
+    zaiVXAddString(request, ZAIS_SEL_QUEUE_NAME, -1, name, &c.cc, &c.rc);
+    zaiVXAddInquiry(request, ZAIS_SEL_CURRENT_DEPTH, &c.cc, &c.rc);
+    zaiVXAddInquiry(request, ZAIS_SEL_MAX_DEPTH, &c.cc, &c.rc);
+    zaiVXAddInquiry(request, ZAIS_SEL_OPEN_INPUT_COUNT, &c.cc, &c.rc);
+  }
+  ~Inquiry() {
+    Codes c;
+    zaiVXDeleteBag(&request, &c.cc, &c.rc);
+    zaiVXDeleteBag(&response, &c.cc, &c.rc);
+  }
+  Codes execute(int32_t hconn) const {
+    Codes c;
+    zaiVXExecute(hconn, ZAIS_CMD_INQUIRE_QUEUE, ZAI_NO_BAG, request, response, 0, 0, &c.cc, &c.rc);
+    return c;
+  }
+  int32_t replies() const {
+    Codes c;
+    int32_t n = 0;
+    zaiVXCountItems(response, ZAI_SEL_REPLY_BAG, &n, &c.cc, &c.rc);
+    return n;
+  }
+};
+
+int32_t messageLength(int32_t bag, int32_t command) {
+  Codes c;
+  int32_t length = 0;
+  char buffer[4096];
+  zaiVXSetInteger(bag, ZAI_SEL_COMMAND, ZAI_INDEX_ONLY, command, &c.cc, &c.rc);
+  zaiVXBagToBuffer(ZAI_NO_BAG, bag, sizeof buffer, buffer, &length, &c.cc, &c.rc);
+  return length;
+}
+
+void BM_ExecuteOneReply(benchmark::State& state) {
+  Server server("QM.EXECUTE.1", 1);
+  Inquiry inquiry("BENCH.Q.0");
+  for (auto _ : state) {
+    Codes c = inquiry.execute(server.hconn());
+    if (c.cc != ZAI_CC_OK || inquiry.replies() != 1) {
+      state.SkipWithError("the inquiry failed");
+      break;
+    }
+  }
+  state.counters["executes"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ExecuteOneReply)->UseRealTime();
+
+// The same exchange without the library: a request of the command's length put on a queue, an
+// echoing thread answering with a message of the reply's length correlated to it, the reply got
+// by its correlation identifier.
+void BM_RawRequestReply(benchmark::State& state) {
+  int32_t requestLength = 0, replyLength = 0;
+  {
+    Server server("QM.EXECUTE.SIZES", 1);
+    Inquiry inquiry("BENCH.Q.0");
+    inquiry.execute(server.hconn());
+    int32_t reply = ZAI_NO_BAG;
+    Codes c;
+    zaiVXInquireBag(inquiry.response, ZAI_SEL_REPLY_BAG, 0, &reply, &c.cc, &c.rc);
+    requestLength = messageLength(inquiry.request, ZAIS_CMD_INQUIRE_QUEUE);
+    std::string bytes(4096, '\0');
+    int32_t length = 0;
+    zaiVXBagToBuffer(ZAI_NO_BAG, reply, 4096, bytes.data(), &length, &c.cc, &c.rc);
+    replyLength = length;
+  }
+  Codes c;
+  int32_t hconn = VX_HCONN_UNUSABLE;
+  VXCONN("QM.RAW", &hconn, &c.cc, &c.rc);
+  define(hconn, "RAW.REQUEST");
+  define(hconn, "RAW.REPLY");
+  int32_t echoIn = open(hconn, "RAW.REQUEST", VX_OO_INPUT_SHARED);
+  int32_t echoStop = echoIn;
+  std::thread echo([hconn, echoIn, replyLength] {
+    int32_t out = open(hconn, "RAW.REPLY", VX_OO_OUTPUT);
+    std::string buffer(4096, '\0'), reply(static_cast<size_t>(replyLength), 'r');
     for (;;) {
       VXMD md = VXMD_DEFAULT;
       VXGMO gmo = VXGMO_DEFAULT;
       gmo.Options = VX_GMO_WAIT | VX_GMO_NO_SYNCPOINT;
-      int32_t length = 0, cc = 0, rc = 0;
-      VXGET(hconn_, input_, &md, &gmo, static_cast<int32_t>(buffer.size()), buffer.data(),
-            &length, &cc, &rc);
-      if (cc == VX_CC_FAILED) return;
-      VXOD od = VXOD_DEFAULT;
-      std::memcpy(od.ObjectName, md.ReplyToQ, sizeof od.ObjectName);
-      int32_t out = 0;
-      VXOPEN(hconn_, &od, VX_OO_OUTPUT, &out, &cc, &rc);
-      if (cc != 0) continue;
-      VXMD rmd = VXMD_DEFAULT;
-      rmd.MsgType = VX_MT_REPLY;
-      std::memcpy(rmd.Format, "VXADMIN ", 8);
-      std::memcpy(rmd.CorrelId, md.MsgId, sizeof rmd.CorrelId);
+      int32_t length = 0, cc, rc;
+      VXGET(hconn, echoIn, &md, &gmo, 4096, buffer.data(), &length, &cc, &rc);
+      if (cc != VX_CC_OK) return;
+      VXMD answer = VXMD_DEFAULT;
+      answer.MsgType = VX_MT_REPLY;
+      std::memcpy(answer.CorrelId, md.MsgId, sizeof answer.CorrelId);
       VXPMO pmo = VXPMO_DEFAULT;
-      VXPUT(hconn_, out, &rmd, &pmo, static_cast<int32_t>(reply.size()), reply.data(), &cc, &rc);
-      VXCLOSE(hconn_, &out, VX_CO_NONE, &cc, &rc);
+      VXPUT(hconn, out, &answer, &pmo, replyLength, reply.data(), &cc, &rc);
     }
-  }
-
-  int32_t hconn_ = 0;
-  int32_t input_ = 0;
-  std::thread thread_;
-};
-
-// A connection beside an answering thread, with the queues a caller would open once.
-struct Client {
-  int32_t hconn = 0;
-  Answerer answerer{"QM.EXECUTE.BENCH"};
-  VXOD replyQueue = VXOD_DEFAULT;
-
-  Client() {
-    int32_t cc = 0, rc = 0;
-    VXCONN("QM.EXECUTE.BENCH", &hconn, &cc, &rc);
-  }
-  ~Client() {
-    int32_t cc = 0, rc = 0;
-    VXDISC(&hconn, &cc, &rc);
-  }
-  int32_t openCommandQueue() {
-    VXOD od = VXOD_DEFAULT;
-    setName(od.ObjectName, VX_COMMAND_QUEUE_NAME);
-    int32_t h = 0, cc = 0, rc = 0;
-    VXOPEN(hconn, &od, VX_OO_OUTPUT, &h, &cc, &rc);
-    return h;
-  }
-  int32_t openReplyQueue() {
-    setName(replyQueue.ObjectName, VX_MODEL_QUEUE_NAME);
-    setName(replyQueue.DynamicQName, "BENCH.REPLY.*");
-    int32_t h = 0, cc = 0, rc = 0;
-    VXOPEN(hconn, &replyQueue, VX_OO_INPUT_EXCLUSIVE | VX_OO_INQUIRE, &h, &cc, &rc);
-    return h;
-  }
-};
-
-// Executes of the inquiry, with the queues given (0: the library's own for each call).
-void runExecutes(benchmark::State& state, Client& client, int32_t requestq, int32_t replyq) {
-  int32_t request = ZAI_NO_BAG, response = ZAI_NO_BAG, cc = 0, rc = 0;
-  zaiVXCreateBag(ZAI_OPT_ADMIN_BAG, &request, &cc, &rc);
-  zaiVXCreateBag(ZAI_OPT_ADMIN_BAG, &response, &cc, &rc);
-  zaiVXAddString(request, 2016, -1, "APP.*", &cc, &rc);
-  for (auto _ : state) {
-    zaiVXExecute(client.hconn, kCommand, ZAI_NO_BAG, request, response, requestq, replyq, &cc,
-                 &rc);
-    if (cc != 0) state.SkipWithError("execute failed");
-  }
-  state.counters["per_s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
-  zaiVXDeleteBag(&request, &cc, &rc);
-  zaiVXDeleteBag(&response, &cc, &rc);
-}
-
-void BM_ExecuteOneReply(benchmark::State& state) {
-  Client client;
-  runExecutes(state, client, 0, 0);
-}
-
-// The caller's queues, opened once: what the queues of every call cost.
-void BM_ExecuteCallersQueues(benchmark::State& state) {
-  Client client;
-  int32_t commands = client.openCommandQueue();
-  int32_t replies = client.openReplyQueue();
-  runExecutes(state, client, commands, replies);
-}
-
-// The same exchange without the library, on queues opened once: a request of the command's
-// length put, its reply got by correlation identifier.
-void BM_RawRequestReply(benchmark::State& state) {
-  Client client;
-  int32_t commands = client.openCommandQueue();
-  int32_t replies = client.openReplyQueue();
-  std::vector<unsigned char> request(56, 0);  // the header and the string "APP.*", as written
-  std::vector<unsigned char> buffer(4096);
-  int32_t cc = 0, rc = 0;
+  });
+  int32_t requests = open(hconn, "RAW.REQUEST", VX_OO_OUTPUT);
+  int32_t replies = open(hconn, "RAW.REPLY", VX_OO_INPUT_SHARED);
+  std::string request(static_cast<size_t>(requestLength), 'q'), buffer(4096, '\0');
   for (auto _ : state) {
     VXMD md = VXMD_DEFAULT;
     md.MsgType = VX_MT_REQUEST;
-    std::memcpy(md.Format, "VXADMIN ", 8);
-    std::memcpy(md.ReplyToQ, client.replyQueue.ObjectName, sizeof md.ReplyToQ);
     VXPMO pmo = VXPMO_DEFAULT;
-    VXPUT(client.hconn, commands, &md, &pmo, static_cast<int32_t>(request.size()),
-          request.data(), &cc, &rc);
-    VXMD rmd = VXMD_DEFAULT;
-    std::memcpy(rmd.CorrelId, md.MsgId, sizeof rmd.CorrelId);
+    VXPUT(hconn, requests, &md, &pmo, requestLength, request.data(), &c.cc, &c.rc);
+    VXMD got = VXMD_DEFAULT;
+    std::memcpy(got.CorrelId, md.MsgId, sizeof got.CorrelId);
     VXGMO gmo = VXGMO_DEFAULT;
-    gmo.Options = VX_GMO_WAIT | VX_GMO_NO_SYNCPOINT | VX_GMO_CONVERT;
+    gmo.Options = VX_GMO_WAIT | VX_GMO_NO_SYNCPOINT;
     gmo.WaitInterval = 30000;
     int32_t length = 0;
-    VXGET(client.hconn, replies, &rmd, &gmo, static_cast<int32_t>(buffer.size()), buffer.data(),
-          &length, &cc, &rc);
-    if (cc != 0) state.SkipWithError("raw get failed");
+    VXGET(hconn, replies, &got, &gmo, 4096, buffer.data(), &length, &c.cc, &c.rc);
+    if (c.cc != VX_CC_OK) {
+      state.SkipWithError("no reply");
+      break;
+    }
   }
-  state.counters["per_s"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+  VXCLOSE(hconn, &echoStop, VX_CO_NONE, &c.cc, &c.rc);
+  echo.join();
+  VXDISC(&hconn, &c.cc, &c.rc);
+  state.counters["exchanges"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["request_bytes"] = requestLength;
+  state.counters["reply_bytes"] = replyLength;
 }
-
-BENCHMARK(BM_ExecuteOneReply)->UseRealTime();
-BENCHMARK(BM_ExecuteCallersQueues)->UseRealTime();
 BENCHMARK(BM_RawRequestReply)->UseRealTime();
+
+// One inquiry answered by as many replies as there are queues.
+void BM_ExecuteManyReplies(benchmark::State& state) {
+  const int queues = static_cast<int>(state.range(0));
+  Server server("QM.EXECUTE." + std::to_string(queues), queues);
+  Inquiry inquiry("BENCH.Q.*");
+  for (auto _ : state) {
+    Codes c = inquiry.execute(server.hconn());
+    if (c.cc != ZAI_CC_OK || inquiry.replies() != queues) {
+      state.SkipWithError("the inquiry failed");
+      break;
+    }
+  }
+  state.counters["reply"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * queues,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ExecuteManyReplies)
+    ->Arg(100)
+    ->Arg(10000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,9 +4,9 @@
 // on every round, as a caller reading messages one after another does. Trace is off.
 #define MSGPACK_NO_BOOST
 #include <benchmark/benchmark.h>
-#include <msgpack.hpp>
 
 #include <cstring>
+#include <msgpack.hpp>
 #include <string>
 #include <vector>
 
@@ -46,6 +46,26 @@ void BM_ReadBufferToBag(benchmark::State& state) {
   int32_t count = 0;
   zaiVXCountItems(bag, ZAI_SEL_ALL_USER, &count, &cc, &rc);
   if (count != state.range(0)) state.SkipWithError("the bag does not hold the content");
+  report(state, bytes.size());
+  zaiVXDeleteBag(&bag, &cc, &rc);
+}
+
+// The same read into a bag emptied outside the timing: what the read costs without the clear of
+// the previous message's items.
+void BM_ReadBufferToEmptiedBag(benchmark::State& state) {
+  xcsTestTraceOff();
+  const std::vector<unsigned char> bytes = message(static_cast<int32_t>(state.range(0)));
+  const auto length = static_cast<int32_t>(bytes.size());
+  int32_t bag = ZAI_NO_BAG, cc, rc;
+  zaiVXCreateBag(ZAI_OPT_LIST_FORM, &bag, &cc, &rc);
+  for (auto _ : state) {
+    state.PauseTiming();
+    zaiVXClearBag(bag, &cc, &rc);
+    state.ResumeTiming();
+    zaiVXBufferToBag(ZAI_NO_BAG, length, bytes.data(), bag, &cc, &rc);
+    if (cc != ZAI_CC_OK) state.SkipWithError("reading failed");
+    benchmark::ClobberMemory();
+  }
   report(state, bytes.size());
   zaiVXDeleteBag(&bag, &cc, &rc);
 }
@@ -97,6 +117,7 @@ void BM_ReadMemcpy(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ReadBufferToBag)->ArgName("items")->Arg(30)->Arg(10000);
+BENCHMARK(BM_ReadBufferToEmptiedBag)->ArgName("items")->Arg(30)->Arg(10000);
 BENCHMARK(BM_ReadProtobuf)->ArgName("items")->Arg(30)->Arg(10000);
 BENCHMARK(BM_ReadMsgpack)->ArgName("items")->Arg(30)->Arg(10000);
 BENCHMARK(BM_ReadMemcpy)->ArgName("items")->Arg(30)->Arg(10000);

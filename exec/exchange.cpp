@@ -9,9 +9,9 @@
 #include "bag/integers.h"
 #include "bag/nesting.h"
 #include "bag/removal.h"
+#include "exec/exec_ids.h"
 #include "exec/messages.h"
 #include "exec/put_get.h"
-#include "exec/exec_ids.h"
 #include "frame/records.h"
 #include "pcf/reader.h"
 #include "util/bag_display.h"
@@ -112,8 +112,8 @@ void zaiSendReceivePCFMsg(int32_t hconn, int32_t commandQueue, VXMD* msgdesc, VX
       zaiBAG* replyBag = nullptr;
       int32_t control = 0;
       zaiProcessPCFReplyMsg(l < buffer.length() ? l : buffer.length(), buffer.data(),
-                            reply.CodedCharSetId, &replyBag, &control,
-                            &replyCompcode, &replyReason, codes);
+                            reply.CodedCharSetId, &replyBag, &control, &replyCompcode, &replyReason,
+                            codes);
       if (!codes.ok()) break;
       if (replyCompcode != ZAI_CC_OK) failed++;
       last = control == 1;

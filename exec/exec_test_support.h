@@ -146,9 +146,9 @@ inline VXMD pcfDescriptor(const char* format = kPcfFormatAdmin) {
 struct ScriptedReply {
   int32_t compcode = 0;
   int32_t reason = 0;
-  int32_t control = 1;       // 1 marks the last reply
-  int32_t textLength = 0;    // > 0: a string parameter 3001 of that many bytes
-  bool malformed = false;    // a header the reader refuses (structure length 40)
+  int32_t control = 1;     // 1 marks the last reply
+  int32_t textLength = 0;  // > 0: a string parameter 3001 of that many bytes
+  bool malformed = false;  // a header the reader refuses (structure length 40)
 };
 
 // One reply message: header type 2 with the command and the scripted outcome, sequence number
@@ -235,8 +235,8 @@ class ScriptedResponder {
       gmo.Options = VX_GMO_WAIT | VX_GMO_NO_SYNCPOINT;
       gmo.WaitInterval = 10;
       int32_t length = 0, cc = 0, rc = 0;
-      VXGET(hconn_, input_, &md, &gmo, static_cast<int32_t>(buffer.size()), buffer.data(),
-            &length, &cc, &rc);
+      VXGET(hconn_, input_, &md, &gmo, static_cast<int32_t>(buffer.size()), buffer.data(), &length,
+            &cc, &rc);
       if (cc != 0) continue;
       {
         std::lock_guard lock(mutex_);
@@ -245,9 +245,8 @@ class ScriptedResponder {
         lastMessage_.assign(buffer.begin(), buffer.begin() + length);
       }
       arrived_.notify_all();
-      int32_t command = length >= kPcfHeaderLength
-                            ? load32(buffer.data() + PcfHeaderLayout::kCommand)
-                            : 0;
+      int32_t command =
+          length >= kPcfHeaderLength ? load32(buffer.data() + PcfHeaderLayout::kCommand) : 0;
       answer(md, command);
     }
   }

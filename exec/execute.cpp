@@ -66,10 +66,10 @@ void zaiExecute(int32_t hconn, int32_t command, const zaiBAG* options, zaiBAG* r
   }
   int32_t length = 0;
   if (codes.ok()) {
-    zaiBagToPCFInVXAIBuffer(request, command, &res.message, &length, &md.MsgType, md.Format,
-                            codes);
+    zaiBagToPCFInVXAIBuffer(request, command, &res.message, &length, &md.MsgType, md.Format, codes);
   }
-  if (codes.ok()) zaiInquireInteger(request, ZAI_SEL_CCSID, ZAI_INDEX_ONLY, &md.CodedCharSetId, codes);
+  if (codes.ok())
+    zaiInquireInteger(request, ZAI_SEL_CCSID, ZAI_INDEX_ONLY, &md.CodedCharSetId, codes);
   pmo.Options |= VX_PMO_NO_SYNCPOINT;
   if (codes.ok()) {
     if (replyq != 0) {
@@ -80,8 +80,8 @@ void zaiExecute(int32_t hconn, int32_t command, const zaiBAG* options, zaiBAG* r
     }
   }
   if (codes.ok()) {
-    zaiSendReceivePCFMsg(hconn, res.commandQueue, &md, &pmo, length, res.message,
-                         res.replyQueue, wait, response, codes);
+    zaiSendReceivePCFMsg(hconn, res.commandQueue, &md, &pmo, length, res.message, res.replyQueue,
+                         wait, response, codes);
   }
 }
 

@@ -20,9 +20,9 @@ void zaiVXExecute(int32_t Hconn, int32_t Command, int32_t OptionsBag, int32_t Re
                   int32_t ReplyBag, int32_t Requestq, int32_t Replyq, int32_t* Compcode,
                   int32_t* Reason) {
   TraceParam hconn = inValue("Hconn", Hconn), command = inValue("Command", Command),
-             options = inValue("OptionsBag", OptionsBag), request = inValue("RequestBag", RequestBag),
-             reply = inValue("ReplyBag", ReplyBag), requestq = inValue("Requestq", Requestq),
-             replyq = inValue("Replyq", Replyq);
+             options = inValue("OptionsBag", OptionsBag),
+             request = inValue("RequestBag", RequestBag), reply = inValue("ReplyBag", ReplyBag),
+             requestq = inValue("Requestq", Requestq), replyq = inValue("Replyq", Replyq);
   runExported(api::kExecute, {&hconn, &command, &options, &request, &reply, &requestq, &replyq},
               {}, Compcode, Reason, [&](ApiCall& c) {
     c.beginTrace();

@@ -1,19 +1,21 @@
 // Execute against a scripted command server: options and expiry, the queues, the outcomes of an
 // exchange, long replies, the caller's reply queue, clean-up on every path, and a second execute
 // on the same response bag.
+#include "exec/execute.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "bag/bag_handles.h"
-#include "exec/execute.h"
+#include "exec/exec_test_support.h"
 #include "exec/execute_options.h"
 #include "exec/queues.h"
 #include "platform/vxic/vxic_test.h"
-#include "exec/exec_test_support.h"
 #include "test_support.h"
 #include "vxic.h"
 #include "zai.h"
@@ -71,8 +73,8 @@ class ExecuteTest : public ::testing::Test {
   }
   Codes execute(int32_t options, int32_t requestq = 0, int32_t replyq = 0) {
     Codes c;
-    zaiVXExecute(qm_.hconn(), kInquireQueues, options, request_, response_, requestq, replyq,
-                 &c.cc, &c.rc);
+    zaiVXExecute(qm_.hconn(), kInquireQueues, options, request_, response_, requestq, replyq, &c.cc,
+                 &c.rc);
     return c;
   }
   Codes executeShort() { return execute(bagWithWait(options_, kShortWait)); }
@@ -297,8 +299,9 @@ TEST_F(ExecuteTest, OneReplyIsNestedAndTheCommandWentAsAnAdministrationMessage) 
   std::vector<int32_t> replies = replyBags(response_);
   ASSERT_EQ(replies.size(), 1u);
   EXPECT_EQ(integer(replies[0], ZAI_SEL_TYPE), PCF_RESPONSE);
-  EXPECT_EQ(integer(replies[0], ZAI_SEL_BAG_OPTIONS) & (ZAI_OPT_SYSTEM_BAG | ZAI_OPT_CHECK_SELECTORS),
-            ZAI_OPT_SYSTEM_BAG | ZAI_OPT_CHECK_SELECTORS);
+  EXPECT_EQ(
+      integer(replies[0], ZAI_SEL_BAG_OPTIONS) & (ZAI_OPT_SYSTEM_BAG | ZAI_OPT_CHECK_SELECTORS),
+      ZAI_OPT_SYSTEM_BAG | ZAI_OPT_CHECK_SELECTORS);
   EXPECT_EQ(integer(response_, ZAI_SEL_COMP_CODE), 0);
   expectCleanedUp();
 }
@@ -326,19 +329,59 @@ TEST_F(ExecuteTest, TraceShowsTheCallItsRepliesAndTheResponseBag) {
     }
     if (r.function == 132 && r.text.rfind("Bag Details", 0) == 0) displayed = true;
   }
-  const std::vector<std::string> entry = {"vxExecute >>", "Hconn:", "Command:", "OptionsBag:",
-                                          "RequestBag:", "ReplyBag:", "Requestq:", "Replyq:",
+  const std::vector<std::string> entry = {"vxExecute >>",
+                                          "Hconn:",
+                                          "Command:",
+                                          "OptionsBag:",
+                                          "RequestBag:",
+                                          "ReplyBag:",
+                                          "Requestq:",
+                                          "Replyq:",
                                           "Compcode      : Output Parm",
                                           "Reason        : Output Parm"};
-  ASSERT_GE(texts.size(), entry.size());
+  const std::vector<std::string> exit = {"vxExecute <<",
+                                         "Hconn         : Input  Parm",
+                                         "Command       : Input  Parm",
+                                         "OptionsBag    : Input  Parm",
+                                         "RequestBag    : Input  Parm",
+                                         "ReplyBag      : Input  Parm",
+                                         "Requestq      : Input  Parm",
+                                         "Replyq        : Input  Parm",
+                                         "Compcode:",
+                                         "Reason:"};
+  ASSERT_EQ(texts.size(), entry.size() + exit.size());
   EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + 10), entry);
-  EXPECT_EQ(texts.back(), "Reason:");
+  EXPECT_EQ(std::vector<std::string>(texts.begin() + 10, texts.end()), exit);
   ASSERT_EQ(replyLines.size(), 1u);
   EXPECT_EQ(replyLines[0].rfind("pBag:", 0), 0u);
-  EXPECT_NE(replyLines[0].find(", BagControl:1  BagCompCode:2, BagReason: 4001"),
-            std::string::npos)
+  EXPECT_NE(replyLines[0].find(", BagControl:1  BagCompCode:2, BagReason: 4001"), std::string::npos)
       << replyLines[0];
   EXPECT_TRUE(displayed) << "the response bag is displayed after its last items were set";
+}
+
+// The functions of an execute, by their entry records: options, command queue, message, reply
+// queue, exchange with its put, get and reply, then the clean-up in its order.
+TEST_F(ExecuteTest, StepsRunInTheirOrder) {
+  ScriptedResponder responder(qm_.name(), {ScriptedReply{}});
+  auto steps = [&](int32_t options) {
+    std::vector<int32_t> functions;
+    TraceCapture trace;
+    execute(options);
+    const std::set<int32_t> shown = {108, 122, 123, 124, 125, 126, 127,
+                                     128, 130, 131, 132, 143, 151};
+    for (const XcsTraceRecord& r : trace.take()) {
+      if (r.kind == XcsTraceRecord::Kind::kEntry && r.component == 25 && shown.count(r.function)) {
+        functions.push_back(r.function);
+      }
+    }
+    return functions;
+  };
+  EXPECT_EQ(steps(ZAI_NO_BAG),
+            (std::vector<int32_t>{108, 126, 122, 130, 123, 132, 128, 143, 151, 131, 125, 124}));
+  ScopedBag twoItems;
+  Codes c;
+  zaiVXAddInteger(twoItems, 1000, 1, &c.cc, &c.rc);
+  EXPECT_EQ(steps(twoItems), (std::vector<int32_t>{108, 126}));
 }
 
 TEST_F(ExecuteTest, NoReplyFailsWith2033AndLeavesOnlyTheResetSystemItems) {
@@ -431,9 +474,9 @@ TEST_F(ExecuteTest, TheReplyBufferGrowsAndTheLoopAlwaysEnds) {
   LocalQueue commands(qm_, "APP.COMMANDS");
   LocalQueue replies(qm_, "APP.REPLIES");
   struct Case {
-    int32_t gets;       // scripted 2080s
-    int32_t reported;   // the length each reports
-    int32_t expected;   // gets made
+    int32_t gets;      // scripted 2080s
+    int32_t reported;  // the length each reports
+    int32_t expected;  // gets made
   } cases[] = {{2, 4096, 2}, {3, 5000, 3}, {2, 800000000, 2}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.reported);
@@ -551,8 +594,7 @@ TEST_F(ExecuteTest, FaultsAtEveryStepLeaveNoQueueAndNoHandleBehind) {
       {
         FaultGuard guard;
         xcsTestFailAfter(fault, n);
-        zaiVXExecute(qm_.hconn(), kInquireQueues, options, request_, response, 0, 0, &c.cc,
-                     &c.rc);
+        zaiVXExecute(qm_.hconn(), kInquireQueues, options, request_, response, 0, 0, &c.cc, &c.rc);
       }
       if (c == kOk) {
         EXPECT_EQ(count(response, ZAI_SEL_REPLY_BAG), 2);

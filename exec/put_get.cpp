@@ -19,7 +19,9 @@ constexpr const char* kPCFFormats[] = {kPcfFormatAdmin, kPcfFormatEvent, kPcfFor
 // The message and correlation identifiers lie next to each other in the descriptor.
 constexpr size_t kIdBytes = sizeof(VXMD::MsgId) + sizeof(VXMD::CorrelId);
 static_assert(offsetof(VXMD, CorrelId) == offsetof(VXMD, MsgId) + sizeof(VXMD::MsgId));
-unsigned char* idsOf(VXMD* md) { return reinterpret_cast<unsigned char*>(md) + offsetof(VXMD, MsgId); }
+unsigned char* idsOf(VXMD* md) {
+  return reinterpret_cast<unsigned char*>(md) + offsetof(VXMD, MsgId);
+}
 
 // The next buffer length after a get reported 2080 with length L into a buffer of B bytes, or 0
 // when the message still does not fit: L once, then three times L when L already was the buffer.

@@ -1,7 +1,6 @@
 // Putting bags on queues and getting them back: the checks in their order, what goes on the
 // queue, the get loop with its longer buffers, discarding, and the trace texts.
 #include <gtest/gtest.h>
-
 #include <sys/mman.h>
 
 #include <cstring>
@@ -36,11 +35,28 @@ std::vector<std::string> expectedTrace(const std::string& name, const std::strin
                                        int32_t bag) {
   const std::string options = call == "VXPUT" ? "Putmsgopts" : "Getmsgopts";
   const std::string refer = options + "    : Refer to " + call;
-  return {name + " >>", "Hconn:", hex32(hconn), "Hobj:", hex32(hobj), "Msgdesc:", descriptor,
-          refer, "Bag:", hex32(bag), "Compcode      : Output Parm",
-          "Reason        : Output Parm", name + " <<", "Hconn         : Input  Parm",
-          "Hobj          : Input  Parm", "Msgdesc       : Refer to " + call, refer,
-          "Bag           : Input  Parm", "Compcode:", hex32(0), "Reason:", hex32(0)};
+  return {name + " >>",
+          "Hconn:",
+          hex32(hconn),
+          "Hobj:",
+          hex32(hobj),
+          "Msgdesc:",
+          descriptor,
+          refer,
+          "Bag:",
+          hex32(bag),
+          "Compcode      : Output Parm",
+          "Reason        : Output Parm",
+          name + " <<",
+          "Hconn         : Input  Parm",
+          "Hobj          : Input  Parm",
+          "Msgdesc       : Refer to " + call,
+          refer,
+          "Bag           : Input  Parm",
+          "Compcode:",
+          hex32(0),
+          "Reason:",
+          hex32(0)};
 }
 
 struct ScriptGuard {
@@ -77,8 +93,8 @@ class PutGetTest : public ::testing::Test {
     std::vector<unsigned char> buffer(100000);
     VXGMO gmo = VXGMO_DEFAULT;
     int32_t length = 0, cc = 0, rc = 0;
-    VXGET(qm_.hconn(), queue_.input(), md, &gmo, static_cast<int32_t>(buffer.size()),
-          buffer.data(), &length, &cc, &rc);
+    VXGET(qm_.hconn(), queue_.input(), md, &gmo, static_cast<int32_t>(buffer.size()), buffer.data(),
+          &length, &cc, &rc);
     EXPECT_EQ(cc, 0) << rc;
     buffer.resize(cc == 0 ? static_cast<size_t>(length) : 0);
     return buffer;
@@ -154,8 +170,7 @@ TEST_F(PutGetTest, PutRefusesAnUnusableDescriptorBeforeTheTrace) {
   Pages rw(2);
   rw.protect(1, PROT_NONE);
   Codes c;
-  zaiVXPutBag(qm_.hconn(), queue_.output(), rw.end(0) - sizeof(VXMD) + 4, &pmo, bag, &c.cc,
-              &c.rc);
+  zaiVXPutBag(qm_.hconn(), queue_.output(), rw.end(0) - sizeof(VXMD) + 4, &pmo, bag, &c.cc, &c.rc);
   EXPECT_EQ(c, failed(ZAI_RC_MSG_DESCRIPTOR));
   EXPECT_TRUE(trace.apiTexts().empty());
   EXPECT_EQ(depth(), 0);
@@ -429,8 +444,7 @@ TEST_F(PutGetTest, UnusableRecordsAreRefusedBeforeTheTrace) {
       {"null descriptor", nullptr, &gmo, in, failed(ZAI_RC_MSG_DESCRIPTOR)},
       {"read-only descriptor", pages.page(0), &gmo, in, failed(ZAI_RC_MSG_DESCRIPTOR)},
       {"null get options", &md, nullptr, in, failed(ZAI_RC_GET_OPTIONS)},
-      {"read-only options, discarding", &md, pages.page(0), ZAI_NO_BAG,
-       failed(ZAI_RC_GET_OPTIONS)},
+      {"read-only options, discarding", &md, pages.page(0), ZAI_NO_BAG, failed(ZAI_RC_GET_OPTIONS)},
       {"descriptor before options", nullptr, nullptr, in, failed(ZAI_RC_MSG_DESCRIPTOR)},
   };
   for (const Case& k : cases) {

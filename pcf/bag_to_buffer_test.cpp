@@ -1,6 +1,7 @@
 // zaiVXBagToBuffer: its checks in order, what it leaves untouched, and its trace texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,17 +14,7 @@ namespace {
 using H = PcfMessage::Header;
 using Texts = std::vector<std::string>;
 
-std::string hex(const void* data, size_t length) {
-  static const char* digits = "0123456789abcdef";
-  std::string out = "#";
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  for (size_t i = 0; i < length; i++) {
-    out += digits[bytes[i] >> 4];
-    out += digits[bytes[i] & 15];
-  }
-  return out;
-}
-std::string hex32(int32_t value) { return hex(&value, 4); }
+std::string hex32(int32_t value) { return apiHex(&value, 4); }
 
 constexpr int32_t kUntouched = -77;
 
@@ -146,7 +137,7 @@ TEST(PcfBagToBuffer, TraceTexts) {
                           "DataBag       : Input  Parm",
                           "BufferLength  : Input  Parm",
                           "Buffer:",
-                          hex(buffer, 36),
+                          apiHex(buffer, 36),
                           "Datalength:",
                           hex32(36),
                           "Compcode:",
@@ -154,6 +145,44 @@ TEST(PcfBagToBuffer, TraceTexts) {
                           "Reason:",
                           hex32(0)};
   EXPECT_EQ(texts, expected);
+}
+
+// With trace on, each writer of a structure ends with a dump of the control area under its label,
+// and the entry and exit records name the writer's functions.
+TEST(PcfBagToBuffer, ControlAreaDumpsAndRecords) {
+  ScopedBag bag(ZAI_OPT_LIST_FORM);
+  addInt(bag, 5, 1);
+  addInt(bag, 5, 2);
+  addString(bag, 6, "ab", 850);
+  unsigned char buffer[128];
+  int32_t dataLength = 0;
+  std::vector<XcsTraceRecord> records;
+  {
+    TraceCapture capture;
+    EXPECT_EQ(run({ZAI_NO_BAG, bag, sizeof buffer, buffer, &dataLength}), kOk);
+    records = capture.take();
+  }
+  std::vector<int32_t> dumpedBy;  // function of each control-area dump
+  std::vector<int32_t> entered;
+  bool displayed = false;
+  for (size_t i = 0; i < records.size(); i++) {
+    const XcsTraceRecord& r = records[i];
+    displayed = displayed || (r.kind == XcsTraceRecord::Kind::kParms && r.function == 129 &&
+                              r.text.rfind("Bag Details", 0) == 0);
+    if (r.kind == XcsTraceRecord::Kind::kEntry && r.component == 25) entered.push_back(r.function);
+    if (r.kind == XcsTraceRecord::Kind::kParms && r.text == "PCF Buffer Control Area") {
+      ASSERT_LT(i + 1, records.size());
+      EXPECT_EQ(records[i + 1].kind, XcsTraceRecord::Kind::kDataDetail);
+      EXPECT_EQ(std::string(records[i + 1].data.begin(), records[i + 1].data.begin() + 4), "ZPBC");
+      dumpedBy.push_back(r.function);
+    }
+  }
+  EXPECT_TRUE(displayed) << "the bag is shown as it is written";
+  // The header, the list header and its two values, the single string.
+  EXPECT_EQ(dumpedBy, (std::vector<int32_t>{133, 137, 138, 138, 134}));
+  for (int32_t function : {112, 129, 133, 135, 137, 138, 134, 241, 245}) {
+    EXPECT_NE(std::find(entered.begin(), entered.end(), function), entered.end()) << function;
+  }
 }
 
 TEST(PcfBagToBuffer, EarlyFailuresWriteNoExportedTrace) {

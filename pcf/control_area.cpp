@@ -14,7 +14,7 @@ ControlArea::~ControlArea() {
 
 zaiPCFCONTROL* ControlArea::prepare(FnId fn, const zaiBAG* bag, int32_t command,
                                     unsigned char* buffer, int64_t bufferLength, int64_t base,
-                                    Codes& codes) {
+                                    int32_t depth, Codes& codes) {
   const bool consulted = bag->listForm != 0 || bag->reorder != 0;
   const int32_t flags = consulted ? itemCount(bag) : 0;
   zaiPCFCONTROL* ctl = reinterpret_cast<zaiPCFCONTROL*>(fixed_);
@@ -37,6 +37,7 @@ zaiPCFCONTROL* ControlArea::prepare(FnId fn, const zaiBAG* bag, int32_t command,
   ctl->base = base;
   ctl->flagCount = flags;
   ctl->thread = xihThreadBlock();
+  ctl->depth = depth;
   return ctl;
 }
 

@@ -37,6 +37,7 @@ struct zaiPCFCONTROL {
   int32_t flagCount;              // written flags that follow the record (0: not consulted)
   int64_t openListLength;         // structure length so far of the list being filled
   xihTHREADBLOCK* thread;         // the writing thread's block, taken once for the pass
+  int32_t depth;                  // groups above the bag written: 0 for the message's own bag
 };
 
 inline constexpr int32_t kFixedControlFlags = 40;
@@ -61,7 +62,7 @@ class ControlArea {
   // Prepares the record for a pass over bag; storage beyond the fixed area is obtained under
   // the function fn. Fails with 2071 when that storage cannot be had.
   zaiPCFCONTROL* prepare(FnId fn, const zaiBAG* bag, int32_t command, unsigned char* buffer,
-                         int64_t bufferLength, int64_t base, Codes& codes);
+                         int64_t bufferLength, int64_t base, int32_t depth, Codes& codes);
 
  private:
   alignas(zaiPCFCONTROL) unsigned char fixed_[sizeof(zaiPCFCONTROL) + kFixedControlFlags] = {};

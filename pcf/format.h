@@ -114,6 +114,10 @@ constexpr PcfMessageKind pcfMessageKind(int32_t headerType) {
   }
 }
 
+// Groups nest at most this many levels below the message's top level; a reader refuses deeper
+// ones (ZAI_RC_PCF_HEADER), and no message deeper than that is written.
+inline constexpr int32_t kPcfMaxGroupDepth = 100;
+
 // ---- Versions --------------------------------------------------------------------------------
 
 inline constexpr int32_t kPcfVersion1 = 1;  // integers, strings, integer and string lists

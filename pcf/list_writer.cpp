@@ -69,12 +69,10 @@ void walkReordered(const zaiPROPERTY& first, const zaiBAG* bag, int32_t index,
                    int32_t listSelector, zaiPCFCONTROL* ctl, Codes& codes) {
   std::span<const int32_t> own = slotsFrom(bag, listSelector, index);
   std::span<const int32_t> inquiries;
-  if (listSelector != ZAI_SEL_INQUIRY) {
-    int32_t mapped = 0;
-    Codes probe;
-    zaiMapInquiryFromCommand(ctl->command, &mapped, probe);
-    if (!probe.ok() || mapped == listSelector) inquiries = slotsFrom(bag, ZAI_SEL_INQUIRY, index);
-  }
+  int32_t mapped = 0;
+  Codes probe;
+  zaiMapInquiryFromCommand(ctl->command, &mapped, probe);
+  if (!probe.ok() || mapped == listSelector) inquiries = slotsFrom(bag, ZAI_SEL_INQUIRY, index);
   auto a = own.begin();
   auto b = inquiries.begin();
   while (codes.ok() && (a != own.end() || b != inquiries.end())) {

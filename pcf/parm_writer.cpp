@@ -9,6 +9,7 @@
 #include "pcf/parm_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "bag/bag_read.h"
@@ -121,17 +122,18 @@ void writeGroup(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, Codes& codes) {
   if (!advance(ctl, pcfGroupLength(), codes)) return;
   int64_t written = 0;
   zaiNestedBagToPCFParms(nestedBag(item), ctl->bufferLength - ctl->dataLength,
-                         ctl->buffer + ctl->dataLength, ctl->base + ctl->dataLength, &written,
-                         group + PcfGroupLayout::kParameterCount, codes);
+                         ctl->buffer + ctl->dataLength, ctl->base + ctl->dataLength,
+                         ctl->depth + 1, &written, group + PcfGroupLayout::kParameterCount, codes);
   if (codes.ok()) advance(ctl, written, codes);
 }
 
 // A pass over a nested bag's items: the writing of zaiNestedBagToPCFParms and the counting of
 // zaiGetGroupSize (no space) share it, so that a group's size is exactly what its writing gives.
 void nestedPass(FnId fn, const zaiBAG* nested, int64_t space, unsigned char* position,
-                int64_t base, int64_t* length, unsigned char* counter, Codes& codes) {
+                int64_t base, int32_t depth, int64_t* length, unsigned char* counter,
+                Codes& codes) {
   ControlArea area;
-  zaiPCFCONTROL* ctl = area.prepare(fn, nested, 0, position, space, base, codes);
+  zaiPCFCONTROL* ctl = area.prepare(fn, nested, 0, position, space, base, depth, codes);
   if (ctl == nullptr) return;
   writeBagItems(nested, ctl, counter, codes);
   *length = ctl->dataLength;
@@ -378,12 +380,14 @@ void zaiWriteSinglePCFParm(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, unsigned
 }
 
 void zaiNestedBagToPCFParms(const zaiBAG* nested, int64_t space, unsigned char* position,
-                            int64_t base, int64_t* length, unsigned char* counter, Codes& codes) {
+                            int64_t base, int32_t depth, int64_t* length, unsigned char* counter,
+                            Codes& codes) {
   codes.clear();
   FunctionScope scope(fn::kNestedBagToPCFParms, &codes.rc);
   zaiDisplayBag(fn::kNestedBagToPCFParms, nested);
   *length = 0;
-  nestedPass(fn::kNestedBagToPCFParms, nested, space, position, base, length, counter, codes);
+  nestedPass(fn::kNestedBagToPCFParms, nested, space, position, base, depth, length, counter,
+             codes);
   if (codes.ok() && *length > space) codes.fail(ZAI_RC_BUFFER_LENGTH);
 }
 
@@ -397,8 +401,10 @@ void zaiGetParameterSize(const zaiPROPERTY& item, const zaiPCFCONTROL* ctl, int6
     const zaiBAG* nested = nestedBag(item);
     if (nested == nullptr) return codes.fail(ZAI_RC_BAG_HANDLE);
     if (nested->groupBag == 0) return codes.fail(ZAI_RC_NESTED_NOT_GROUP);
+    if (ctl->depth >= kPcfMaxGroupDepth) return codes.fail(ZAI_RC_PCF_HEADER);
     int64_t group = 0;
-    zaiGetGroupSize(nested, ctl->base + ctl->dataLength + pcfGroupLength(), &group, codes);
+    zaiGetGroupSize(nested, ctl->base + ctl->dataLength + pcfGroupLength(), ctl->depth + 1, &group,
+                    codes);
     if (codes.ok()) *size = pcfGroupLength() + group;
     return;
   }
@@ -409,11 +415,11 @@ void zaiGetParameterSize(const zaiPROPERTY& item, const zaiPCFCONTROL* ctl, int6
   }
 }
 
-void zaiGetGroupSize(const zaiBAG* bag, int64_t base, int64_t* size, Codes& codes) {
+void zaiGetGroupSize(const zaiBAG* bag, int64_t base, int32_t depth, int64_t* size, Codes& codes) {
   codes.clear();
   FunctionScope scope(fn::kGetGroupSize, &codes.rc);
   *size = 0;
-  nestedPass(fn::kGetGroupSize, bag, 0, nullptr, base, size, nullptr, codes);
+  nestedPass(fn::kGetGroupSize, bag, 0, nullptr, base, depth, size, nullptr, codes);
 }
 
 void zaiCheckRequiredVersion(const zaiBAG* bag, int32_t* version, Codes& codes) {
@@ -421,9 +427,16 @@ void zaiCheckRequiredVersion(const zaiBAG* bag, int32_t* version, Codes& codes) 
   FunctionScope scope(fn::kCheckRequiredVersion, &codes.rc);
   void* const* slots = bag->items->slots;
   const int32_t n = itemCount(bag);
+  // The versions of the types 0 to 8 as a table, so that the walk takes no branch per type.
+  static constexpr auto kByType = [] {
+    std::array<int32_t, 9> v{};
+    for (int32_t t = 0; t < 9; t++) v[static_cast<size_t>(t)] = pcfVersionOfItemType(t);
+    return v;
+  }();
   int32_t needs = kPcfVersion1;
   for (int32_t i = 0; i < n && needs < kPcfVersionMax; i++) {
-    needs = std::max(needs, pcfVersionOfItemType(static_cast<const zaiPROPERTY*>(slots[i])->itemType));
+    const auto type = static_cast<uint32_t>(static_cast<const zaiPROPERTY*>(slots[i])->itemType);
+    needs = std::max(needs, type < kByType.size() ? kByType[type] : kPcfVersion1);
   }
   *version = needs;
 }

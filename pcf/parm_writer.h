@@ -46,19 +46,20 @@ void zaiWritePCFListHeader(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, int32_t 
 void zaiWritePCFListValue(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, Codes& codes);
 
 // The nested bag's items written at position into space bytes (base: where position lies in the
-// whole message); *length receives the bytes counted, counter the structures stored. 2005 when
-// they do not fit.
+// whole message; depth: the groups above it); *length receives the bytes counted, counter the
+// structures stored. 2005 when they do not fit.
 void zaiNestedBagToPCFParms(const zaiBAG* nested, int64_t space, unsigned char* position,
-                            int64_t base, int64_t* length, unsigned char* counter, Codes& codes);
+                            int64_t base, int32_t depth, int64_t* length, unsigned char* counter,
+                            Codes& codes);
 
 // The structure length of item written singly at ctl's data length; for a string or byte-string
 // filter *dataLength receives its length n (otherwise 0). A nested bag must be a live group bag
-// (2320, 2325).
+// (2320, 2325) no deeper than kPcfMaxGroupDepth groups (2303).
 void zaiGetParameterSize(const zaiPROPERTY& item, const zaiPCFCONTROL* ctl, int64_t* size,
                          int64_t* dataLength, Codes& codes);
-// The exact bytes the items of a nested bag take when written from base on, lists and inner
-// groups included.
-void zaiGetGroupSize(const zaiBAG* bag, int64_t base, int64_t* size, Codes& codes);
+// The exact bytes the items of a nested bag take when written from base on, depth groups below
+// the top, lists and inner groups included.
+void zaiGetGroupSize(const zaiBAG* bag, int64_t base, int32_t depth, int64_t* size, Codes& codes);
 // Lowest header version the bag's own items need.
 void zaiCheckRequiredVersion(const zaiBAG* bag, int32_t* version, Codes& codes);
 // Largest length among the unwritten strings from start on that can join item's list (same

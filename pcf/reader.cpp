@@ -68,7 +68,8 @@ void zaiReadPCFParm(const PcfInput& msg, int64_t offset, int64_t* extent, zaiBAG
                     int32_t depth, Codes& codes) {
   codes.clear();
   FunctionScope scope(fn::kReadPCFParm, &codes.rc);
-  if (offset + PcfCommonLayout::kSelector > msg.length) return codes.fail(ZAI_RC_PCF_HEADER);
+  constexpr int64_t kTypeAndLength = PcfCommonLayout::kSelector;  // the fields before it
+  if (offset + kTypeAndLength > msg.length) return codes.fail(ZAI_RC_PCF_HEADER);
   const unsigned char* p = msg.bytes + offset;
   const int32_t type = load32(p + PcfCommonLayout::kType);
   const int64_t length = load32(p + PcfCommonLayout::kLength);
@@ -79,18 +80,30 @@ void zaiReadPCFParm(const PcfInput& msg, int64_t offset, int64_t* extent, zaiBAG
   *extent = length;
   if (offset + length > msg.length) return codes.fail(ZAI_RC_PCF_HEADER);
   switch (type) {
-    case PCF_INTEGER: return zaiReadPCFIntParm(p, bag, codes);
-    case PCF_STRING: return zaiReadPCFStringParm(p, bag, codes);
-    case PCF_INTEGER_LIST: return zaiReadPCFIntListParm(p, bag, codes);
-    case PCF_STRING_LIST: return zaiReadPCFStringListParm(p, bag, codes);
-    case PCF_BYTE_STRING: return zaiReadPCFByteStringParm(p, bag, codes);
-    case PCF_INTEGER_FILTER: return zaiReadPCFIntFilterParm(p, bag, codes);
-    case PCF_STRING_FILTER: return zaiReadPCFStringFilterParm(p, bag, codes);
-    case PCF_BYTE_STRING_FILTER: return zaiReadPCFByteStringFilterParm(p, bag, codes);
-    case PCF_INTEGER64: return zaiReadPCFInt64Parm(p, bag, codes);
-    case PCF_INTEGER64_LIST: return zaiReadPCFInt64ListParm(p, bag, codes);
-    case PCF_GROUP: return zaiReadPCFGroup(msg, offset, extent, bag, depth + 1, codes);
-    default: return codes.fail(ZAI_RC_PCF_HEADER);
+    case PCF_INTEGER:
+      return zaiReadPCFIntParm(p, bag, codes);
+    case PCF_STRING:
+      return zaiReadPCFStringParm(p, bag, codes);
+    case PCF_INTEGER_LIST:
+      return zaiReadPCFIntListParm(p, bag, codes);
+    case PCF_STRING_LIST:
+      return zaiReadPCFStringListParm(p, bag, codes);
+    case PCF_BYTE_STRING:
+      return zaiReadPCFByteStringParm(p, bag, codes);
+    case PCF_INTEGER_FILTER:
+      return zaiReadPCFIntFilterParm(p, bag, codes);
+    case PCF_STRING_FILTER:
+      return zaiReadPCFStringFilterParm(p, bag, codes);
+    case PCF_BYTE_STRING_FILTER:
+      return zaiReadPCFByteStringFilterParm(p, bag, codes);
+    case PCF_INTEGER64:
+      return zaiReadPCFInt64Parm(p, bag, codes);
+    case PCF_INTEGER64_LIST:
+      return zaiReadPCFInt64ListParm(p, bag, codes);
+    case PCF_GROUP:
+      return zaiReadPCFGroup(msg, offset, extent, bag, depth + 1, codes);
+    default:
+      return codes.fail(ZAI_RC_PCF_HEADER);
   }
 }
 

@@ -44,8 +44,7 @@ ByteView dataOf(const unsigned char* p, int32_t lengthOffset, int32_t dataOffset
 
 // Adds each value of an integer or 64-bit integer list, in order, while the codes are ok.
 template <typename L, typename Value, typename Add>
-void eachValue(const unsigned char* p, Value (*load)(const unsigned char*), Codes& codes,
-               Add add) {
+void eachValue(const unsigned char* p, Value (*load)(const unsigned char*), Codes& codes, Add add) {
   const int32_t count = load32(p + L::kCount);
   for (int32_t i = 0; i < count && codes.ok(); i++) {
     add(load(p + L::kValues + int64_t{L::kElement} * i));
@@ -100,11 +99,10 @@ void zaiReadPCFByteStringParm(const unsigned char* p, zaiBAG* bag, Codes& codes)
 
 void zaiReadPCFIntFilterParm(const unsigned char* p, zaiBAG* bag, Codes& codes) {
   using L = PcfIntegerFilterLayout;
-  readStructure(fn::kReadPCFIntFilterParm, p, bag, ZAI_ITEM_INTEGER_FILTER, codes,
-                [&](int32_t selector) {
-                  zaiAddIntegerFilter(bag, selector, load32(p + L::kValue),
-                                      load32(p + L::kOperator), codes);
-                });
+  readStructure(
+      fn::kReadPCFIntFilterParm, p, bag, ZAI_ITEM_INTEGER_FILTER, codes, [&](int32_t selector) {
+        zaiAddIntegerFilter(bag, selector, load32(p + L::kValue), load32(p + L::kOperator), codes);
+      });
 }
 
 void zaiReadPCFStringFilterParm(const unsigned char* p, zaiBAG* bag, Codes& codes) {

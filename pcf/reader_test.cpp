@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "bag_items.h"
-#include "pcf_builder.h"
 #include "pcf/format.h"
 #include "pcf/reader_parts.h"
+#include "pcf_builder.h"
 #include "test_support.h"
 
 namespace zai::test {
@@ -46,24 +46,39 @@ const TypeCase kTypeCases[] = {
     {"Integer", [](PcfBuilder& m) { m.integer(5, -7); }, {"5 1 -7"}},
     {"String", [](PcfBuilder& m) { m.string(6, 850, "abc  "); }, {"6 2 850 'abc  '"}},
     {"EmptyString", [](PcfBuilder& m) { m.string(6, 37, ""); }, {"6 2 37 ''"}},
-    {"IntegerList", [](PcfBuilder& m) { m.integerList(5, {3, 1, 2}); },
+    {"IntegerList",
+     [](PcfBuilder& m) {
+       m.integerList(5, {3, 1, 2});
+     },
      {"5 1 3", "5 1 1", "5 1 2"}},
     {"EmptyIntegerList", [](PcfBuilder& m) { m.integerList(5, {}); }, {}},
     {"StringList",
-     [](PcfBuilder& m) { m.stringList(7, 1208, 5, {s("ab\0\0\0", 5), "hello"}); },
+     [](PcfBuilder& m) {
+       m.stringList(7, 1208, 5, {s("ab\0\0\0", 5), "hello"});
+     },
      {"7 2 1208 'ab\\x00\\x00\\x00'", "7 2 1208 'hello'"}},
-    {"StringListOfEmptyElements", [](PcfBuilder& m) { m.stringList(7, 500, 0, {"", ""}); },
+    {"StringListOfEmptyElements",
+     [](PcfBuilder& m) {
+       m.stringList(7, 500, 0, {"", ""});
+     },
      {"7 2 500 ''", "7 2 500 ''"}},
-    {"ByteString", [](PcfBuilder& m) { m.byteString(6001, s("\x01\x00\xff", 3)); },
+    {"ByteString",
+     [](PcfBuilder& m) { m.byteString(6001, s("\x01\x00\xff", 3)); },
      {"6001 4 '\\x01\\x00\\xff'"}},
     {"IntegerFilter", [](PcfBuilder& m) { m.integerFilter(9, 4, -3); }, {"9 5 4 -3"}},
-    {"StringFilter", [](PcfBuilder& m) { m.stringFilter(2001, 2, 37, "xy"); },
+    {"StringFilter",
+     [](PcfBuilder& m) { m.stringFilter(2001, 2, 37, "xy"); },
      {"2001 6 2 37 'xy'"}},
-    {"ByteStringFilter", [](PcfBuilder& m) { m.byteStringFilter(7001, 5, s("\0\1", 2)); },
+    {"ByteStringFilter",
+     [](PcfBuilder& m) { m.byteStringFilter(7001, 5, s("\0\1", 2)); },
      {"7001 8 5 '\\x00\\x01'"}},
-    {"Integer64", [](PcfBuilder& m) { m.integer64(3, INT64_MIN + 1); },
+    {"Integer64",
+     [](PcfBuilder& m) { m.integer64(3, INT64_MIN + 1); },
      {"3 7 " + std::to_string(INT64_MIN + 1)}},
-    {"Integer64List", [](PcfBuilder& m) { m.integer64List(4, {1LL << 40, -1}); },
+    {"Integer64List",
+     [](PcfBuilder& m) {
+       m.integer64List(4, {1LL << 40, -1});
+     },
      {"4 7 1099511627776", "4 7 -1"}},
     {"Group",
      [](PcfBuilder& m) { m.beginGroup(8001).integer(1, 2).string(2, 850, "x").endGroup(); },
@@ -74,8 +89,7 @@ const TypeCase kTypeCases[] = {
        m.beginGroup(10).integer(1, 2).string(2, 850, "hello").endGroup().integer(11, 3);
      },
      {"10 3 {1 1 2; 2 2 850 'hello'}", "11 1 3"}},
-    {"SameSelectorTwice", [](PcfBuilder& m) { m.integer(7, 1).integer(7, 2); },
-     {"7 1 1", "7 1 2"}},
+    {"SameSelectorTwice", [](PcfBuilder& m) { m.integer(7, 1).integer(7, 2); }, {"7 1 1", "7 1 2"}},
     {"IntegerListWithRoomToSpare",
      [](PcfBuilder& m) {
        m.integerList(5, {4});
@@ -105,8 +119,13 @@ INSTANTIATE_TEST_SUITE_P(Structures, ReaderTypes, ::testing::ValuesIn(kTypeCases
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Reader, HeaderFieldsBecomeSystemItems) {
-  PcfBuilder m({.type = 2, .version = 2, .command = 13, .msgSeqNumber = 4, .control = 0,
-                .compCode = 1, .reason = 3008});
+  PcfBuilder m({.type = 2,
+                .version = 2,
+                .command = 13,
+                .msgSeqNumber = 4,
+                .control = 0,
+                .compCode = 1,
+                .reason = 3008});
   ScopedBag bag(ZAI_OPT_ADMIN_BAG);
   EXPECT_EQ(readInto(bag, m), kOk);
   EXPECT_THAT(systemItems(bag), ElementsAre("-8=15", "-1=0", "-2=2", "-9=2", "-3=13", "-4=4",
@@ -154,9 +173,9 @@ TEST(Reader, ReadsAMessageAtAnyAddress) {
 // of each case is applied to it.
 PcfBuilder validMessage() {
   PcfBuilder m;
-  m.integer(1, 10);                                                   // structure 0
+  m.integer(1, 10);                                                  // structure 0
   m.beginGroup(2).integer(3, 30).string(4, 850, "four").endGroup();  // 1, 2, 3
-  m.stringList(5, 37, 3, {"abc", "de"});                              // 4
+  m.stringList(5, 37, 3, {"abc", "de"});                             // 4
   return m;
 }
 constexpr size_t kIntegerAt = 0, kGroupAt = 1, kInnerStringAt = 3, kListAt = 4;
@@ -186,8 +205,7 @@ const ShapeCase kShapeCases[] = {
      failed(ZAI_RC_PCF_HEADER), 4},
     {"HugeCount", [](PcfBuilder& m) { m.set32(PcfBuilder::kCountField, INT32_MAX); },
      failed(ZAI_RC_PCF_HEADER), 4},
-    {"CountBelowTheParameters", [](PcfBuilder& m) { m.set32(PcfBuilder::kCountField, 2); },
-     kOk, 2},
+    {"CountBelowTheParameters", [](PcfBuilder& m) { m.set32(PcfBuilder::kCountField, 2); }, kOk, 2},
     {"LastStructureCutShort", [](PcfBuilder& m) { m.resize(m.bytes().size() - 4); },
      failed(ZAI_RC_PCF_HEADER), 2},
     {"LastStructureLengthPastTheEnd",
@@ -197,14 +215,11 @@ const ShapeCase kShapeCases[] = {
      failed(ZAI_RC_PCF_HEADER), 2},
     {"FourBytesLeft", [](PcfBuilder& m) { m.resize(m.start(kListAt) + 4); },
      failed(ZAI_RC_PCF_HEADER), 2},
-    {"IntegerLength20",
-     [](PcfBuilder& m) { m.setField(kIntegerAt, PcfBuilder::kLengthField, 20); },
+    {"IntegerLength20", [](PcfBuilder& m) { m.setField(kIntegerAt, PcfBuilder::kLengthField, 20); },
      failed(ZAI_RC_PCF_HEADER), 0},
-    {"IntegerLength12",
-     [](PcfBuilder& m) { m.setField(kIntegerAt, PcfBuilder::kLengthField, 12); },
+    {"IntegerLength12", [](PcfBuilder& m) { m.setField(kIntegerAt, PcfBuilder::kLengthField, 12); },
      failed(ZAI_RC_PCF_HEADER), 0},
-    {"NegativeLength",
-     [](PcfBuilder& m) { m.setField(kIntegerAt, PcfBuilder::kLengthField, -16); },
+    {"NegativeLength", [](PcfBuilder& m) { m.setField(kIntegerAt, PcfBuilder::kLengthField, -16); },
      failed(ZAI_RC_PCF_HEADER), 0},
     {"MinimumLength",
      [](PcfBuilder& m) { m.setField(kIntegerAt, PcfBuilder::kLengthField, INT32_MIN); },
@@ -213,19 +228,17 @@ const ShapeCase kShapeCases[] = {
      failed(ZAI_RC_PCF_HEADER), 2},
     {"TypeZero", [](PcfBuilder& m) { m.setField(kIntegerAt, PcfBuilder::kTypeField, 0); },
      failed(ZAI_RC_PCF_HEADER), 0},
-    {"GroupLength20",
-     [](PcfBuilder& m) { m.setField(kGroupAt, PcfBuilder::kLengthField, 20); },
+    {"GroupLength20", [](PcfBuilder& m) { m.setField(kGroupAt, PcfBuilder::kLengthField, 20); },
      failed(ZAI_RC_PCF_HEADER), 1},
     {"GroupNegativeCount", [](PcfBuilder& m) { m.setField(kGroupAt, 12, -1); },
      failed(ZAI_RC_PCF_HEADER), 1},
     {"GroupCountPastTheMessage", [](PcfBuilder& m) { m.setField(kGroupAt, 12, 4); },
      failed(ZAI_RC_PCF_HEADER), 1},
-    {"InnerStringLengthAboveItsRoom",
-     [](PcfBuilder& m) { m.setField(kInnerStringAt, 16, 9); }, failed(ZAI_RC_PCF_HEADER), 1},
-    {"InnerStringNegativeLength",
-     [](PcfBuilder& m) { m.setField(kInnerStringAt, 16, -1); }, failed(ZAI_RC_PCF_HEADER), 1},
-    {"InnerStringLengthMaximum",
-     [](PcfBuilder& m) { m.setField(kInnerStringAt, 16, INT32_MAX); },
+    {"InnerStringLengthAboveItsRoom", [](PcfBuilder& m) { m.setField(kInnerStringAt, 16, 9); },
+     failed(ZAI_RC_PCF_HEADER), 1},
+    {"InnerStringNegativeLength", [](PcfBuilder& m) { m.setField(kInnerStringAt, 16, -1); },
+     failed(ZAI_RC_PCF_HEADER), 1},
+    {"InnerStringLengthMaximum", [](PcfBuilder& m) { m.setField(kInnerStringAt, 16, INT32_MAX); },
      failed(ZAI_RC_PCF_HEADER), 1},
     {"InnerStringLengthNotAMultipleOf4",
      [](PcfBuilder& m) { m.setField(kInnerStringAt, PcfBuilder::kLengthField, 26); },
@@ -579,8 +592,7 @@ TEST(ReaderTrace, WritesTheHeaderTheOffsetsAndTheSwappedStringNumbers) {
     if (r.kind == XcsTraceRecord::Kind::kData && r.function == fn::kReadPCFHeader.function) {
       EXPECT_EQ(r.data, std::vector<unsigned char>(m.data(), m.data() + 36));
     }
-    if (r.kind == XcsTraceRecord::Kind::kEntry &&
-        (r.function == 148 || r.function == 149)) {
+    if (r.kind == XcsTraceRecord::Kind::kEntry && (r.function == 148 || r.function == 149)) {
       entries.push_back(r.function);
     }
   }
@@ -615,9 +627,12 @@ TEST(ReaderTrace, TheExportedCallTracesItsParameters) {
   ASSERT_GE(texts.size(), 6u);
   EXPECT_EQ(texts[0], "vxBufferToBag >>");
   EXPECT_EQ(texts[1], "OptionsBag:");
-  std::vector<std::string> expected = {"vxBufferToBag <<", "OptionsBag    : Input  Parm",
-                                       "BufferLength  : Input  Parm", "Buffer        : Input  Parm",
-                                       "DataBag       : Input  Parm", "Compcode:"};
+  std::vector<std::string> expected = {"vxBufferToBag <<",
+                                       "OptionsBag    : Input  Parm",
+                                       "BufferLength  : Input  Parm",
+                                       "Buffer        : Input  Parm",
+                                       "DataBag       : Input  Parm",
+                                       "Compcode:"};
   auto exit = std::find(texts.begin(), texts.end(), "vxBufferToBag <<");
   ASSERT_NE(exit, texts.end());
   EXPECT_TRUE(std::equal(expected.begin(), expected.end(), exit));

@@ -38,7 +38,7 @@ void zaiBagToPCFMsg(const zaiBAG* bag, int32_t command, int32_t bufferLength, vo
   codes.clear();
   ControlArea area;
   zaiPCFCONTROL* ctl = area.prepare(fn::kBagToPCFMsg, bag, command,
-                                    static_cast<unsigned char*>(buffer), bufferLength, 0, codes);
+                                    static_cast<unsigned char*>(buffer), bufferLength, 0, 0, codes);
   if (ctl == nullptr) {
     storeTo(dataLength, 0);
     return;

@@ -97,6 +97,21 @@ TEST(PcfWriterFaults, ControlAreaOfFortyOneItems) {
   EXPECT_EQ(c, kOk);
 }
 
+// The one failure record written since the last look: an item of an impossible type, with a
+// dump of the item.
+void expectInvalidItemRecord(int32_t function, int32_t probe, int32_t itemType) {
+  std::vector<XcsFailureRecord> records = xcsTestTakeFailureRecords();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].component, 25);
+  EXPECT_EQ(records[0].function, function);
+  EXPECT_EQ(records[0].probe, probe);
+  EXPECT_EQ(records[0].messageNumber, 536895778u);
+  EXPECT_EQ(records[0].insert1, static_cast<uint64_t>(itemType));
+  ASSERT_EQ(records[0].dumpLabels.size(), 1u);
+  EXPECT_EQ(records[0].dumpLabels[0], "Invalid zaiPROPERTY");
+  EXPECT_EQ(records[0].dumps[0].size(), 40u);
+}
+
 TEST(PcfWriterFaults, ImpossibleItemTypeWritesAFailureRecord) {
   ScopedBag bag;
   addInt(bag, 1, 1);
@@ -108,16 +123,7 @@ TEST(PcfWriterFaults, ImpossibleItemTypeWritesAFailureRecord) {
   item->itemType = ZAI_ITEM_INTEGER;
   EXPECT_EQ(w.codes, failed(ZAI_RC_WRONG_ITEM_TYPE));
   EXPECT_EQ(w.dataLength, 52);
-  std::vector<XcsFailureRecord> records = xcsTestTakeFailureRecords();
-  ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].component, 25);
-  EXPECT_EQ(records[0].function, 241);
-  EXPECT_EQ(records[0].probe, 5);
-  EXPECT_EQ(records[0].messageNumber, 536895778u);
-  EXPECT_EQ(records[0].insert1, 9u);
-  ASSERT_EQ(records[0].dumpLabels.size(), 1u);
-  EXPECT_EQ(records[0].dumpLabels[0], "Invalid zaiPROPERTY");
-  EXPECT_EQ(records[0].dumps[0].size(), 40u);
+  expectInvalidItemRecord(241, 5, 9);
 }
 
 // A byte string under an always-list selector is forced into a list that cannot carry it.
@@ -128,11 +134,7 @@ TEST(PcfWriterFaults, ListOfAnUnlistableType) {
   Written w = toBufferOnce(bag, 4096);
   EXPECT_EQ(w.codes, failed(ZAI_RC_WRONG_ITEM_TYPE));
   EXPECT_EQ(w.dataLength, 36);
-  std::vector<XcsFailureRecord> records = xcsTestTakeFailureRecords();
-  ASSERT_EQ(records.size(), 1u);
-  EXPECT_EQ(records[0].function, 137);
-  EXPECT_EQ(records[0].probe, 0);
-  EXPECT_EQ(records[0].insert1, static_cast<uint64_t>(ZAI_ITEM_BYTE_STRING));
+  expectInvalidItemRecord(137, 0, ZAI_ITEM_BYTE_STRING);
 }
 
 TEST(PcfWriterFaults, StringInquiryItemCannotJoinAList) {

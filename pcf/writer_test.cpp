@@ -336,6 +336,27 @@ TEST(PcfWriter, NestedBagsTheWriterCannotCarry) {
   }
 }
 
+// Groups nest as deep as a reader accepts them, and no deeper.
+TEST(PcfWriter, GroupDepthIsBounded) {
+  for (int32_t depth : {100, 101}) {
+    ScopedBag bag;
+    int32_t inner = bag;
+    PcfMessage m;
+    m.header(H{.version = 3, .parameterCount = 1});
+    for (int32_t level = 1; level <= depth; level++) {
+      inner = nestNew(inner, level);
+      m.group(level, level < depth ? 1 : 0);
+    }
+    if (depth == 100) {
+      EXPECT_MESSAGE(writeAll(bag), m);
+    } else {
+      Written w = toBuffer(bag, 1 << 16);
+      EXPECT_EQ(w.codes, failed(ZAI_RC_PCF_HEADER));
+      EXPECT_EQ(w.dataLength, 36);
+    }
+  }
+}
+
 TEST(PcfWriter, StaleNestedHandle) {
   ScopedBag bag;
   int32_t group = ZAI_NO_BAG;

@@ -16,8 +16,7 @@ TEST(ReaderThreads, GroupBagsEnterAndLeaveTheTableFromManyThreads) {
   PcfBuilder m;
   m.integer(1, 1).beginGroup(2).string(1, 850, "in").beginGroup(2).integer(1, 2).endGroup();
   m.endGroup().beginGroup(3).endGroup();
-  const std::vector<std::string> expected = {"1 1 1", "2 3 {1 2 850 'in'; 2 3 {1 1 2}}",
-                                             "3 3 {}"};
+  const std::vector<std::string> expected = {"1 1 1", "2 3 {1 2 850 'in'; 2 3 {1 1 2}}", "3 3 {}"};
   const int32_t before = liveHandles();
   constexpr int kThreads = 4;
   constexpr int kRounds = 200;

@@ -40,8 +40,7 @@ Bytes write(int32_t bag) {
 
 Codes read(int32_t bag, const Bytes& bytes) {
   Codes c;
-  zaiVXBufferToBag(ZAI_NO_BAG, static_cast<int32_t>(bytes.size()), bytes.data(), bag, &c.cc,
-                   &c.rc);
+  zaiVXBufferToBag(ZAI_NO_BAG, static_cast<int32_t>(bytes.size()), bytes.data(), bag, &c.cc, &c.rc);
   return c;
 }
 
@@ -49,7 +48,9 @@ Codes read(int32_t bag, const Bytes& bytes) {
 class Filler {
  public:
   explicit Filler(int32_t handle) : bag_(resolveBag(handle)) {}
-  Filler& integer(int32_t s, int32_t v) { return check([&](zai::Codes& c) { zaiAddInteger(bag_, s, v, c); }); }
+  Filler& integer(int32_t s, int32_t v) {
+    return check([&](zai::Codes& c) { zaiAddInteger(bag_, s, v, c); });
+  }
   Filler& integer64(int32_t s, int64_t v) {
     return check([&](zai::Codes& c) { zaiAddInteger64(bag_, s, v, c); });
   }

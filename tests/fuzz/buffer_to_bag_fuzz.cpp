@@ -37,9 +37,8 @@ void check(bool ok) {
 // The reasons with which a read may end.
 bool readReason(int32_t cc, int32_t rc) {
   if (cc == ZAI_CC_OK) return rc == ZAI_RC_NONE;
-  return cc == ZAI_CC_FAILED &&
-         (rc == ZAI_RC_PCF_HEADER || rc == ZAI_RC_SELECTOR_RANGE ||
-          rc == ZAI_RC_INCONSISTENT_TYPE || rc == ZAI_RC_NO_STORAGE);
+  return cc == ZAI_CC_FAILED && (rc == ZAI_RC_PCF_HEADER || rc == ZAI_RC_SELECTOR_RANGE ||
+                                 rc == ZAI_RC_INCONSISTENT_TYPE || rc == ZAI_RC_NO_STORAGE);
 }
 
 // The bag's message, or an empty vector when the writer refuses the bag.
@@ -77,8 +76,7 @@ bool readWriteDelete(int32_t options, const uint8_t* data, int32_t size) {
   if (options == ZAI_OPT_NONE && cc == ZAI_CC_OK && !first.empty()) {
     int32_t again = ZAI_NO_BAG;
     zaiVXCreateBag(options, &again, &cc, &rc);
-    zaiVXBufferToBag(ZAI_NO_BAG, static_cast<int32_t>(first.size()), first.data(), again, &cc,
-                     &rc);
+    zaiVXBufferToBag(ZAI_NO_BAG, static_cast<int32_t>(first.size()), first.data(), again, &cc, &rc);
     check(cc == ZAI_CC_OK);
     check(write(again) == first);
     zaiVXDeleteBag(&again, &cc, &rc);

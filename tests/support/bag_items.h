@@ -36,11 +36,14 @@ std::string itemsText(const zaiBAG* bag, bool userOnly, int depth);
 inline std::string itemText(const zaiPROPERTY& item, int depth) {
   std::string text = std::to_string(item.selector) + " " + std::to_string(item.itemType) + " ";
   switch (item.itemType) {
-    case ZAI_ITEM_INTEGER: return text + std::to_string(itemInteger(item));
-    case ZAI_ITEM_INTEGER64: return text + std::to_string(itemInteger64(item));
+    case ZAI_ITEM_INTEGER:
+      return text + std::to_string(itemInteger(item));
+    case ZAI_ITEM_INTEGER64:
+      return text + std::to_string(itemInteger64(item));
     case ZAI_ITEM_STRING:
       return text + std::to_string(itemCcsid(item)) + " " + quoted(itemBytes(item));
-    case ZAI_ITEM_BYTE_STRING: return text + quoted(itemBytes(item));
+    case ZAI_ITEM_BYTE_STRING:
+      return text + quoted(itemBytes(item));
     case ZAI_ITEM_INTEGER_FILTER:
       return text + std::to_string(itemOperator(item)) + " " + std::to_string(itemInteger(item));
     case ZAI_ITEM_STRING_FILTER:
@@ -54,7 +57,8 @@ inline std::string itemText(const zaiPROPERTY& item, int depth) {
       if (depth > 200) return text + "{...}";
       return text + "{" + itemsText(nested, true, depth + 1) + "}";
     }
-    default: return text + "?";
+    default:
+      return text + "?";
   }
 }
 

@@ -46,9 +46,9 @@ class PcfRandom {
     h.compCode = pick(0, 2);
     h.reason = pickOf({0, 2303, 3008});
     PcfBuilder m(h);
-    for (int i = 0; i < count; i++) structure(m, kinds[static_cast<size_t>(i)],
-                                              selectors[static_cast<size_t>(i)], maxParms,
-                                              maxDepth);
+    for (int i = 0; i < count; i++)
+      structure(m, kinds[static_cast<size_t>(i)], selectors[static_cast<size_t>(i)], maxParms,
+                maxDepth);
     return m;
   }
 
@@ -56,8 +56,17 @@ class PcfRandom {
 
  private:
   enum Kind {
-    kInteger, kString, kIntegerList, kStringList, kByteString,
-    kIntegerFilter, kStringFilter, kByteStringFilter, kInteger64, kInteger64List, kGroup
+    kInteger,
+    kString,
+    kIntegerList,
+    kStringList,
+    kByteString,
+    kIntegerFilter,
+    kStringFilter,
+    kByteStringFilter,
+    kInteger64,
+    kInteger64List,
+    kGroup
   };
 
   int32_t pickOf(std::initializer_list<int32_t> values) {
@@ -86,8 +95,12 @@ class PcfRandom {
 
   void structure(PcfBuilder& m, int kind, int32_t selector, int maxParms, int depth) {
     switch (kind) {
-      case kInteger: m.integer(selector, value()); break;
-      case kString: m.string(selector, ccsid(), bytes(40)); break;
+      case kInteger:
+        m.integer(selector, value());
+        break;
+      case kString:
+        m.string(selector, ccsid(), bytes(40));
+        break;
       case kIntegerList: {
         std::vector<int32_t> v(static_cast<size_t>(pick(2, 12)));
         for (int32_t& x : v) x = value();
@@ -104,11 +117,21 @@ class PcfRandom {
         m.stringList(selector, ccsid(), length, v);
         break;
       }
-      case kByteString: m.byteString(selector, bytes(40)); break;
-      case kIntegerFilter: m.integerFilter(selector, op(), value()); break;
-      case kStringFilter: m.stringFilter(selector, op(), ccsid(), bytes(30)); break;
-      case kByteStringFilter: m.byteStringFilter(selector, op(), bytes(30)); break;
-      case kInteger64: m.integer64(selector, value64()); break;
+      case kByteString:
+        m.byteString(selector, bytes(40));
+        break;
+      case kIntegerFilter:
+        m.integerFilter(selector, op(), value());
+        break;
+      case kStringFilter:
+        m.stringFilter(selector, op(), ccsid(), bytes(30));
+        break;
+      case kByteStringFilter:
+        m.byteStringFilter(selector, op(), bytes(30));
+        break;
+      case kInteger64:
+        m.integer64(selector, value64());
+        break;
       case kInteger64List: {
         std::vector<int64_t> v(static_cast<size_t>(pick(2, 8)));
         for (int64_t& x : v) x = value64();

@@ -57,6 +57,18 @@ class ScopedBag {
   int32_t handle_ = ZAI_NO_BAG;
 };
 
+// A data record as TraceCapture::apiTexts shows it: "#" and the bytes in hex.
+inline std::string apiHex(const void* data, size_t length) {
+  static const char* digits = "0123456789abcdef";
+  std::string out = "#";
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  for (size_t i = 0; i < length; i++) {
+    out += digits[bytes[i] >> 4];
+    out += digits[bytes[i] & 15];
+  }
+  return out;
+}
+
 // Turns trace on for the calling thread and captures every record until it goes out of scope.
 class TraceCapture {
  public:
@@ -243,14 +255,19 @@ int sweepAllocations(XcsFault fault, bool sticky, Make make, Call call, Check ch
 // inaccessible, or unmapped, to build addresses that the pointer check refuses.
 class Pages {
  public:
-  explicit Pages(size_t count = 2) : count_(count) {
+  explicit Pages(size_t count = 2) : count_(count), gone_(count, false) {
     void* p = mmap(nullptr, count * size(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
                    -1, 0);
     EXPECT_NE(p, MAP_FAILED);
     base_ = p == MAP_FAILED ? nullptr : static_cast<char*>(p);
   }
+  // Unmaps only the pages still mapped: a page unmapped before may since belong to someone else
+  // (the sanitizer's own allocator, say).
   ~Pages() {
-    if (base_ != nullptr) munmap(base_, count_ * size());
+    if (base_ == nullptr) return;
+    for (size_t i = 0; i < count_; i++) {
+      if (!gone_[i]) munmap(page(i), size());
+    }
   }
   Pages(const Pages&) = delete;
   Pages& operator=(const Pages&) = delete;
@@ -259,10 +276,14 @@ class Pages {
   // The first byte after page i.
   char* end(size_t i) const { return page(i + 1); }
   void protect(size_t i, int prot) const { EXPECT_EQ(mprotect(page(i), size(), prot), 0); }
-  void unmap(size_t i) const { EXPECT_EQ(munmap(page(i), size()), 0); }
+  void unmap(size_t i) const {
+    EXPECT_EQ(munmap(page(i), size()), 0);
+    gone_[i] = true;
+  }
 
  private:
   size_t count_;
+  mutable std::vector<bool> gone_;
   char* base_;
 };
 
