@@ -28,7 +28,6 @@ struct Range {
 
 struct ChangedRanges {
   std::mutex lock;
-  std::atomic<uint32_t> sequence{0};
   std::atomic<int32_t> count{0};
   std::atomic<uintptr_t> begins[kMaxRanges];
   std::atomic<uintptr_t> ends[kMaxRanges];
@@ -57,17 +56,19 @@ int readRanges(const ChangedRanges& c, Range* out) {
 // Writes a new list under the odd sequence count. Each word is stored with release, so a check
 // that reads a new word (with acquire) also sees the odd count behind it, and tries again.
 void writeRanges(ChangedRanges& c, const Range* ranges, int n) {
-  uint32_t s = c.sequence.load(std::memory_order_relaxed);
-  c.sequence.store((s & kEverything) | ((s + 1) & ~kEverything), std::memory_order_relaxed);
+  uint32_t s = changeSequence.load(std::memory_order_relaxed);
+  changeSequence.store((s & kEverything) | ((s + 1) & ~kEverything), std::memory_order_relaxed);
   for (int i = 0; i < n; ++i) {
     c.begins[i].store(ranges[i].begin, std::memory_order_release);
     c.ends[i].store(ranges[i].end, std::memory_order_release);
   }
   c.count.store(n, std::memory_order_release);
-  c.sequence.store((s & kEverything) | ((s + 2) & ~kEverything), std::memory_order_release);
+  changeSequence.store((s & kEverything) | ((s + 2) & ~kEverything), std::memory_order_release);
 }
 
 }  // namespace
+
+constinit std::atomic<uint32_t> changeSequence{0};
 
 void recordChange(uintptr_t begin, uintptr_t end) {
   begin &= ~pageMask();
@@ -109,7 +110,7 @@ void recordChange(uintptr_t begin, uintptr_t end) {
 
 void forgetChanges(uintptr_t begin, uintptr_t end) {
   ChangedRanges& c = changed();
-  if (c.sequence.load(std::memory_order_acquire) == 0) return;
+  if (changeSequence.load(std::memory_order_acquire) == 0) return;
   std::lock_guard<std::mutex> hold(c.lock);
   Range ranges[kMaxRanges];
   int n = readRanges(c, ranges);
@@ -132,16 +133,13 @@ void forgetChanges(uintptr_t begin, uintptr_t end) {
 void treatEverythingAsChanged() {
   ChangedRanges& c = changed();
   std::lock_guard<std::mutex> hold(c.lock);
-  c.sequence.fetch_or(kEverything, std::memory_order_release);
+  changeSequence.fetch_or(kEverything, std::memory_order_release);
 }
 
-bool rangeChanged(uintptr_t begin, uintptr_t end) {
+bool rangeChangedAfterAll(uintptr_t begin, uintptr_t end) {
   const ChangedRanges& c = changed();
   for (;;) {
-    uint32_t s = c.sequence.load(std::memory_order_acquire);
-    if (s == 0) [[likely]] {
-      return false;
-    }
+    uint32_t s = changeSequence.load(std::memory_order_acquire);
     if ((s & kEverything) != 0) return true;
     if ((s & 1) != 0) {
       sched_yield();
@@ -159,9 +157,13 @@ bool rangeChanged(uintptr_t begin, uintptr_t end) {
       }
     }
     bool overlaps = lo > 0 && c.ends[lo - 1].load(std::memory_order_acquire) > begin;
-    if (c.sequence.load(std::memory_order_relaxed) == s) return overlaps;
+    if (changeSequence.load(std::memory_order_relaxed) == s) return overlaps;
   }
 }
+
+// A change being written when another thread forks would leave the child's count odd for good.
+void lockChangedRanges() { changed().lock.lock(); }
+void unlockChangedRanges() { changed().lock.unlock(); }
 
 int changedRangeCount() { return changed().count.load(std::memory_order_acquire); }
 

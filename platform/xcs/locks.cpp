@@ -12,7 +12,6 @@
 // in the parent; in the child, whose only thread is the one that forked, they are made anew.
 #include <pthread.h>
 #include <sched.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -34,7 +33,7 @@ struct alignas(64) ReaderStripe {
 struct xcsMUTEX {
   pthread_mutex_t mutex;
   std::atomic<bool> exclusive{false};  // an exclusive holder is there or on its way
-  std::atomic<pid_t> owner{0};         // the exclusive holder's thread, 0 for none
+  std::atomic<pthread_t> owner{0};     // the exclusive holder's thread, 0 for none
   ReaderStripe stripes[kReaderStripes];
 };
 
@@ -51,17 +50,8 @@ ReaderStripe& stripeOf(xcsMUTEX* m) {
   return m->stripes[myStripe];
 }
 
-pid_t callingThread() {
-  thread_local pid_t tid = 0;
-  // After a fork the child's thread has a new id; getpid tells the cached one apart.
-  thread_local pid_t pidAtCache = 0;
-  pid_t pid = getpid();
-  if (tid == 0 || pidAtCache != pid) {
-    tid = gettid();
-    pidAtCache = pid;
-  }
-  return tid;
-}
+// The thread's own id, which the child of a fork keeps for the thread that forked.
+pthread_t callingThread() { return pthread_self(); }
 
 bool initMutex(pthread_mutex_t* mutex) {
   pthread_mutexattr_t attr;
