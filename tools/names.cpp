@@ -205,6 +205,19 @@ const char* commandName(int32_t command) {
   return nullptr;
 }
 
+std::string commandNames() {
+  std::string names;
+  for (const CommandEntry& c : kCommands) names += (names.empty() ? "" : " ") + std::string(c.name);
+  return names;
+}
+
+std::string parameterNames() {
+  std::string names;
+  for (const ParameterName& p : kParameters)
+    names += (names.empty() ? "" : " ") + std::string(p.name);
+  return names;
+}
+
 const ParameterName* parameterByName(std::string_view name) {
   for (const ParameterName& p : kParameters) {
     if (name == p.name) return &p;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace zaitool {
@@ -39,6 +40,10 @@ std::optional<ValueKind> kindOfSelector(int32_t selector);
 // Named values of integer parameters ("local" for the queue type).
 std::optional<int32_t> valueByName(int32_t selector, std::string_view name);
 const char* valueName(int32_t selector, int32_t value);
+
+// The names of the commands, and of the parameters, separated by blanks (for the usage text).
+std::string commandNames();
+std::string parameterNames();
 
 // The identifier of a reason of zai.h, vxic.h or zai_server.h, or nullptr.
 const char* reasonName(int32_t reason);

@@ -185,10 +185,18 @@ int main(int argc, char** argv) {
     sub->add_option("--wait", o.wait, "wait for each reply, milliseconds (-1: no limit)");
     sub->add_flag("--json", o.json, "print the results as JSON");
   };
+  const std::string names = "\nCommands: " + zaitool::commandNames() +
+                            "\nParameters: " + zaitool::parameterNames() +
+                            "\nBy number: COMMAND and SELECTOR=VALUE, the type by the selector's "
+                            "range (integers 1-2000, strings 2001-4000, bytes 6001-8000 in hex).";
   CLI::App* exec = app.add_subcommand("exec", "run one command and print its replies");
+  exec->footer(names);
   runOptions(exec);
   exec->add_option("command", words, "COMMAND [NAME=VALUE ...], by name or number")->required();
   CLI::App* script = app.add_subcommand("script", "run the commands of a script, one per line");
+  script->footer(names +
+                 "\nIn scripts also: put name=QUEUE text=TEXT count=N; `try` before a "
+                 "command whose failure does not stop the script; # comments.");
   runOptions(script);
   script->add_flag("--keep-going", o.keepGoing, "go on after a failed command");
   script->add_option("file", file, "the script, or - for standard input")->required();
