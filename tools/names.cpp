@@ -51,7 +51,6 @@ constexpr ParameterName kParameters[] = {
     {"error-selector", ZAIS_SEL_ERROR_SELECTOR, ValueKind::kInteger},
     {"error-reason", ZAIS_SEL_ERROR_REASON, ValueKind::kInteger},
     {"attrs", ZAI_SEL_INQUIRY, ValueKind::kInquiry},
-    {"wait-interval", ZAI_SEL_WAIT_INTERVAL, ValueKind::kInteger},
     {"name", ZAIS_SEL_QUEUE_NAME, ValueKind::kString},
     {"type", ZAIS_SEL_QUEUE_TYPE, ValueKind::kInteger},
 };
