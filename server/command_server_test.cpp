@@ -1,0 +1,665 @@
+// The command server as its users meet it: commands through zaiVXExecute, raw messages put on
+// its queue, start and stop. Public headers only.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "vxic.h"
+#include "zai.h"
+#include "zai_server.h"
+
+namespace {
+
+struct Codes {
+  int32_t cc = -99;
+  int32_t rc = -99;
+  bool operator==(const Codes&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Codes& c) {
+  return os << "{cc " << c.cc << ", rc " << c.rc << "}";
+}
+constexpr Codes kOk{0, 0};
+Codes failed(int32_t rc) { return {2, rc}; }
+
+int32_t integer(int32_t bag, int32_t selector, int32_t index = ZAI_INDEX_ONLY) {
+  Codes c;
+  int32_t v = -99;
+  zaiVXInquireInteger(bag, selector, index, &v, &c.cc, &c.rc);
+  EXPECT_EQ(c, kOk) << "selector " << selector;
+  return v;
+}
+
+std::string text(int32_t bag, int32_t selector, int32_t index = ZAI_INDEX_ONLY) {
+  Codes c;
+  char buffer[256];
+  int32_t length = 0, ccsid = 0;
+  zaiVXInquireString(bag, selector, index, sizeof buffer, buffer, &length, &ccsid, &c.cc, &c.rc);
+  EXPECT_EQ(c, kOk) << "selector " << selector;
+  return std::string(buffer, static_cast<size_t>(std::max(0, std::min(length, 256))));
+}
+
+int32_t count(int32_t bag, int32_t selector) {
+  Codes c;
+  int32_t n = -1;
+  zaiVXCountItems(bag, selector, &n, &c.cc, &c.rc);
+  EXPECT_EQ(c, kOk);
+  return n;
+}
+
+// The user selectors of a bag, in order.
+std::vector<int32_t> selectors(int32_t bag) {
+  std::vector<int32_t> out;
+  for (int32_t i = 0; i < count(bag, ZAI_SEL_ALL_USER); i++) {
+    Codes c;
+    int32_t selector = 0, type = 0;
+    zaiVXInquireItemInfo(bag, ZAI_SEL_ALL_USER, i, &selector, &type, &c.cc, &c.rc);
+    out.push_back(selector);
+  }
+  return out;
+}
+
+class Bag {
+ public:
+  explicit Bag(int32_t options = ZAI_OPT_ADMIN_BAG) {
+    Codes c;
+    zaiVXCreateBag(options, &handle_, &c.cc, &c.rc);
+    EXPECT_EQ(c, kOk);
+  }
+  ~Bag() {
+    Codes c;
+    zaiVXDeleteBag(&handle_, &c.cc, &c.rc);
+  }
+  Bag(const Bag&) = delete;
+  Bag& operator=(const Bag&) = delete;
+  operator int32_t() const { return handle_; }
+  Bag& add(int32_t selector, int32_t value) {
+    Codes c;
+    zaiVXAddInteger(handle_, selector, value, &c.cc, &c.rc);
+    EXPECT_EQ(c, kOk) << "selector " << selector;
+    return *this;
+  }
+  Bag& add(int32_t selector, const std::string& value) {
+    Codes c;
+    zaiVXAddString(handle_, selector, static_cast<int32_t>(value.size()), value.data(), &c.cc,
+                   &c.rc);
+    EXPECT_EQ(c, kOk) << "selector " << selector;
+    return *this;
+  }
+  Bag& inquire(int32_t attribute) {
+    Codes c;
+    zaiVXAddInquiry(handle_, attribute, &c.cc, &c.rc);
+    EXPECT_EQ(c, kOk);
+    return *this;
+  }
+
+ private:
+  int32_t handle_ = ZAI_NO_BAG;
+};
+
+std::string padded(const std::string& name) {
+  std::string field = name;
+  field.resize(VX_NAME_LENGTH, ' ');
+  return field;
+}
+
+// One queue manager per test, with its command server started.
+class CommandServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static std::atomic<int> next{0};
+    qmgr_ = "SERVER.TEST." + std::to_string(next++);
+    Codes c;
+    VXCONN(qmgr_.c_str(), &hconn_, &c.cc, &c.rc);
+    ASSERT_EQ(c, kOk);
+    zaiServerStart(hconn_, &server_, &c.cc, &c.rc);
+    ASSERT_EQ(c, kOk);
+  }
+  void TearDown() override {
+    Codes c;
+    if (server_ != nullptr) zaiServerStop(&server_, &c.cc, &c.rc);
+    VXDISC(&hconn_, &c.cc, &c.rc);
+  }
+
+  // Runs a command; the replies stay readable in response_ until the next one.
+  Codes execute(int32_t command, const Bag& request) {
+    Codes c;
+    zaiVXExecute(hconn_, command, ZAI_NO_BAG, request, response_, 0, 0, &c.cc, &c.rc);
+    return c;
+  }
+  std::vector<int32_t> replies() {
+    std::vector<int32_t> bags;
+    for (int32_t i = 0; i < count(response_, ZAI_SEL_REPLY_BAG); i++) {
+      Codes c;
+      int32_t h = ZAI_NO_BAG;
+      zaiVXInquireBag(response_, ZAI_SEL_REPLY_BAG, i, &h, &c.cc, &c.rc);
+      bags.push_back(h);
+    }
+    return bags;
+  }
+  // The one reply of a failed command: its reason and the parameter it names.
+  void expectFailure(int32_t command, const Bag& request, int32_t reason, int32_t selector) {
+    EXPECT_EQ(execute(command, request), failed(ZAI_RC_COMMAND_FAILED));
+    std::vector<int32_t> r = replies();
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_EQ(integer(r[0], ZAI_SEL_COMP_CODE), ZAI_CC_FAILED);
+    EXPECT_EQ(integer(r[0], ZAI_SEL_REASON), reason);
+    if (selector != 0) {
+      EXPECT_EQ(integer(r[0], ZAIS_SEL_ERROR_SELECTOR), selector);
+    }
+  }
+  void create(const std::string& name, int32_t maxDepth = 5000) {
+    Bag request;
+    request.add(ZAIS_SEL_QUEUE_NAME, name)
+        .add(ZAIS_SEL_QUEUE_TYPE, ZAIS_QT_LOCAL)
+        .add(ZAIS_SEL_MAX_DEPTH, maxDepth);
+    ASSERT_EQ(execute(ZAIS_CMD_CREATE_QUEUE, request), kOk) << name;
+  }
+  void putMessages(const std::string& queue, int n) {
+    VXOD od = VXOD_DEFAULT;
+    std::memcpy(od.ObjectName, queue.data(), queue.size());
+    int32_t hobj = 0;
+    Codes c;
+    VXOPEN(hconn_, &od, VX_OO_OUTPUT, &hobj, &c.cc, &c.rc);
+    ASSERT_EQ(c, kOk);
+    for (int i = 0; i < n; i++) {
+      VXMD md = VXMD_DEFAULT;
+      VXPMO pmo = VXPMO_DEFAULT;
+      char data[] = "message";
+      VXPUT(hconn_, hobj, &md, &pmo, sizeof data, data, &c.cc, &c.rc);
+      ASSERT_EQ(c, kOk);
+    }
+    VXCLOSE(hconn_, &hobj, VX_CO_NONE, &c.cc, &c.rc);
+  }
+  // Opens a queue for input or output and keeps it open until the test ends.
+  int32_t openQueue(const std::string& queue, int32_t options, VXOD* od = nullptr) {
+    VXOD local = VXOD_DEFAULT;
+    if (od == nullptr) od = &local;
+    std::memcpy(od->ObjectName, queue.data(), queue.size());
+    int32_t hobj = 0;
+    Codes c;
+    VXOPEN(hconn_, od, options, &hobj, &c.cc, &c.rc);
+    EXPECT_EQ(c, kOk) << queue;
+    return hobj;
+  }
+  int32_t inputCount(const std::string& queue) {
+    int32_t hobj = openQueue(queue, VX_OO_INQUIRE), selector = VX_SEL_OPEN_INPUT_COUNT, n = -1;
+    Codes c;
+    VXINQ(hconn_, hobj, 1, &selector, 1, &n, 0, nullptr, &c.cc, &c.rc);
+    EXPECT_EQ(c, kOk);
+    VXCLOSE(hconn_, &hobj, VX_CO_NONE, &c.cc, &c.rc);
+    return n;
+  }
+
+  std::string qmgr_;
+  int32_t hconn_ = -1;
+  zaiSERVER* server_ = nullptr;
+  Bag response_;
+};
+
+TEST_F(CommandServerTest, ReadsTheCommandQueueWhileItRuns) {
+  EXPECT_EQ(inputCount(VX_COMMAND_QUEUE_NAME), 1);
+  Codes c;
+  zaiServerStop(&server_, &c.cc, &c.rc);
+  EXPECT_EQ(c, kOk);
+  EXPECT_EQ(server_, nullptr);
+  EXPECT_EQ(inputCount(VX_COMMAND_QUEUE_NAME), 0);
+  zaiServerStop(&server_, &c.cc, &c.rc);
+  EXPECT_EQ(c, failed(ZAIS_RC_SERVER_HANDLE));
+  // Without a server, execute finds nobody reading.
+  Bag request;
+  request.add(ZAIS_SEL_QUEUE_NAME, "*");
+  EXPECT_EQ(execute(ZAIS_CMD_INQUIRE_QUEUE_NAMES, request), failed(ZAI_RC_NO_COMMAND_SERVER));
+  // A new server on the same queue answers again.
+  zaiServerStart(hconn_, &server_, &c.cc, &c.rc);
+  EXPECT_EQ(c, kOk);
+  EXPECT_EQ(execute(ZAIS_CMD_INQUIRE_QUEUE_NAMES, request), kOk);
+}
+
+TEST(CommandServerStartTest, RefusesABadConnectionAndANullHandle) {
+  zaiSERVER* server = reinterpret_cast<zaiSERVER*>(1);
+  Codes c;
+  zaiServerStart(987654, &server, &c.cc, &c.rc);
+  EXPECT_EQ(c, failed(VX_RC_CONNECTION));
+  EXPECT_EQ(server, nullptr);
+  zaiServerStart(987654, nullptr, &c.cc, &c.rc);
+  EXPECT_EQ(c, failed(ZAIS_RC_SERVER_HANDLE));
+  zaiServerStop(nullptr, &c.cc, &c.rc);
+  EXPECT_EQ(c, failed(ZAIS_RC_SERVER_HANDLE));
+}
+
+TEST_F(CommandServerTest, CreateThenInquireAllAttributes) {
+  Bag request;
+  request.add(ZAIS_SEL_QUEUE_NAME, "APP.IN")
+      .add(ZAIS_SEL_QUEUE_TYPE, ZAIS_QT_LOCAL)
+      .add(ZAIS_SEL_MAX_DEPTH, 7)
+      .add(ZAIS_SEL_MAX_MSG_LENGTH, 1000)
+      .add(ZAIS_SEL_QUEUE_DESC, "Orders in")
+      .add(ZAIS_SEL_INHIBIT_PUT, 1);
+  ASSERT_EQ(execute(ZAIS_CMD_CREATE_QUEUE, request), kOk);
+  std::vector<int32_t> r = replies();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(integer(r[0], ZAI_SEL_TYPE), 2);
+  EXPECT_EQ(integer(r[0], ZAI_SEL_COMMAND), ZAIS_CMD_CREATE_QUEUE);
+  EXPECT_EQ(count(r[0], ZAI_SEL_ALL_USER), 0);
+
+  Bag inquiry;
+  inquiry.add(ZAIS_SEL_QUEUE_NAME, "APP.IN");
+  ASSERT_EQ(execute(ZAIS_CMD_INQUIRE_QUEUE, inquiry), kOk);
+  r = replies();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(selectors(r[0]),
+            (std::vector<int32_t>{
+                ZAIS_SEL_QUEUE_NAME, ZAIS_SEL_QUEUE_TYPE, ZAIS_SEL_CURRENT_DEPTH,
+                ZAIS_SEL_MAX_DEPTH, ZAIS_SEL_MAX_MSG_LENGTH, ZAIS_SEL_OPEN_INPUT_COUNT,
+                ZAIS_SEL_OPEN_OUTPUT_COUNT, ZAIS_SEL_DEFINITION_TYPE, ZAIS_SEL_INHIBIT_GET,
+                ZAIS_SEL_INHIBIT_PUT, ZAIS_SEL_ENQUEUE_COUNT, ZAIS_SEL_DEQUEUE_COUNT,
+                ZAIS_SEL_QUEUE_DESC, ZAIS_SEL_CREATION_DATE, ZAIS_SEL_CREATION_TIME,
+                ZAIS_SEL_ALTERATION_DATE, ZAIS_SEL_ALTERATION_TIME}));
+  EXPECT_EQ(text(r[0], ZAIS_SEL_QUEUE_NAME), "APP.IN");
+  EXPECT_EQ(integer(r[0], ZAIS_SEL_QUEUE_TYPE), ZAIS_QT_LOCAL);
+  EXPECT_EQ(integer(r[0], ZAIS_SEL_MAX_DEPTH), 7);
+  EXPECT_EQ(integer(r[0], ZAIS_SEL_MAX_MSG_LENGTH), 1000);
+  EXPECT_EQ(integer(r[0], ZAIS_SEL_INHIBIT_PUT), 1);
+  EXPECT_EQ(integer(r[0], ZAIS_SEL_DEFINITION_TYPE), ZAIS_DT_PERMANENT);
+  EXPECT_EQ(text(r[0], ZAIS_SEL_QUEUE_DESC), "Orders in");
+  EXPECT_EQ(text(r[0], ZAIS_SEL_CREATION_DATE).size(), 10u);
+}
+
+TEST_F(CommandServerTest, InquiryOfSomeAttributesCountsMessagesAndOpens) {
+  create("APP.IN");
+  putMessages("APP.IN", 3);
+  int32_t reader = openQueue("APP.IN", VX_OO_INPUT_SHARED);
+  Bag inquiry;
+  inquiry.add(ZAIS_SEL_QUEUE_NAME, "APP.IN")
+      .inquire(ZAIS_SEL_OPEN_INPUT_COUNT)
+      .inquire(ZAIS_SEL_CURRENT_DEPTH);
+  ASSERT_EQ(execute(ZAIS_CMD_INQUIRE_QUEUE, inquiry), kOk);
+  std::vector<int32_t> r = replies();
+  ASSERT_EQ(r.size(), 1u);
+  // Name and type always; the others in the server's order, whatever the order asked.
+  EXPECT_EQ(selectors(r[0]),
+            (std::vector<int32_t>{ZAIS_SEL_QUEUE_NAME, ZAIS_SEL_QUEUE_TYPE, ZAIS_SEL_CURRENT_DEPTH,
+                                  ZAIS_SEL_OPEN_INPUT_COUNT}));
+  EXPECT_EQ(integer(r[0], ZAIS_SEL_CURRENT_DEPTH), 3);
+  EXPECT_EQ(integer(r[0], ZAIS_SEL_OPEN_INPUT_COUNT), 1);
+  Codes c;
+  VXCLOSE(hconn_, &reader, VX_CO_NONE, &c.cc, &c.rc);
+}
+
+TEST_F(CommandServerTest, APatternGivesOneReplyPerQueueInNameOrder) {
+  create("APP.B");
+  create("APP.A");
+  create("OTHER");
+  Bag inquiry;
+  inquiry.add(ZAIS_SEL_QUEUE_NAME, "APP.*").inquire(ZAIS_SEL_MAX_DEPTH);
+  ASSERT_EQ(execute(ZAIS_CMD_INQUIRE_QUEUE, inquiry), kOk);
+  std::vector<int32_t> r = replies();
+  ASSERT_EQ(r.size(), 2u);
+  for (int32_t i = 0; i < 2; i++) {
+    EXPECT_EQ(integer(r[i], ZAI_SEL_MSG_SEQ_NUMBER), i + 1);
+    EXPECT_EQ(integer(r[i], ZAI_SEL_CONTROL), i == 1 ? 1 : 0);
+    EXPECT_EQ(integer(r[i], ZAI_SEL_COMP_CODE), 0);
+  }
+  EXPECT_EQ(text(r[0], ZAIS_SEL_QUEUE_NAME), "APP.A");
+  EXPECT_EQ(text(r[1], ZAIS_SEL_QUEUE_NAME), "APP.B");
+
+  // With a type: the model queue alone among SYSTEM.*.
+  Bag models;
+  models.add(ZAIS_SEL_QUEUE_NAME, "SYSTEM.*").add(ZAIS_SEL_QUEUE_TYPE, ZAIS_QT_MODEL);
+  ASSERT_EQ(execute(ZAIS_CMD_INQUIRE_QUEUE, models), kOk);
+  r = replies();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(text(r[0], ZAIS_SEL_QUEUE_NAME), VX_MODEL_QUEUE_NAME);
+
+  Bag none;
+  none.add(ZAIS_SEL_QUEUE_NAME, "NOPE.*");
+  expectFailure(ZAIS_CMD_INQUIRE_QUEUE, none, ZAIS_RC_UNKNOWN_QUEUE, ZAIS_SEL_QUEUE_NAME);
+}
+
+TEST_F(CommandServerTest, QueueNamesComeAsOneList) {
+  create("APP.LONGER.NAME");
+  create("APP.A");
+  Bag names;
+  names.add(ZAIS_SEL_QUEUE_NAME, "APP.*");
+  ASSERT_EQ(execute(ZAIS_CMD_INQUIRE_QUEUE_NAMES, names), kOk);
+  std::vector<int32_t> r = replies();
+  ASSERT_EQ(r.size(), 1u);
+  ASSERT_EQ(count(r[0], ZAIS_SEL_QUEUE_NAMES), 2);
+  // List elements share one length: the shorter name is padded with blanks.
+  EXPECT_EQ(text(r[0], ZAIS_SEL_QUEUE_NAMES, 0), "APP.A          ");
+  EXPECT_EQ(text(r[0], ZAIS_SEL_QUEUE_NAMES, 1), "APP.LONGER.NAME");
+
+  Bag none;
+  none.add(ZAIS_SEL_QUEUE_NAME, "NOPE*");
+  ASSERT_EQ(execute(ZAIS_CMD_INQUIRE_QUEUE_NAMES, none), kOk);
+  r = replies();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(count(r[0], ZAIS_SEL_QUEUE_NAMES), 0);
+}
+
+TEST_F(CommandServerTest, AListLongerThanAnExecutesFirstBuffer) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 200; i++) {
+    names.push_back("APP.QUEUE.WITH.A.RATHER.LONG.NAME." + std::to_string(1000 + i));
+    create(names.back());
+  }
+  Bag request;
+  request.add(ZAIS_SEL_QUEUE_NAME, "APP.*");
+  ASSERT_EQ(execute(ZAIS_CMD_INQUIRE_QUEUE_NAMES, request), kOk);
+  std::vector<int32_t> r = replies();
+  ASSERT_EQ(r.size(), 1u);
+  ASSERT_EQ(count(r[0], ZAIS_SEL_QUEUE_NAMES), 200);  // 200 names of 38 bytes: 7,600 bytes
+  EXPECT_EQ(text(r[0], ZAIS_SEL_QUEUE_NAMES, 0), names[0]);
+  EXPECT_EQ(text(r[0], ZAIS_SEL_QUEUE_NAMES, 199), names[199]);
+}
+
+TEST_F(CommandServerTest, QueueManagerInquiry) {
+  create("APP.A");
+  Bag all;
+  ASSERT_EQ(execute(ZAIS_CMD_INQUIRE_QMGR, all), kOk);
+  std::vector<int32_t> r = replies();
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(text(r[0], ZAIS_SEL_QMGR_NAME), qmgr_);
+  // Command queue, model queue, APP.A and the execute's own reply queue.
+  EXPECT_EQ(integer(r[0], ZAIS_SEL_QUEUE_COUNT), 4);
+  EXPECT_EQ(integer(r[0], ZAIS_SEL_COMMAND_COUNT), 2);
+  EXPECT_EQ(text(r[0], ZAIS_SEL_COMMAND_QUEUE_NAME), VX_COMMAND_QUEUE_NAME);
+  EXPECT_EQ(integer(r[0], ZAIS_SEL_MAX_MSG_LENGTH), VX_MAX_MSG_LENGTH_LIMIT);
+
+  Bag some;
+  some.inquire(ZAIS_SEL_CONNECTION_COUNT);
+  ASSERT_EQ(execute(ZAIS_CMD_INQUIRE_QMGR, some), kOk);
+  r = replies();
+  EXPECT_EQ(selectors(r[0]), (std::vector<int32_t>{ZAIS_SEL_QMGR_NAME, ZAIS_SEL_CONNECTION_COUNT}));
+  EXPECT_EQ(integer(r[0], ZAIS_SEL_CONNECTION_COUNT), 1);
+}
+
+TEST_F(CommandServerTest, ChangeClearAndDelete) {
+  create("APP.A", 10);
+  putMessages("APP.A", 2);
+  Bag change;
+  change.add(ZAIS_SEL_QUEUE_NAME, "APP.A")
+      .add(ZAIS_SEL_QUEUE_TYPE, ZAIS_QT_LOCAL)
+      .add(ZAIS_SEL_MAX_DEPTH, 20)
+      .add(ZAIS_SEL_QUEUE_DESC, "changed");
+  ASSERT_EQ(execute(ZAIS_CMD_CHANGE_QUEUE, change), kOk);
+  Bag inquiry;
+  inquiry.add(ZAIS_SEL_QUEUE_NAME, "APP.A");
+  ASSERT_EQ(execute(ZAIS_CMD_INQUIRE_QUEUE, inquiry), kOk);
+  EXPECT_EQ(integer(replies()[0], ZAIS_SEL_MAX_DEPTH), 20);
+  EXPECT_EQ(text(replies()[0], ZAIS_SEL_QUEUE_DESC), "changed");
+  EXPECT_EQ(integer(replies()[0], ZAIS_SEL_CURRENT_DEPTH), 2);
+
+  Bag remove;
+  remove.add(ZAIS_SEL_QUEUE_NAME, "APP.A");
+  expectFailure(ZAIS_CMD_DELETE_QUEUE, remove, ZAIS_RC_QUEUE_NOT_EMPTY, ZAIS_SEL_QUEUE_NAME);
+  EXPECT_EQ(integer(replies()[0], ZAIS_SEL_ERROR_REASON), VX_RC_QUEUE_NOT_EMPTY);
+
+  Bag clear;
+  clear.add(ZAIS_SEL_QUEUE_NAME, "APP.A");
+  ASSERT_EQ(execute(ZAIS_CMD_CLEAR_QUEUE, clear), kOk);
+  ASSERT_EQ(execute(ZAIS_CMD_INQUIRE_QUEUE, inquiry), kOk);
+  EXPECT_EQ(integer(replies()[0], ZAIS_SEL_CURRENT_DEPTH), 0);
+
+  // Refused while the queue is open, done once it is closed.
+  int32_t reader = openQueue("APP.A", VX_OO_INPUT_SHARED);
+  expectFailure(ZAIS_CMD_DELETE_QUEUE, remove, ZAIS_RC_QUEUE_IN_USE, ZAIS_SEL_QUEUE_NAME);
+  Codes c;
+  VXCLOSE(hconn_, &reader, VX_CO_NONE, &c.cc, &c.rc);
+  ASSERT_EQ(execute(ZAIS_CMD_DELETE_QUEUE, remove), kOk);
+  expectFailure(ZAIS_CMD_INQUIRE_QUEUE, inquiry, ZAIS_RC_UNKNOWN_QUEUE, ZAIS_SEL_QUEUE_NAME);
+
+  // Purge deletes a queue with its messages.
+  create("APP.B");
+  putMessages("APP.B", 1);
+  Bag purge;
+  purge.add(ZAIS_SEL_QUEUE_NAME, "APP.B").add(ZAIS_SEL_PURGE, 1);
+  EXPECT_EQ(execute(ZAIS_CMD_DELETE_QUEUE, purge), kOk);
+}
+
+// Requests that zaiVXExecute sends but the server refuses: each names its fault.
+TEST_F(CommandServerTest, ParameterFaults) {
+  create("APP.A");
+  const std::string tooLong(49, 'Q');
+  struct Case {
+    const char* what;
+    int32_t command;
+    void (*fill)(Bag&, const std::string&);
+    int32_t reason;
+    int32_t selector;
+  } cases[] = {
+      {"unknown command", 99, [](Bag&, const std::string&) {}, ZAIS_RC_UNKNOWN_COMMAND, 0},
+      {"exists", ZAIS_CMD_CREATE_QUEUE,
+       [](Bag& b, const std::string&) { b.add(2016, "APP.A").add(20, ZAIS_QT_LOCAL); },
+       ZAIS_RC_QUEUE_EXISTS, ZAIS_SEL_QUEUE_NAME},
+      {"model", ZAIS_CMD_CREATE_QUEUE,
+       [](Bag& b, const std::string&) { b.add(2016, "APP.M").add(20, ZAIS_QT_MODEL); },
+       ZAIS_RC_QUEUE_TYPE, ZAIS_SEL_QUEUE_TYPE},
+      {"bad type", ZAIS_CMD_CREATE_QUEUE,
+       [](Bag& b, const std::string&) { b.add(2016, "APP.M").add(20, 7); }, ZAIS_RC_PARAMETER_VALUE,
+       ZAIS_SEL_QUEUE_TYPE},
+      {"depth", ZAIS_CMD_CREATE_QUEUE,
+       [](Bag& b, const std::string&) { b.add(2016, "APP.M").add(20, 1).add(15, -1); },
+       ZAIS_RC_PARAMETER_VALUE, ZAIS_SEL_MAX_DEPTH},
+      {"inhibit", ZAIS_CMD_CHANGE_QUEUE,
+       [](Bag& b, const std::string&) { b.add(2016, "APP.A").add(20, 1).add(9, 2); },
+       ZAIS_RC_PARAMETER_VALUE, ZAIS_SEL_INHIBIT_GET},
+      {"long name", ZAIS_CMD_CREATE_QUEUE,
+       [](Bag& b, const std::string& n) { b.add(2016, n).add(20, 1); }, ZAIS_RC_PARAMETER_VALUE,
+       ZAIS_SEL_QUEUE_NAME},
+      {"empty name", ZAIS_CMD_CLEAR_QUEUE, [](Bag& b, const std::string&) { b.add(2016, ""); },
+       ZAIS_RC_PARAMETER_VALUE, ZAIS_SEL_QUEUE_NAME},
+      {"null inside a name", ZAIS_CMD_DELETE_QUEUE,
+       [](Bag& b, const std::string&) { b.add(2016, std::string("APP.A\0X", 7)); },
+       ZAIS_RC_PARAMETER_VALUE, ZAIS_SEL_QUEUE_NAME},
+      {"pattern in create", ZAIS_CMD_CREATE_QUEUE,
+       [](Bag& b, const std::string&) { b.add(2016, "APP.*").add(20, 1); }, ZAIS_RC_PARAMETER_VALUE,
+       ZAIS_SEL_QUEUE_NAME},
+      {"not taken", ZAIS_CMD_CLEAR_QUEUE,
+       [](Bag& b, const std::string&) { b.add(2016, "APP.A").add(15, 3); },
+       ZAIS_RC_PARAMETER_UNKNOWN, ZAIS_SEL_MAX_DEPTH},
+      {"unknown attribute", ZAIS_CMD_INQUIRE_QUEUE,
+       [](Bag& b, const std::string&) { b.add(2016, "APP.A").inquire(999); },
+       ZAIS_RC_PARAMETER_VALUE, 999},
+      {"queue attribute of the queue manager", ZAIS_CMD_INQUIRE_QMGR,
+       [](Bag& b, const std::string&) { b.inquire(ZAIS_SEL_CURRENT_DEPTH); },
+       ZAIS_RC_PARAMETER_VALUE, ZAIS_SEL_CURRENT_DEPTH},
+      {"type differs", ZAIS_CMD_CHANGE_QUEUE,
+       [](Bag& b, const std::string&) { b.add(2016, "APP.A").add(20, ZAIS_QT_MODEL); },
+       ZAIS_RC_QUEUE_TYPE, ZAIS_SEL_QUEUE_TYPE},
+      {"clear unknown", ZAIS_CMD_CLEAR_QUEUE,
+       [](Bag& b, const std::string&) { b.add(2016, "NONE"); }, ZAIS_RC_UNKNOWN_QUEUE,
+       ZAIS_SEL_QUEUE_NAME},
+      {"clear the model", ZAIS_CMD_CLEAR_QUEUE,
+       [](Bag& b, const std::string&) { b.add(2016, VX_MODEL_QUEUE_NAME); }, ZAIS_RC_QUEUE_TYPE,
+       ZAIS_SEL_QUEUE_NAME},
+      {"delete the command queue", ZAIS_CMD_DELETE_QUEUE,
+       [](Bag& b, const std::string&) { b.add(2016, VX_COMMAND_QUEUE_NAME); }, ZAIS_RC_QUEUE_IN_USE,
+       ZAIS_SEL_QUEUE_NAME},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bag request;
+    c.fill(request, tooLong);
+    expectFailure(c.command, request, c.reason, c.selector);
+  }
+}
+
+// Messages put on the command queue directly, as any program could: the server's own checks.
+class RawCommandTest : public CommandServerTest {
+ protected:
+  void SetUp() override {
+    CommandServerTest::SetUp();
+    command_ = openQueue(VX_COMMAND_QUEUE_NAME, VX_OO_OUTPUT);
+    VXOD od = VXOD_DEFAULT;
+    replyq_ = openQueue(VX_MODEL_QUEUE_NAME, VX_OO_INPUT_EXCLUSIVE, &od);
+    std::memcpy(replyName_, od.ObjectName, sizeof replyName_);
+  }
+  void TearDown() override {
+    Codes c;
+    VXCLOSE(hconn_, &command_, VX_CO_NONE, &c.cc, &c.rc);
+    VXCLOSE(hconn_, &replyq_, VX_CO_DELETE_PURGE, &c.cc, &c.rc);
+    CommandServerTest::TearDown();
+  }
+  // Puts a message and returns its descriptor (with the message identifier put gave it).
+  VXMD putRaw(const void* data, int32_t length, const char* format = "VXADMIN ",
+              bool replyTo = true) {
+    VXMD md = VXMD_DEFAULT;
+    md.MsgType = VX_MT_REQUEST;
+    std::memcpy(md.Format, format, 8);
+    if (replyTo) std::memcpy(md.ReplyToQ, replyName_, sizeof md.ReplyToQ);
+    VXPMO pmo = VXPMO_DEFAULT;
+    Codes c;
+    VXPUT(hconn_, command_, &md, &pmo, length, const_cast<void*>(data), &c.cc, &c.rc);
+    EXPECT_EQ(c, kOk);
+    return md;
+  }
+  VXMD putBag(const Bag& bag, bool replyTo = true) {
+    VXMD md = VXMD_DEFAULT;
+    md.MsgType = VX_MT_REQUEST;
+    std::memcpy(md.Format, "VXADMIN ", 8);
+    if (replyTo) std::memcpy(md.ReplyToQ, replyName_, sizeof md.ReplyToQ);
+    VXPMO pmo = VXPMO_DEFAULT;
+    Codes c;
+    zaiVXPutBag(hconn_, command_, &md, &pmo, bag, &c.cc, &c.rc);
+    EXPECT_EQ(c, kOk);
+    return md;
+  }
+  // Gets the next reply to a command into reply_; its descriptor in *md.
+  Codes getReply(const VXMD& command, VXMD* md, int32_t wait = 5000) {
+    *md = VXMD_DEFAULT;
+    std::memcpy(md->CorrelId, command.MsgId, sizeof md->CorrelId);
+    VXGMO gmo = VXGMO_DEFAULT;
+    gmo.Options = VX_GMO_WAIT | VX_GMO_NO_SYNCPOINT;
+    gmo.WaitInterval = wait;
+    Codes c;
+    zaiVXGetBag(hconn_, replyq_, md, &gmo, reply_, &c.cc, &c.rc);
+    return c;
+  }
+  void expectNotValid(const VXMD& command) {
+    VXMD md;
+    ASSERT_EQ(getReply(command, &md), kOk);
+    EXPECT_EQ(integer(reply_, ZAI_SEL_COMP_CODE), ZAI_CC_FAILED);
+    EXPECT_EQ(integer(reply_, ZAI_SEL_REASON), ZAIS_RC_MESSAGE_NOT_VALID);
+    EXPECT_EQ(integer(reply_, ZAI_SEL_CONTROL), 1);
+  }
+
+  int32_t command_ = 0;
+  int32_t replyq_ = 0;
+  char replyName_[VX_NAME_LENGTH] = {};
+  Bag reply_{ZAI_OPT_NONE};
+};
+
+TEST_F(RawCommandTest, RepliesCarryTheCommandsIdentifierAndTheReplyForm) {
+  Bag request(ZAI_OPT_NONE);
+  Codes c;
+  zaiVXSetInteger(request, ZAI_SEL_TYPE, ZAI_INDEX_ONLY, 1, &c.cc, &c.rc);
+  zaiVXSetInteger(request, ZAI_SEL_COMMAND, ZAI_INDEX_ONLY, ZAIS_CMD_INQUIRE_QUEUE, &c.cc, &c.rc);
+  request.add(ZAIS_SEL_QUEUE_NAME, "SYSTEM.*").add(ZAI_SEL_INQUIRY, ZAIS_SEL_CURRENT_DEPTH);
+  VXMD command = putBag(request);
+  for (int32_t seq = 1; seq <= 2; seq++) {
+    VXMD md;
+    ASSERT_EQ(getReply(command, &md), kOk);
+    EXPECT_EQ(md.MsgType, VX_MT_REPLY);
+    EXPECT_EQ(std::string(md.Format, 8), "VXADMIN ");
+    EXPECT_EQ(std::memcmp(md.CorrelId, command.MsgId, sizeof md.CorrelId), 0);
+    EXPECT_EQ(integer(reply_, ZAI_SEL_TYPE), 2);
+    EXPECT_EQ(integer(reply_, ZAI_SEL_COMMAND), ZAIS_CMD_INQUIRE_QUEUE);
+    EXPECT_EQ(integer(reply_, ZAI_SEL_MSG_SEQ_NUMBER), seq);
+    EXPECT_EQ(integer(reply_, ZAI_SEL_CONTROL), seq == 2 ? 1 : 0);
+    // Inquiry items written singly (no list form) are taken as well.
+    EXPECT_EQ(selectors(reply_), (std::vector<int32_t>{ZAIS_SEL_QUEUE_NAME, ZAIS_SEL_QUEUE_TYPE,
+                                                       ZAIS_SEL_CURRENT_DEPTH}));
+  }
+  VXMD md;
+  EXPECT_EQ(getReply(command, &md, 50), failed(ZAI_RC_NO_MESSAGE));
+}
+
+TEST_F(RawCommandTest, RequiredParametersAreCheckedByTheServerToo) {
+  struct Case {
+    const char* what;
+    int32_t command;
+    void (*fill)(Bag&);
+    int32_t reason;
+    int32_t selector;
+  } cases[] = {
+      {"no name", ZAIS_CMD_CREATE_QUEUE, [](Bag& b) { b.add(20, 1); }, ZAIS_RC_PARAMETER_MISSING,
+       ZAIS_SEL_QUEUE_NAME},
+      {"no type", ZAIS_CMD_CREATE_QUEUE, [](Bag& b) { b.add(2016, "A"); },
+       ZAIS_RC_PARAMETER_MISSING, ZAIS_SEL_QUEUE_TYPE},
+      {"name as integer", ZAIS_CMD_CLEAR_QUEUE, [](Bag& b) { b.add(2016, 5); },
+       ZAIS_RC_PARAMETER_TYPE, ZAIS_SEL_QUEUE_NAME},
+      {"type as string", ZAIS_CMD_CREATE_QUEUE, [](Bag& b) { b.add(2016, "A").add(20, "x"); },
+       ZAIS_RC_PARAMETER_TYPE, ZAIS_SEL_QUEUE_TYPE},
+      {"a parameter of no command", ZAIS_CMD_CLEAR_QUEUE,
+       [](Bag& b) { b.add(2016, "A").add(5, 1); }, ZAIS_RC_PARAMETER_UNKNOWN, 5},
+      {"two names", ZAIS_CMD_CLEAR_QUEUE, [](Bag& b) { b.add(2016, "A").add(2016, "B"); },
+       ZAIS_RC_PARAMETER_REPEATED, ZAIS_SEL_QUEUE_NAME},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bag request(ZAI_OPT_NONE);
+    Codes k;
+    zaiVXSetInteger(request, ZAI_SEL_TYPE, ZAI_INDEX_ONLY, 1, &k.cc, &k.rc);
+    zaiVXSetInteger(request, ZAI_SEL_COMMAND, ZAI_INDEX_ONLY, c.command, &k.cc, &k.rc);
+    c.fill(request);
+    VXMD command = putBag(request), md;
+    ASSERT_EQ(getReply(command, &md), kOk);
+    EXPECT_EQ(integer(reply_, ZAI_SEL_REASON), c.reason);
+    EXPECT_EQ(integer(reply_, ZAIS_SEL_ERROR_SELECTOR), c.selector);
+  }
+}
+
+TEST_F(RawCommandTest, SurvivesMalformedMessagesAndAnswersThoseWithAReplyQueue) {
+  // Not PCF at all.
+  expectNotValid(putRaw("hello", 5, "TEXT    "));
+  // PCF format, but too short for a header, or with a header of a wrong length.
+  expectNotValid(putRaw("\1\0\0\0", 4));
+  int32_t header[9] = {1, 40, 1, ZAIS_CMD_INQUIRE_QMGR, 1, 1, 0, 0, 0};
+  expectNotValid(putRaw(header, sizeof header));
+  // A parameter that runs past the end.
+  int32_t cut[12] = {1, 36, 1, ZAIS_CMD_INQUIRE_QMGR, 1, 1, 0, 0, 1, 3, 16, 20};
+  expectNotValid(putRaw(cut, sizeof cut));
+  // A reply, not a command.
+  int32_t reply[9] = {2, 36, 1, ZAIS_CMD_INQUIRE_QMGR, 1, 1, 0, 0, 0};
+  expectNotValid(putRaw(reply, sizeof reply));
+  // Longer than the first buffer of a get.
+  std::vector<char> big(100000, 'x');
+  expectNotValid(putRaw(big.data(), static_cast<int32_t>(big.size()), "TEXT    "));
+  // No reply-to queue, the command queue or the model queue as reply-to queue: no reply, no
+  // queue made, and nothing stops.
+  putRaw("x", 1, "TEXT    ", false);
+  std::memcpy(replyName_, padded(VX_COMMAND_QUEUE_NAME).data(), sizeof replyName_);
+  putRaw("x", 1, "TEXT    ");
+  std::memcpy(replyName_, padded(VX_MODEL_QUEUE_NAME).data(), sizeof replyName_);
+  putRaw("x", 1, "TEXT    ");
+  // The server still answers, and nothing was left on its queue. Queues: the two of the queue
+  // manager, this test's reply queue and the execute's.
+  EXPECT_EQ(execute(ZAIS_CMD_INQUIRE_QMGR, Bag()), kOk);
+  EXPECT_EQ(integer(replies()[0], ZAIS_SEL_COMMAND_COUNT), 10);
+  EXPECT_EQ(integer(replies()[0], ZAIS_SEL_QUEUE_COUNT), 4);
+  Bag depth;
+  depth.add(ZAIS_SEL_QUEUE_NAME, VX_COMMAND_QUEUE_NAME).inquire(ZAIS_SEL_CURRENT_DEPTH);
+  ASSERT_EQ(execute(ZAIS_CMD_INQUIRE_QUEUE, depth), kOk);
+  EXPECT_EQ(integer(replies()[0], ZAIS_SEL_CURRENT_DEPTH), 0);
+}
+
+TEST_F(RawCommandTest, StopEndsTheWaitAndLeavesLaterCommandsQueued) {
+  Codes c;
+  zaiServerStop(&server_, &c.cc, &c.rc);
+  ASSERT_EQ(c, kOk);
+  Bag request(ZAI_OPT_NONE);
+  zaiVXSetInteger(request, ZAI_SEL_TYPE, ZAI_INDEX_ONLY, 1, &c.cc, &c.rc);
+  zaiVXSetInteger(request, ZAI_SEL_COMMAND, ZAI_INDEX_ONLY, ZAIS_CMD_INQUIRE_QMGR, &c.cc, &c.rc);
+  VXMD command = putBag(request), md;
+  EXPECT_EQ(getReply(command, &md, 50), failed(ZAI_RC_NO_MESSAGE));
+  zaiServerStart(hconn_, &server_, &c.cc, &c.rc);
+  ASSERT_EQ(c, kOk);
+  EXPECT_EQ(getReply(command, &md), kOk);
+  EXPECT_EQ(integer(reply_, ZAI_SEL_COMP_CODE), 0);
+}
+
+}  // namespace

@@ -1,0 +1,28 @@
+// The commands of the command server, on the public calls only. A command arrives as a bag read
+// from the command queue; its answers go out through a Replier, one reply bag at a time.
+#ifndef ZAI_SERVER_COMMANDS_H
+#define ZAI_SERVER_COMMANDS_H
+
+#include <cstdint>
+
+namespace zaiserver {
+
+// Sends the replies of one command. next() gives an empty bag for the next reply's items;
+// send() puts it with the outcome, `last` on the final reply.
+class Replier {
+ public:
+  virtual ~Replier() = default;
+  virtual int32_t next() = 0;
+  virtual void send(int32_t compcode, int32_t reason, bool last) = 0;
+  // Sends one failed reply, naming the parameter at fault and the queue manager's reason (0:
+  // none). Returns false, so that a check can end with `return replies.fail(...)`.
+  bool fail(int32_t reason, int32_t errorSelector = 0, int32_t qmgrReason = 0);
+};
+
+// Runs the command of the request bag `request` on the connection's queue manager.
+// `served` is the number of commands the server has answered before this one.
+void runCommand(int32_t hconn, int32_t command, int32_t request, int64_t served, Replier& replies);
+
+}  // namespace zaiserver
+
+#endif  // ZAI_SERVER_COMMANDS_H

@@ -1,0 +1,104 @@
+/*
+ * zai_server.h - a command server for the embedded queue manager.
+ *
+ * zaiServerStart starts a thread that reads SYSTEM.ADMIN.COMMAND.QUEUE on a connection, runs each
+ * command message it finds there against the connection's queue manager and answers on the
+ * command's reply-to queue with reply messages: message type reply, format "VXADMIN ", header type
+ * 2, correlation identifier the command's message identifier, message sequence numbers from 1,
+ * control 1 on the last reply, the outcome in the header's completion code and reason.
+ *
+ * The server is written against zai.h and vxic.h only. Start and stop may be called from any
+ * thread; one server handle must not be stopped from two threads at once. The connection must stay
+ * connected until zaiServerStop has returned.
+ */
+#ifndef ZAI_SERVER_H
+#define ZAI_SERVER_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Commands the server runs (the command number of the PCF header). */
+#define ZAIS_CMD_INQUIRE_QMGR 2
+#define ZAIS_CMD_CHANGE_QUEUE 8
+#define ZAIS_CMD_CLEAR_QUEUE 9
+#define ZAIS_CMD_CREATE_QUEUE 11
+#define ZAIS_CMD_DELETE_QUEUE 12
+#define ZAIS_CMD_INQUIRE_QUEUE 13
+#define ZAIS_CMD_INQUIRE_QUEUE_NAMES 18
+
+/* Integer attributes and parameters (selectors 1 to 2000). */
+#define ZAIS_SEL_CURRENT_DEPTH 3
+#define ZAIS_SEL_DEFINITION_TYPE 7
+#define ZAIS_SEL_INHIBIT_GET 9 /* 0 or 1 */
+#define ZAIS_SEL_INHIBIT_PUT 10
+#define ZAIS_SEL_MAX_MSG_LENGTH 13
+#define ZAIS_SEL_MAX_DEPTH 15
+#define ZAIS_SEL_OPEN_INPUT_COUNT 17
+#define ZAIS_SEL_OPEN_OUTPUT_COUNT 18
+#define ZAIS_SEL_QUEUE_TYPE 20
+#define ZAIS_SEL_QUEUE_COUNT 1901
+#define ZAIS_SEL_CONNECTION_COUNT 1902
+#define ZAIS_SEL_COMMAND_COUNT 1903 /* commands this server has answered */
+#define ZAIS_SEL_ENQUEUE_COUNT 1904
+#define ZAIS_SEL_DEQUEUE_COUNT 1905
+#define ZAIS_SEL_PURGE 1906          /* delete: 1 deletes a queue that holds messages */
+#define ZAIS_SEL_ERROR_SELECTOR 1910 /* in a failed reply: the parameter or attribute at fault */
+#define ZAIS_SEL_ERROR_REASON 1911   /* in a failed reply: the queue manager's own reason */
+
+/* String attributes and parameters (selectors 2001 to 4000). */
+#define ZAIS_SEL_QUEUE_DESC 2013
+#define ZAIS_SEL_QMGR_NAME 2015
+#define ZAIS_SEL_QUEUE_NAME 2016 /* a name, or with inquiries a pattern ending in '*' */
+#define ZAIS_SEL_QUEUE_NAMES 3011
+#define ZAIS_SEL_CREATION_DATE 3101
+#define ZAIS_SEL_CREATION_TIME 3102
+#define ZAIS_SEL_ALTERATION_DATE 3103
+#define ZAIS_SEL_ALTERATION_TIME 3104
+#define ZAIS_SEL_COMMAND_QUEUE_NAME 3105
+
+/* Values of ZAIS_SEL_QUEUE_TYPE. */
+#define ZAIS_QT_LOCAL 1
+#define ZAIS_QT_MODEL 2
+
+/* Values of ZAIS_SEL_DEFINITION_TYPE. */
+#define ZAIS_DT_PERMANENT 1 /* predefined, or made by a create command */
+#define ZAIS_DT_TEMPORARY 2 /* made by opening a model queue */
+
+/* Reasons of failed replies. */
+#define ZAIS_RC_UNKNOWN_COMMAND 4001   /* no such command */
+#define ZAIS_RC_MESSAGE_NOT_VALID 4002 /* the message is not a PCF command */
+#define ZAIS_RC_PARAMETER_MISSING 4003 /* ZAIS_SEL_ERROR_SELECTOR names it */
+#define ZAIS_RC_PARAMETER_TYPE 4004    /* a parameter of another item type */
+#define ZAIS_RC_PARAMETER_UNKNOWN 4005 /* a parameter this command does not take */
+#define ZAIS_RC_PARAMETER_VALUE 4006   /* a value out of range, or an unknown attribute */
+#define ZAIS_RC_PARAMETER_REPEATED 4007
+#define ZAIS_RC_UNKNOWN_QUEUE 4008 /* no queue of that name (or matching the pattern) */
+#define ZAIS_RC_QUEUE_EXISTS 4009
+#define ZAIS_RC_QUEUE_IN_USE 4010    /* the queue is open */
+#define ZAIS_RC_QUEUE_NOT_EMPTY 4011 /* delete without ZAIS_SEL_PURGE of a queue with messages */
+#define ZAIS_RC_QUEUE_TYPE 4012      /* the command does not apply to this kind of queue */
+#define ZAIS_RC_QMGR_ERROR 4013      /* ZAIS_SEL_ERROR_REASON holds the queue manager's reason */
+
+/* Reasons of zaiServerStart and zaiServerStop (besides those of the messaging layer). */
+#define ZAIS_RC_SERVER_HANDLE 4101 /* null or already stopped server */
+#define ZAIS_RC_SERVER_START 4102  /* the server thread could not be started */
+
+typedef struct zaiSERVER zaiSERVER;
+
+/* Opens the command queue for input on Hconn and starts the server thread; *Server receives the
+ * server, to be passed to zaiServerStop. On failure *Server is set to null. */
+void zaiServerStart(int32_t Hconn, zaiSERVER** Server, int32_t* Compcode, int32_t* Reason);
+
+/* Stops the thread after the command it is running, closes the command queue and frees the
+ * server; *Server becomes null, and the codes are those of closing the queue. Commands still
+ * queued stay on the queue for the next server. */
+void zaiServerStop(zaiSERVER** Server, int32_t* Compcode, int32_t* Reason);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZAI_SERVER_H */

@@ -1,0 +1,211 @@
+#include "pcf_json.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace zaitool {
+namespace {
+
+using nlohmann::json;
+
+std::string encoded(const json& in) {
+  std::string bytes, error;
+  EXPECT_TRUE(jsonToPcf(in, &bytes, &error)) << error;
+  return bytes;
+}
+
+json decoded(const std::string& bytes) {
+  json out;
+  std::string error;
+  EXPECT_TRUE(pcfToJson(bytes, &out, &error)) << error;
+  return out;
+}
+
+int32_t at(const std::string& bytes, size_t offset) {
+  int32_t v;
+  std::memcpy(&v, bytes.data() + offset, 4);
+  return v;
+}
+
+// One parameter of every structure type, a group inside a group, and string data that is not
+// printable.
+const json kEveryType = json::parse(R"({
+  "header": {"type": 2, "version": 3, "command": 13, "msgSeqNumber": 4, "control": 0,
+             "compCode": 1, "reason": 3008},
+  "parameters": [
+    {"type": "integer", "selector": 20, "name": "queue-type", "value": -7},
+    {"type": "integer64", "selector": 30, "value": -9000000000},
+    {"type": "string", "selector": 2016, "name": "queue-name", "ccsid": 1208, "value": "APP.IN  "},
+    {"type": "string", "selector": 2017, "ccsid": 0, "value": {"hex": "00ff41"}},
+    {"type": "byte-string", "selector": 7006, "hex": "0102030405"},
+    {"type": "integer-filter", "selector": 3, "operator": 4, "value": 10},
+    {"type": "string-filter", "selector": 2018, "operator": 10, "ccsid": 850, "value": "A*"},
+    {"type": "byte-string-filter", "selector": 7007, "operator": 2, "hex": ""},
+    {"type": "integer-list", "selector": 1002, "values": [3, 15, -1]},
+    {"type": "integer64-list", "selector": 40, "values": [1, 9223372036854775807]},
+    {"type": "string-list", "selector": 3011, "ccsid": 0, "elementLength": 6,
+     "values": ["ABC", "DEFGHI", ""]},
+    {"type": "group", "selector": 8001, "parameters": [
+      {"type": "integer", "selector": 1, "value": 1},
+      {"type": "group", "selector": 8002, "parameters": []}]}
+  ]})");
+
+TEST(PcfJsonTest, EveryStructureRoundTripsExactly) {
+  std::string bytes = encoded(kEveryType);
+  json back = decoded(bytes);
+  EXPECT_EQ(encoded(back), bytes);
+  // What was given comes back, with the names of known selectors added.
+  json expected = kEveryType;
+  expected["parameters"][5]["name"] = "current-depth";
+  expected["parameters"][10]["name"] = "queue-names";
+  EXPECT_EQ(back, expected) << back.dump(1);
+}
+
+TEST(PcfJsonTest, LayoutOfTheBytes) {
+  std::string bytes = encoded(kEveryType);
+  EXPECT_EQ(at(bytes, 0), 2);
+  EXPECT_EQ(at(bytes, 4), 36);
+  EXPECT_EQ(at(bytes, 28), 3008);
+  EXPECT_EQ(at(bytes, 32), 12);  // top-level parameters; a group counts once
+  size_t o = 36;
+  const int32_t lengths[] = {16, 24, 28, 24, 24, 20, 28, 20, 28, 32, 44, 16};
+  for (int32_t length : lengths) {
+    EXPECT_EQ(at(bytes, o + 4), length) << "structure at " << o;
+    o += static_cast<size_t>(length);
+  }
+  // The group's two parameters follow it: an integer and an empty group.
+  EXPECT_EQ(at(bytes, o - 16 + 12), 2);
+  EXPECT_EQ(bytes.size(), o + 16 + 16);
+  // The string list pads "ABC" and "" with zeros to the element length.
+  size_t list = 36 + 16 + 24 + 28 + 24 + 24 + 20 + 28 + 20 + 28 + 32;
+  EXPECT_EQ(at(bytes, list + 20), 6);
+  EXPECT_EQ(bytes.substr(list + 24, 18), std::string("ABC\0\0\0DEFGHI\0\0\0\0\0\0", 18));
+}
+
+TEST(PcfJsonTest, DefaultsAndLongerStructuresKeptByLength) {
+  std::string bytes = encoded(json::parse(R"({"header": {}, "parameters": [
+      {"type": "integer", "selector": 5, "value": 1, "length": 24},
+      {"type": "string-list", "selector": 2001, "values": ["A", "BB"]}]})"));
+  EXPECT_EQ(at(bytes, 0), 1);  // command message, version 1, sequence 1, control 1
+  EXPECT_EQ(at(bytes, 8), 1);
+  EXPECT_EQ(at(bytes, 16), 1);
+  EXPECT_EQ(at(bytes, 20), 1);
+  EXPECT_EQ(at(bytes, 36 + 4), 24);
+  EXPECT_EQ(at(bytes, 60 + 20), 2);  // the element length of the longest
+  json back = decoded(bytes);
+  EXPECT_EQ(back["parameters"][0]["length"], 24);
+  EXPECT_FALSE(back["parameters"][1].contains("length"));
+  EXPECT_EQ(encoded(back), bytes);
+}
+
+TEST(PcfJsonTest, WithoutAVersionTheLowestThatTheParametersNeed) {
+  struct Case {
+    const char* parameters;
+    int32_t version;
+  } cases[] = {
+      {R"([{"type": "string-list", "selector": 2001, "values": ["A"]}])", 1},
+      {R"([{"type": "byte-string", "selector": 6001, "hex": "01"}])", 2},
+      {R"([{"type": "integer64", "selector": 1, "value": 1}])", 3},
+      {R"([{"type": "group", "selector": 8001, "parameters": [
+          {"type": "byte-string", "selector": 6001, "hex": "01"}]}])",
+       3},
+      {R"([{"type": "group", "selector": 8001, "parameters": []},
+           {"type": "byte-string", "selector": 6001, "hex": "01"}])",
+       3},
+  };
+  for (const Case& c : cases) {
+    std::string bytes =
+        encoded(json{{"header", json::object()}, {"parameters", json::parse(c.parameters)}});
+    EXPECT_EQ(at(bytes, 8), c.version) << c.parameters;
+  }
+  // A version given is written as given.
+  EXPECT_EQ(at(encoded(json::parse(R"({"header": {"version": 1}, "parameters": [
+                {"type": "integer64", "selector": 1, "value": 1}]})")),
+               8),
+            1);
+}
+
+TEST(PcfJsonTest, DecodeRefusesWhatIsNotThereWithItsOffset) {
+  std::string good = encoded(json::parse(R"({"header": {}, "parameters": [
+      {"type": "string", "selector": 2001, "value": "ABCDE"}]})"));
+  struct Case {
+    const char* what;
+    std::string bytes;
+    const char* error;
+  } cases[] = {
+      {"short header", good.substr(0, 35), "offset 0: message shorter than its 36-byte header"},
+      {"cut parameter", good.substr(0, 44), "offset 36: parameter cut short"},
+      {"cut data", good.substr(0, 60), "offset 36: structure length 28 does not fit the message"},
+      {"no parameters", good.substr(0, 36), "offset 36: parameter cut short"},
+  };
+  for (const Case& c : cases) {
+    json out;
+    std::string error;
+    EXPECT_FALSE(pcfToJson(c.bytes, &out, &error)) << c.what;
+    EXPECT_EQ(error, c.error) << c.what;
+  }
+  auto damaged = [&](size_t offset, int32_t value) {
+    std::string bytes = good;
+    std::memcpy(bytes.data() + offset, &value, 4);
+    json out;
+    std::string error;
+    EXPECT_FALSE(pcfToJson(bytes, &out, &error));
+    return error;
+  };
+  EXPECT_EQ(damaged(4, 40), "offset 0: header length 40, not 36");
+  EXPECT_EQ(damaged(36, 99), "offset 36: unknown structure type 99");
+  EXPECT_EQ(damaged(40, 26), "offset 36: structure length 26 does not fit the message");
+  EXPECT_EQ(damaged(52, 9), "offset 36: data longer than its structure");
+  EXPECT_EQ(damaged(52, -1), "offset 36: negative length");
+  EXPECT_EQ(damaged(32, -1), "offset 0: negative parameter count");
+}
+
+TEST(PcfJsonTest, EncodeNamesThePathOfAFault) {
+  struct Case {
+    const char* json;
+    const char* error;
+  } cases[] = {
+      {R"([])", "not an object"},
+      {R"({"parameters": []})", "header: no \"header\""},
+      {R"({"header": {"command": "x"}, "parameters": []})", "header.command: not an integer"},
+      {R"({"header": 1, "parameters": []})", "header: not an object"},
+      {R"({"header": {"reason": 2147483648}, "parameters": []})",
+       "header.reason: out of the 32-bit range"},
+      {R"({"header": {}})", "parameters: no \"parameters\""},
+      {R"({"header": {}, "parameters": [{"type": "real", "selector": 1}]})",
+       "parameters[0].type: unknown parameter type"},
+      {R"({"header": {}, "parameters": [{"type": "integer", "value": 1}]})",
+       "parameters[0]: no \"selector\""},
+      {R"({"header": {}, "parameters": [{"type": "integer", "selector": 1, "valeu": 1}]})",
+       "parameters[0]: unknown member \"valeu\""},
+      {R"({"header": {}, "parameters": [{"type": "group", "selector": 8001, "parameters": [
+          {"type": "byte-string", "selector": 7001, "hex": "abc"}]}]})",
+       "parameters[0].parameters[0].hex: not hex digits, two per byte"},
+      {R"({"header": {}, "parameters": [{"type": "string-list", "selector": 2001,
+          "elementLength": 1, "values": ["AB"]}]})",
+       "parameters[0].elementLength: shorter than the longest element"},
+      {R"({"header": {}, "parameters": [{"type": "integer-list", "selector": 1, "values": [1, "2"]}]})",
+       "parameters[0].values[1]: not an integer"},
+      {R"({"header": {}, "parameters": [{"type": "integer", "selector": 1, "value": 1, "length": 18}]})",
+       "parameters[0].length: below 16 or not a multiple of 4"},
+      {R"({"header": {}, "parameters": [{"type": "string", "selector": 2001, "value": 5}]})",
+       "parameters[0].value: not a string or {\"hex\": ...}"},
+  };
+  for (const Case& c : cases) {
+    std::string bytes, error;
+    EXPECT_FALSE(jsonToPcf(json::parse(c.json), &bytes, &error)) << c.json;
+    EXPECT_EQ(error, c.error) << c.json;
+  }
+}
+
+TEST(PcfJsonTest, TextIsAStringOnlyWhenPrintable) {
+  EXPECT_EQ(textToJson("APP.IN  "), json("APP.IN  "));
+  EXPECT_EQ(textToJson("caf\xc3\xa9"), json("caf\xc3\xa9"));
+  EXPECT_EQ(textToJson(std::string("A\0", 2)), (json{{"hex", "4100"}}));
+  EXPECT_EQ(textToJson("\xc3"), (json{{"hex", "c3"}}));
+  EXPECT_EQ(textToJson("tab\there"), (json{{"hex", "7461620968657265"}}));
+}
+
+}  // namespace
+}  // namespace zaitool

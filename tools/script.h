@@ -1,0 +1,33 @@
+// Scripts of the command line: one request per line, `#` comments, double quotes around values
+// with blanks ("description=\"Order input\""), and `try` before a command whose failure is shown
+// but neither stops the script nor counts in its exit status.
+#ifndef ZAI_TOOLS_SCRIPT_H
+#define ZAI_TOOLS_SCRIPT_H
+
+#include <istream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "request.h"
+
+namespace zaitool {
+
+struct ScriptLine {
+  int number = 0;          // from 1
+  std::string text;        // the line as written, without its comment
+  bool tolerated = false;  // written with `try`
+  Request request;
+};
+
+// Splits a line into words: blanks separate, double quotes group (with \" and \\ inside), a word
+// starting with # starts a comment. False with *error for an unterminated quote.
+bool splitWords(std::string_view line, std::vector<std::string>* words, std::string* error);
+
+// Reads and parses every line before anything runs. On failure *error is "NAME:LINE: what".
+bool parseScript(std::istream& in, const std::string& name, std::vector<ScriptLine>* lines,
+                 std::string* error);
+
+}  // namespace zaitool
+
+#endif  // ZAI_TOOLS_SCRIPT_H
