@@ -35,3 +35,11 @@ function(zai_add_test name)
   gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 120 LABELS "${T_LABELS}")
 endfunction()
+
+# Shared libraries are linked with every symbol resolved, except under clang's sanitizers, whose
+# runtime is linked into the programs only and so is undefined in a shared library.
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND NOT ZAI_SANITIZER STREQUAL "none")
+  set(ZAI_NO_UNDEFINED "")
+else()
+  set(ZAI_NO_UNDEFINED "-Wl,--no-undefined")
+endif()
