@@ -29,6 +29,7 @@ struct zaiBAG {
   // Private to the bag store.
   SelectorIndex* index;
   uint64_t serial;  // never reused in the process: tells a bag from a later one at its handle
+  int32_t beenNested;  // an item of some bag has held this bag: only then can it lie in a cycle
 };
 
 // The value area of an item, laid out by item type.

@@ -2,6 +2,7 @@
 #include "bag/bag_checks.h"
 
 #include "bag/bag_handles.h"
+#include "bag/filters.h"
 #include "bag/selectors.h"
 
 namespace zai {
@@ -54,18 +55,34 @@ void checkAnySelector(ApiCall& call, const zaiBAG* bag, int32_t selector) {
   if (!call.ok()) return;
   call.failIf(selector < 0 && !isSpecialSelector(selector) && !isSystemSelector(selector),
               ZAI_RC_SELECTOR_NOT_SUPPORTED);
-  call.failIf(selector >= 0 && bag->checkSelectors && (selector < 1 || selector > 9000),
+  call.failIf(selector >= 0 && bag->checkSelectors && !kUserSelectors.holds(selector),
               ZAI_RC_SELECTOR_RANGE);
 }
 
-void checkStringInput(ApiCall& c, TraceParam& buffer, int32_t bufferLength, int32_t* length) {
+ByteView checkStringInput(ApiCall& c, TraceParam& buffer, int32_t bufferLength) {
   c.failIf(bufferLength < -1, ZAI_RC_BUFFER_LENGTH);
-  if (bufferLength == -1) {
-    c.readableString(buffer, length, ZAI_RC_BUFFER_ADDRESS);
-  } else {
-    c.readableBuffer(buffer, bufferLength, ZAI_RC_BUFFER_ADDRESS);
-    *length = bufferLength;
-  }
+  if (bufferLength == -1) return c.readableString(buffer, ZAI_RC_BUFFER_ADDRESS);
+  return c.readableBytes(buffer, bufferLength, ZAI_RC_BUFFER_ADDRESS);
+}
+
+ByteView checkBytesInput(ApiCall& c, TraceParam& buffer, int32_t bufferLength) {
+  c.failIf(bufferLength < 0, ZAI_RC_BUFFER_LENGTH);
+  return c.readableBytes(buffer, bufferLength, ZAI_RC_BUFFER_ADDRESS);
+}
+
+void checkBufferOutput(ApiCall& c, TraceParam& buffer, int32_t bufferLength) {
+  c.failIf(bufferLength < 0, ZAI_RC_BUFFER_LENGTH);
+  c.writableBuffer(buffer, bufferLength, ZAI_RC_BUFFER_ADDRESS);
+}
+
+void checkBufferOutputs(ApiCall& c, TraceParam& buffer, int32_t bufferLength,
+                        TraceParam& length) {
+  checkBufferOutput(c, buffer, bufferLength);
+  c.writable(length, sizeof(int32_t), ZAI_RC_STRING_LENGTH_ADDRESS);
+}
+
+void checkFilterOperator(ApiCall& c, int32_t op) {
+  c.failIf(!isFilterOperator(op), ZAI_RC_FILTER_OPERATOR);
 }
 
 }  // namespace zai

@@ -33,8 +33,19 @@ void checkAnySelector(ApiCall& call, const zaiBAG* bag, int32_t selector);
 
 // The buffer of a string add or set: -1 means null-terminated (readable for its first byte,
 // then counted), more than 0 readable for that many bytes, 0 not looked at (2005, 2004).
-// *length receives the length to store.
-void checkStringInput(ApiCall& call, TraceParam& buffer, int32_t bufferLength, int32_t* length);
+// Returns the bytes to store.
+ByteView checkStringInput(ApiCall& call, TraceParam& buffer, int32_t bufferLength);
+// The buffer of a byte-string add or set: no negative length (2005), then readable for
+// bufferLength bytes when that is more than 0 (2004). Returns the bytes to store.
+ByteView checkBytesInput(ApiCall& call, TraceParam& buffer, int32_t bufferLength);
+// The buffer of a string or byte-string inquire: no negative length (2005), then, unless the
+// length is 0, a writable area of that length (2004).
+void checkBufferOutput(ApiCall& call, TraceParam& buffer, int32_t bufferLength);
+// The buffer, then the length output (2323).
+void checkBufferOutputs(ApiCall& call, TraceParam& buffer, int32_t bufferLength,
+                        TraceParam& length);
+// The operator of a filter add or set is one of the twelve (2418).
+void checkFilterOperator(ApiCall& call, int32_t op);
 
 }  // namespace zai
 

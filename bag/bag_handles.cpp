@@ -3,14 +3,17 @@
 
 #include <cstring>
 
+#include "frame/caller_memory.h"
 #include "frame/handle_table.h"
 #include "platform/xcs/xcs.h"
 
 namespace zai {
 
-zaiBAG* resolveBag(int32_t handle) {
+zaiBAG* resolveBag(int32_t handle, bool* inTable) {
+  *inTable = false;
   if (handle == ZAI_NO_BAG) return nullptr;
   auto* bag = static_cast<zaiBAG*>(lookupRecord(handle));
+  *inTable = bag != nullptr;
   if (bag == nullptr || xcsCheckPointer(bag, sizeof(zaiBAG), kXcsCheckReadWrite) != 0 ||
       std::memcmp(bag->eyeCatcher, "ZABG", 4) != 0) {
     return nullptr;
@@ -18,12 +21,26 @@ zaiBAG* resolveBag(int32_t handle) {
   return bag;
 }
 
-zaiBAG* resolveNested(const zaiPROPERTY& item) {
-  zaiBAG* bag = resolveBag(item.value.bag.handle);
-  return bag != nullptr && bag->serial == item.value.bag.serial ? bag : nullptr;
+zaiBAG* resolveBag(int32_t handle) {
+  bool inTable = false;
+  return resolveBag(handle, &inTable);
 }
 
-int32_t registerBag(zaiBAG* bag, int32_t* handle) { return enterRecord(bag, handle); }
+zaiBAG* resolveNested(NestedRef ref) {
+  zaiBAG* bag = resolveBag(ref.handle);
+  return bag != nullptr && bag->serial == ref.serial ? bag : nullptr;
+}
+
+zaiBAG* resolveNested(const zaiPROPERTY& item) {
+  return resolveNested(NestedRef{item.value.bag.handle, item.value.bag.serial});
+}
+
+int32_t registerBag(zaiBAG* bag, int32_t* handle) {
+  int32_t entered = ZAI_NO_BAG;
+  int32_t reason = enterRecord(bag, &entered);
+  if (reason == 0) storeTo(handle, entered);
+  return reason;
+}
 
 int32_t unregisterBag(const zaiBAG* bag) { return removeRecord(bag, sizeof(zaiBAG)); }
 

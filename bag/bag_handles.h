@@ -11,9 +11,17 @@ namespace zai {
 
 // The live bag that handle names, or null (-2, odd, negative, unused, deleted).
 zaiBAG* resolveBag(int32_t handle);
+// Like resolveBag, and *inTable tells whether the table holds a record for handle at all.
+zaiBAG* resolveBag(int32_t handle, bool* inTable);
 // The bag a nested-bag item holds: null unless its handle still names the very bag that was
 // nested (its serial), never a later bag that has been given the handle.
 zaiBAG* resolveNested(const zaiPROPERTY& item);
+// A nested bag by the handle and serial that an item held.
+struct NestedRef {
+  int32_t handle;
+  uint64_t serial;
+};
+zaiBAG* resolveNested(NestedRef ref);
 // Enters bag under the creation lock; writes its handle only on success. Returns a reason.
 int32_t registerBag(zaiBAG* bag, int32_t* handle);
 // Removes bag from the table under the creation lock. Returns a reason.

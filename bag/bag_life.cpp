@@ -1,8 +1,9 @@
-// Bag records: creation with the system items, deletion depth first, freeing of items.
+// Bag records: creation with the system items, deletion, freeing of items.
 #include "bag/bag_life.h"
 
 #include <atomic>
 #include <cstring>
+#include <vector>
 
 #include "bag/bag_handles.h"
 #include "bag/integers.h"
@@ -17,26 +18,34 @@ namespace {
 
 std::atomic<uint64_t> gNextSerial{1};
 
-// The bags whose items this thread is freeing, innermost first. A nested bag on this chain is
-// passed over: a bag that has come to contain itself is never freed from inside its own freeing.
-struct FreeingBag;
-thread_local const FreeingBag* tFreeing = nullptr;
+// Nested bags whose deletion this thread has still to do. Deleting a bag frees its items; a
+// bag item met there puts its bag on this list rather than deleting it at once, and the
+// outermost free works the list off. So a chain of any depth is deleted in a loop, and each
+// entry is resolved by handle and serial only when its turn comes: a bag nested twice is
+// deleted once, and a handle given to a later bag never deletes that bag.
+thread_local std::vector<NestedRef>* tPendingBags = nullptr;
 
-// Puts a bag on the chain for as long as it lives, also when an exception leaves the scope.
-struct FreeingBag {
-  const zaiBAG* bag;
-  const FreeingBag* outer;
-  explicit FreeingBag(const zaiBAG* b) : bag(b), outer(tFreeing) { tFreeing = this; }
-  ~FreeingBag() { tFreeing = outer; }
-  FreeingBag(const FreeingBag&) = delete;
-  FreeingBag& operator=(const FreeingBag&) = delete;
+struct PendingScope {
+  explicit PendingScope(std::vector<NestedRef>* pending) { tPendingBags = pending; }
+  ~PendingScope() { tPendingBags = nullptr; }
+  PendingScope(const PendingScope&) = delete;
+  PendingScope& operator=(const PendingScope&) = delete;
 };
 
-bool beingFreed(const zaiBAG* bag) {
-  for (const FreeingBag* f = tFreeing; f != nullptr; f = f->outer) {
-    if (f->bag == bag) return true;
+void deleteNested(NestedRef ref) {
+  if (tPendingBags != nullptr) {
+    tPendingBags->push_back(ref);
+    return;
   }
-  return false;
+  std::vector<NestedRef> pending{ref};
+  PendingScope scope(&pending);
+  while (!pending.empty()) {
+    NestedRef next = pending.back();
+    pending.pop_back();
+    zaiBAG* nested = resolveNested(next);
+    Codes ignored;
+    if (nested != nullptr) zaiDeleteBag(&nested, ignored);
+  }
 }
 
 int32_t optionsItem(const zaiBAG* bag) {
@@ -56,17 +65,24 @@ void freeAllItems(zaiBAG* bag) {
 
 void releaseRecord(zaiBAG* bag) { xcsFreeMemFn(0, fn::kCreateBag.component, 0, bag); }
 
-}  // namespace
-
-void discardBag(zaiBAG* bag) {
+// The one teardown of a bag record: the record is marked deleted, so that nothing resolves to it
+// again; items, vector and index go; and, unless the record must stay (a slot of the handle
+// table may still name it), it is released.
+void teardownBag(zaiBAG* bag, bool keepRecord) {
+  bag->eyeCatcher[0] = '?';
   if (bag->items != nullptr) {
     freeAllItems(bag);
     zaiVectorDestroy(bag->items);
+    bag->items = nullptr;
   }
   SelectorIndex::destroy(bag->index);
-  bag->eyeCatcher[0] = '?';
-  releaseRecord(bag);
+  bag->index = nullptr;
+  if (!keepRecord) releaseRecord(bag);
 }
+
+}  // namespace
+
+void discardBag(zaiBAG* bag) { teardownBag(bag, false); }
 
 void zaiCreateBag(int32_t options, zaiBAG** out, Codes& codes) {
   codes.clear();
@@ -136,17 +152,9 @@ void zaiDeleteBag(zaiBAG** pBag, Codes& codes) {
   FunctionScope scope(fn::kDeleteBag, &codes.rc);
   zaiBAG* bag = *pBag;
   traceParms(fn::kDeleteBag, kParmKindEntry, "*ppBag:%p", static_cast<void*>(bag));
-  if (unregisterBag(bag) != 0) {
-    // The stale slot must keep resolving to no bag: keep the record block, marked deleted.
-    freeAllItems(bag);
-    zaiVectorDestroy(bag->items);
-    SelectorIndex::destroy(bag->index);
-    bag->items = nullptr;
-    bag->index = nullptr;
-    bag->eyeCatcher[0] = '?';
-  } else {
-    discardBag(bag);
-  }
+  // When the table keeps a stale slot, that slot must go on resolving to no bag: the record
+  // block stays, marked deleted.
+  teardownBag(bag, unregisterBag(bag) != 0);
   *pBag = nullptr;
 }
 
@@ -160,11 +168,7 @@ void zaiFreeItem(zaiBAG* bag, int32_t slot, Codes& codes) {
   if (ownsBytes(item.itemType)) {
     if (item.value.bytes.length > 0) freeBytes(item.value.bytes.data);
   } else if (item.itemType == ZAI_ITEM_BAG) {
-    zaiBAG* nested = resolveNested(item);
-    if (nested != nullptr && !beingFreed(nested)) {
-      FreeingBag here(bag);
-      zaiDeleteBag(&nested, codes);
-    }
+    deleteNested({item.value.bag.handle, item.value.bag.serial});
   }
 }
 

@@ -17,11 +17,10 @@ bool both(int32_t options, int32_t a, int32_t b) { return (options & a) && (opti
 }  // namespace
 
 void zaiVXCreateBag(int32_t Options, int32_t* Bag, int32_t* Compcode, int32_t* Reason) {
-  TraceParam in[] = {traceInt("Options", Options)};
-  TraceParam out[] = {traceOut("Bag", Bag)};
-  ApiTrace trace{"vxCreateBag", in, out};
-  runExported(fn::kVXCreateBag, trace, Compcode, Reason, [&](ApiCall& c) {
-    c.writable(out[0], sizeof(int32_t), ZAI_RC_BAG_HANDLE);
+  TraceParam options = inValue("Options", Options);
+  TraceParam bagOut = outValue("Bag", Bag);
+  runExported(api::kCreateBag, {&options}, {&bagOut}, Compcode, Reason, [&](ApiCall& c) {
+    c.writable(bagOut, sizeof(int32_t), ZAI_RC_BAG_HANDLE);
     c.beginTrace();
     c.failIf((Options & ~kCallerOptions) != 0, ZAI_RC_OPTIONS);
     c.failIf(both(Options, ZAI_OPT_ADMIN_BAG, ZAI_OPT_COMMAND_BAG) ||
@@ -40,16 +39,15 @@ void zaiVXCreateBag(int32_t Options, int32_t* Bag, int32_t* Compcode, int32_t* R
 }
 
 void zaiVXDeleteBag(int32_t* Bag, int32_t* Compcode, int32_t* Reason) {
-  TraceParam in[] = {{"Bag", TraceKind::kInOut, Bag, 0, false}};
-  ApiTrace trace{"vxDeleteBag", in, {}};
-  runExported(fn::kVXDeleteBag, trace, Compcode, Reason, [&](ApiCall& c) {
+  TraceParam handle = inOutValue("Bag", Bag);
+  runExported(api::kDeleteBag, {&handle}, {}, Compcode, Reason, [&](ApiCall& c) {
     c.failIf(xcsCheckPointer(Bag, sizeof(int32_t), kXcsCheckReadWrite) != 0, ZAI_RC_BAG_HANDLE);
-    in[0].shown = c.ok();
+    handle.shown = c.ok();
     c.beginTrace();
-    zaiBAG* bag = c.ok() ? checkBag(c, *Bag) : nullptr;
+    zaiBAG* bag = c.ok() ? checkBag(c, loadFrom(Bag)) : nullptr;
     c.failIf(c.ok() && bag->systemBag != 0, ZAI_RC_SYSTEM_BAG_DELETE);
     if (!c.ok()) return;
     zaiDeleteBag(&bag, c.codes());
-    *Bag = ZAI_DELETED_BAG;
+    storeTo(Bag, int32_t{ZAI_DELETED_BAG});
   });
 }

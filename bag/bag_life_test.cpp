@@ -274,7 +274,7 @@ TEST(BagItemsTest, FreeItemReleasesByteCopiesAndKeepsTheRest) {
   for (int32_t type : {ZAI_ITEM_STRING, ZAI_ITEM_BYTE_STRING, ZAI_ITEM_STRING_FILTER,
                        ZAI_ITEM_BYTE_STRING_FILTER}) {
     zaiPROPERTY item{{'Z', 'A', 'P', 'R'}, 3000, type, {}};
-    item.value.bytes.data = copyBytes("payload", 7);
+    item.value.bytes.data = copyBytes(ByteView::checked("payload", 7));
     item.value.bytes.length = 7;
     ASSERT_EQ(appendItem(rec, item), 0);
     zai::Codes codes;

@@ -10,14 +10,15 @@
 
 #include "bag/bag.h"
 #include "bag/item_store.h"
+#include "frame/byte_view.h"
+#include "frame/caller_memory.h"
 #include "frame/codes.h"
 #include "frame/function_ids.h"
 
 namespace zai {
 
 struct BytesIn {
-  const void* data;
-  int32_t length;  // 0 or more
+  ByteView bytes;
   int32_t ccsid;
   int32_t op;
 };
@@ -49,20 +50,21 @@ struct BytesItem {
   }
   static bool make(zaiVALUE& v, const In& in) {
     v.bytes.data = nullptr;
-    v.bytes.length = in.length;
-    if (in.length > 0 && (v.bytes.data = copyBytes(in.data, in.length)) == nullptr) return false;
+    v.bytes.length = in.bytes.size();
+    if (!in.bytes.empty() && (v.bytes.data = copyBytes(in.bytes)) == nullptr) return false;
     setAttributes(v, in);
     return true;
   }
   static bool replace(zaiVALUE& v, const In& in) {
-    if (in.length == v.bytes.length) {
-      if (in.length > 0) std::memmove(v.bytes.data, in.data, static_cast<size_t>(in.length));
+    int32_t length = in.bytes.size();
+    if (length == v.bytes.length) {
+      if (length > 0) std::memmove(v.bytes.data, in.bytes.data(), static_cast<size_t>(length));
     } else {
       unsigned char* copy = nullptr;
-      if (in.length > 0 && (copy = copyBytes(in.data, in.length)) == nullptr) return false;
+      if (length > 0 && (copy = copyBytes(in.bytes)) == nullptr) return false;
       if (v.bytes.length > 0) freeBytes(v.bytes.data);
       v.bytes.data = copy;
-      v.bytes.length = in.length;
+      v.bytes.length = length;
     }
     setAttributes(v, in);
     return true;
@@ -81,15 +83,15 @@ struct BytesItem {
       }
     }
     if (stored > out.bufferLength) codes.warn(ZAI_RC_STRING_TRUNCATED);
-    *out.length = stored;
+    storeTo(out.length, stored);
     if constexpr (kHasCcsid) {
-      if (out.ccsid != nullptr) *out.ccsid = v.bytes.ccsidOrOp;
+      if (out.ccsid != nullptr) storeTo(out.ccsid, v.bytes.ccsidOrOp);
     }
     if constexpr (Type == ZAI_ITEM_STRING_FILTER) {
-      if (out.op != nullptr) *out.op = v.bytes.op;
+      if (out.op != nullptr) storeTo(out.op, v.bytes.op);
     }
     if constexpr (Type == ZAI_ITEM_BYTE_STRING_FILTER) {
-      if (out.op != nullptr) *out.op = v.bytes.ccsidOrOp;
+      if (out.op != nullptr) storeTo(out.op, v.bytes.ccsidOrOp);
     }
   }
   static int32_t bufferLength(const Out& out) { return out.bufferLength; }

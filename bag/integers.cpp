@@ -6,33 +6,33 @@
 namespace zai {
 namespace {
 
-using Integer = ScalarItem<ZAI_ITEM_INTEGER, int32_t, &zaiVALUE::integer, fn::kAddInteger,
+using Integer = ScalarItem<ZAI_ITEM_INTEGER, int32_t, IntegerSlot, fn::kAddInteger,
                            fn::kSetInteger, fn::kInquireInteger>;
-using Integer64 = ScalarItem<ZAI_ITEM_INTEGER64, int64_t, &zaiVALUE::integer64,
-                             fn::kAddInteger64, fn::kSetInteger64, fn::kInquireInteger64>;
+using Integer64 = ScalarItem<ZAI_ITEM_INTEGER64, int64_t, Integer64Slot, fn::kAddInteger64,
+                             fn::kSetInteger64, fn::kInquireInteger64>;
 
 }  // namespace
 
 void zaiAddInteger(zaiBAG* bag, int32_t selector, int32_t value, Codes& codes) {
-  addItem<Integer>(bag, selector, value, codes);
+  addItem<Integer>(bag, selector, {value}, codes);
 }
 void zaiAddInteger64(zaiBAG* bag, int32_t selector, int64_t value, Codes& codes) {
-  addItem<Integer64>(bag, selector, value, codes);
+  addItem<Integer64>(bag, selector, {value}, codes);
 }
 void zaiInquireInteger(const zaiBAG* bag, int32_t selector, int32_t itemIndex, int32_t* value,
                        Codes& codes) {
-  inquireItem<Integer>(bag, selector, itemIndex, value, codes);
+  inquireItem<Integer>(bag, selector, itemIndex, {value}, codes);
 }
 void zaiInquireInteger64(const zaiBAG* bag, int32_t selector, int32_t itemIndex, int64_t* value,
                          Codes& codes) {
-  inquireItem<Integer64>(bag, selector, itemIndex, value, codes);
+  inquireItem<Integer64>(bag, selector, itemIndex, {value}, codes);
 }
 void zaiSetInteger(zaiBAG* bag, int32_t selector, int32_t itemIndex, int32_t value, Codes& codes) {
-  setItem<Integer>(bag, selector, itemIndex, value, codes);
+  setItem<Integer>(bag, selector, itemIndex, {value}, codes);
 }
 void zaiSetInteger64(zaiBAG* bag, int32_t selector, int32_t itemIndex, int64_t value,
                      Codes& codes) {
-  setItem<Integer64>(bag, selector, itemIndex, value, codes);
+  setItem<Integer64>(bag, selector, itemIndex, {value}, codes);
 }
 
 void readBagCcsid(const zaiBAG* bag, int32_t* ccsid, Codes& codes) {

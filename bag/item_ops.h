@@ -3,7 +3,8 @@
 // An item type is described by a traits type T:
 //   kType                  the item type
 //   kAdd, kSet, kInquire   trace identifiers of its internal functions
-//   In, Out                what add and set take, and where inquire puts the value
+//   In, Out                what add and set take (with the operator of a filter), and where
+//                          inquire puts the value (and the operator, when wanted)
 //   kBagCcsid              set stores the bag's character set (strings), read first
 //   make(value, in)        fills a new item's value area; false when memory is lacking
 //   replace(value, in)     changes an item in place; false (item unchanged) when memory is lacking
@@ -20,6 +21,7 @@
 #include "bag/item_store.h"
 #include "bag/removal.h"
 #include "bag/selectors.h"
+#include "frame/caller_memory.h"
 #include "frame/codes.h"
 #include "frame/records.h"
 
@@ -88,24 +90,61 @@ void setItem(zaiBAG* bag, int32_t selector, int32_t itemIndex, typename T::In in
   if (!T::replace(item->value, in)) codes.fail(ZAI_RC_NO_STORAGE);
 }
 
-// Traits of the item types that hold one fixed-size value.
-template <int32_t Type, typename Value, Value zaiVALUE::*Member, FnId Add, FnId Set, FnId Inquire>
+// Traits of the item types that hold one fixed-size value, and for the integer filter an
+// operator beside it. Slot gives the value's place in the value area (value(v)) and, when
+// kHasOp, the operator's (op(v)).
+template <typename Value>
+struct ScalarIn {
+  Value value;
+  int32_t op = 0;
+};
+template <typename Value>
+struct ScalarOut {
+  Value* value;
+  int32_t* op = nullptr;  // null: not wanted
+};
+
+template <int32_t Type, typename Value, typename Slot, FnId Add, FnId Set, FnId Inquire>
 struct ScalarItem {
   static constexpr int32_t kType = Type;
   static constexpr FnId kAdd = Add;
   static constexpr FnId kSet = Set;
   static constexpr FnId kInquire = Inquire;
   static constexpr bool kBagCcsid = false;
-  using In = Value;
-  using Out = Value*;
+  using In = ScalarIn<Value>;
+  using Out = ScalarOut<Value>;
   static bool make(zaiVALUE& v, const In& in) {
-    v.*Member = in;
+    Slot::value(v) = in.value;
+    if constexpr (Slot::kHasOp) Slot::op(v) = in.op;
     return true;
   }
   static bool replace(zaiVALUE& v, const In& in) { return make(v, in); }
   static void discard(zaiVALUE&) {}
-  static void copyOut(const zaiVALUE& v, Out out, Codes&) { *out = v.*Member; }
-  static int32_t bufferLength(Out) { return -1; }
+  static void copyOut(const zaiVALUE& v, const Out& out, Codes&) {
+    storeTo(out.value, Slot::value(v));
+    if constexpr (Slot::kHasOp) {
+      if (out.op != nullptr) storeTo(out.op, Slot::op(v));
+    }
+  }
+  static int32_t bufferLength(const Out&) { return -1; }
+};
+
+struct IntegerSlot {
+  static constexpr bool kHasOp = false;
+  static int32_t& value(zaiVALUE& v) { return v.integer; }
+  static int32_t value(const zaiVALUE& v) { return v.integer; }
+};
+struct Integer64Slot {
+  static constexpr bool kHasOp = false;
+  static int64_t& value(zaiVALUE& v) { return v.integer64; }
+  static int64_t value(const zaiVALUE& v) { return v.integer64; }
+};
+struct IntegerFilterSlot {
+  static constexpr bool kHasOp = true;
+  static int32_t& value(zaiVALUE& v) { return v.integerFilter.value; }
+  static int32_t value(const zaiVALUE& v) { return v.integerFilter.value; }
+  static int32_t& op(zaiVALUE& v) { return v.integerFilter.op; }
+  static int32_t op(const zaiVALUE& v) { return v.integerFilter.op; }
 };
 
 }  // namespace zai

@@ -26,10 +26,11 @@ void removeSlot(zaiBAG* bag, int32_t slot) {
                       [bag](int32_t s) { return itemAt(bag, s)->selector; });
 }
 
-unsigned char* copyBytes(const void* data, int32_t length) {
+unsigned char* copyBytes(ByteView bytes) {
   if (xcsHeapFaultDue()) return nullptr;
-  auto* copy = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(length)));
-  if (copy != nullptr) std::memcpy(copy, data, static_cast<size_t>(length));
+  auto length = static_cast<size_t>(bytes.size());
+  auto* copy = static_cast<unsigned char*>(std::malloc(length));
+  if (copy != nullptr) std::memcpy(copy, bytes.data(), length);
   return copy;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "bag/bag.h"
+#include "frame/byte_view.h"
 
 namespace zai {
 
@@ -15,8 +16,9 @@ int32_t appendItem(zaiBAG* bag, const zaiPROPERTY& item);
 // item owns is left to the caller.
 void removeSlot(zaiBAG* bag, int32_t slot);
 
-// A private copy of length bytes from the C heap, or null when memory is lacking. length > 0.
-unsigned char* copyBytes(const void* data, int32_t length);
+// A private copy of the bytes from the C heap, or null when memory is lacking. Not for an
+// empty view.
+unsigned char* copyBytes(ByteView bytes);
 void freeBytes(unsigned char* data);
 
 }  // namespace zai

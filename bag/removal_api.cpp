@@ -8,10 +8,9 @@ using namespace zai;
 
 void zaiVXDeleteItem(int32_t Bag, int32_t Selector, int32_t ItemIndex, int32_t* Compcode,
                      int32_t* Reason) {
-  TraceParam in[] = {traceInt("Bag", Bag), traceInt("Selector", Selector),
-                     traceInt("ItemIndex", ItemIndex)};
-  ApiTrace trace{"vxDeleteItem", in, {}};
-  runExported(fn::kVXDeleteItem, trace, Compcode, Reason, [&](ApiCall& c) {
+  TraceParam bagIn = inValue("Bag", Bag), selector = inValue("Selector", Selector),
+             index = inValue("ItemIndex", ItemIndex);
+  runExported(api::kDeleteItem, {&bagIn, &selector, &index}, {}, Compcode, Reason, [&](ApiCall& c) {
     c.beginTrace();
     zaiBAG* bag = checkBag(c, Bag);
     checkChangeable(c, bag);
@@ -20,16 +19,16 @@ void zaiVXDeleteItem(int32_t Bag, int32_t Selector, int32_t ItemIndex, int32_t* 
              ZAI_RC_INDEX);
     c.failIf(Selector < 0 && Selector != ZAI_SEL_ALL && Selector != ZAI_SEL_ALL_USER,
              ZAI_RC_SELECTOR_RANGE);
-    c.failIf(c.ok() && Selector >= 0 && bag->checkSelectors != 0 && (Selector < 1 || Selector > 9000),
+    c.failIf(c.ok() && Selector >= 0 && bag->checkSelectors != 0 &&
+                 !kUserSelectors.holds(Selector),
              ZAI_RC_SELECTOR_RANGE);
     if (c.ok()) zaiDeleteItem(bag, Selector, ItemIndex, false, c.codes());
   });
 }
 
 void zaiVXTruncateBag(int32_t Bag, int32_t ItemCount, int32_t* Compcode, int32_t* Reason) {
-  TraceParam in[] = {traceInt("Bag", Bag), traceInt("ItemCount", ItemCount)};
-  ApiTrace trace{"vxTruncateBag", in, {}, "__________"};
-  runExported(fn::kVXTruncateBag, trace, Compcode, Reason, [&](ApiCall& c) {
+  TraceParam bagIn = inValue("Bag", Bag), count = inValue("ItemCount", ItemCount);
+  runExported(api::kTruncateBag, {&bagIn, &count}, {}, Compcode, Reason, [&](ApiCall& c) {
     c.beginTrace();
     zaiBAG* bag = checkBag(c, Bag);
     checkChangeable(c, bag);
@@ -39,9 +38,8 @@ void zaiVXTruncateBag(int32_t Bag, int32_t ItemCount, int32_t* Compcode, int32_t
 }
 
 void zaiVXClearBag(int32_t Bag, int32_t* Compcode, int32_t* Reason) {
-  TraceParam in[] = {traceInt("Bag", Bag)};
-  ApiTrace trace{"vxClearBag", in, {}};
-  runExported(fn::kVXClearBag, trace, Compcode, Reason, [&](ApiCall& c) {
+  TraceParam bagIn = inValue("Bag", Bag);
+  runExported(api::kClearBag, {&bagIn}, {}, Compcode, Reason, [&](ApiCall& c) {
     c.beginTrace();
     zaiBAG* bag = checkBag(c, Bag);
     checkChangeable(c, bag);

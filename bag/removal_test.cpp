@@ -185,15 +185,17 @@ TEST(DeleteNestedTest, NestedSystemBagsAreProtected) {
   addInteger(outer, 7, 70);
   nest(record, 4001, systemBag, system);
   addInteger(outer, 8, 80);
+  const std::string groupItem = "4001 3 bag " + std::to_string(group);
+  const std::string systemItem = "4001 3 bag " + std::to_string(system);
   const std::vector<std::string> all =
-      newBagWith({"4001 3 ", "4001 3 ", "7 1 70", "4001 3 ", "8 1 80"});
+      newBagWith({groupItem, "4001 3 bag 3", "7 1 70", systemItem, "8 1 80"});
   ASSERT_EQ(dumpBag(outer), all);
   EXPECT_EQ(deleteItem(outer, 4001, 2), failed(ZAI_RC_SYSTEM_ITEM_DELETE));
   EXPECT_EQ(deleteItem(outer, ZAI_SEL_ALL_USER, 3), failed(ZAI_RC_SYSTEM_ITEM_DELETE));
   EXPECT_EQ(dumpBag(outer), all);
   // All occurrences: those in front of the protected one go, and the group bag with its item.
   EXPECT_EQ(deleteItem(outer, 4001, ZAI_INDEX_ALL), failed(ZAI_RC_SYSTEM_ITEM_DELETE));
-  EXPECT_EQ(dumpBag(outer), newBagWith({"7 1 70", "4001 3 ", "8 1 80"}));
+  EXPECT_EQ(dumpBag(outer), newBagWith({"7 1 70", systemItem, "8 1 80"}));
   EXPECT_EQ(resolveBag(group), nullptr);
   int32_t value = 0;
   Codes c;
@@ -202,7 +204,7 @@ TEST(DeleteNestedTest, NestedSystemBagsAreProtected) {
   // A set of all occurrences stops at it the same way.
   zaiVXSetInteger(outer, 4001, ZAI_INDEX_ALL, 1, &c.cc, &c.rc);
   EXPECT_EQ(c, failed(ZAI_RC_SYSTEM_ITEM_DELETE));
-  EXPECT_EQ(dumpBag(outer), newBagWith({"7 1 70", "4001 3 ", "8 1 80"}));
+  EXPECT_EQ(dumpBag(outer), newBagWith({"7 1 70", systemItem, "8 1 80"}));
   // Truncation frees user items whatever they hold; the system bag goes with its item.
   EXPECT_EQ(truncateBag(outer, 1), kOk);
   EXPECT_EQ(dumpBag(outer), newBagWith({"7 1 70"}));

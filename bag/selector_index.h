@@ -1,8 +1,18 @@
 // The index of a bag's selectors: for each selector its item type and the slots of its
 // occurrences in bag order, and the slots of the user and the system items. With it, an add, the
 // unique-occurrence test and the lookup of the n-th occurrence cost the same in a bag of ten
-// items as in a bag of a hundred thousand. Removing an item costs time proportional to the items
-// behind it (the vector moves them too).
+// items as in a bag of a hundred thousand.
+//
+// Removing an item renumbers only what is looked at. The lists of the user and the system items,
+// of the removed item's selector and of the few selectors looked up since the last removal are
+// renumbered at once, in one pass over their slots behind the gap; every other selector keeps its
+// slots as they were at the last renumbering of all ("epoch slots") and is brought up to date
+// when it is next looked up, from the sorted list of the epoch slots removed since. So a removal
+// costs a small fraction of the vector's own shifting, also in a loop removing every occurrence.
+// The index renumbers everything once 64 slots were removed since it last did.
+//
+// Lookups on one bag from several threads at once stay safe: bringing a selector up to date
+// happens under the index's own lock. Changes of a bag are not to overlap anything else on it.
 //
 // The index's memory comes from the common services, as the bag's does; growth is made ahead of
 // an append (reserve), so that the append itself cannot fail. A selector's first two slots sit
@@ -12,7 +22,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <new>
 #include <unordered_map>
 
@@ -67,6 +79,10 @@ class SlotList {
   bool reserveOne();
   void push(int32_t slot) { data()[size_++] = slot; }
   void erase(int32_t slot);
+  // The item at slot left the bag and every later one moved down: one pass over the tail.
+  void eraseAndShift(int32_t slot);
+  // An item of another list at slot left the bag.
+  void shiftAfter(int32_t slot);
 
   union {
     int32_t inline_[kInline] = {};
@@ -81,6 +97,10 @@ class SelectorIndex {
   struct Entry {
     int32_t type = 0;
     SlotList slots;  // ascending
+    // Private to the index. current: the slots are those of now (and the entry is on the list
+    // of current entries), otherwise they are epoch slots.
+    std::atomic<bool> current{false};
+    Entry* nextCurrent = nullptr;
   };
 
   // A new empty index from the common services' memory, or null.
@@ -99,8 +119,9 @@ class SelectorIndex {
   void append(int32_t selector, int32_t type, int32_t slot);
   // Undoes a reserve whose append did not happen.
   void release(int32_t selector);
-  // The item of selector at slot was removed and the items behind it moved down one slot;
-  // selectorAt(s) gives the selector of the item now at s, for s from slot to newCount - 1.
+  // The item of selector at slot was removed and the items behind it moved down one slot,
+  // leaving newCount items. Cannot fail. (selectorAt, the selector of the item now at a slot, is
+  // no longer needed: the index renumbers from its own lists.)
   void removed(int32_t slot, int32_t selector, int32_t newCount,
                const std::function<int32_t(int32_t)>& selectorAt);
 
@@ -109,9 +130,29 @@ class SelectorIndex {
                                  XcsAllocator<std::pair<const int32_t, Entry>>>;
   SlotList& classList(int32_t selector) { return selector < 0 ? system_ : user_; }
 
-  Map entries_;
+  // The epoch slot of the item now at slot, and the slot now of an epoch slot.
+  int32_t epochSlot(int32_t slot) const;
+  int32_t slotNow(int32_t epoch) const;
+  // Brings an entry's slots up to date before they are read.
+  void makeCurrent(const Entry& entry) const;
+  void linkCurrent(Entry& entry) const;
+  // Turns a current entry's slots back into epoch slots.
+  void toEpoch(Entry& entry) const;
+  // Renumbers every entry, so that epoch slots are slots now.
+  void renumberAll();
+  const int32_t* removedEnd() const { return removed_ + removedCount_; }
+
+  mutable Map entries_;
   SlotList user_;
   SlotList system_;
+  // The epoch slots removed since the last renumbering of all, ascending. Held in the index
+  // itself, so that a removal never needs memory: once it is full, everything is renumbered.
+  static constexpr int32_t kMaxRemoved = 64;
+  int32_t removed_[kMaxRemoved];
+  int32_t removedCount_ = 0;
+  mutable std::mutex lock_;  // for bringing an entry up to date during a lookup
+  mutable Entry* current_ = nullptr;
+  mutable int32_t currentCount_ = 0;
 };
 
 }  // namespace zai

@@ -231,6 +231,50 @@ INSTANTIATE_TEST_SUITE_P(Sequences, SelectorIndexTest,
                                            SequenceCase{ZAI_OPT_GROUP_BAG, 99u, false},
                                            SequenceCase{ZAI_OPT_CHECK_SELECTORS, 12345u, true}));
 
+// Between removals only a few selectors are looked up, so that most of them fall behind and
+// must catch up later, some after many removals and appends; every answer is the walk's.
+TEST(SelectorIndexLazyTest, SelectorsLookedUpLateMatchAWalk) {
+  ScopedBag handle;
+  zaiBAG* bag = resolveBag(handle);
+  std::mt19937 rng(31);
+  auto pick = [&](int32_t n) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(n)); };
+  Codes c;
+  for (int i = 0; i < 600; i++) {
+    zaiVXAddInteger(handle, 1 + pick(30), i, &c.cc, &c.rc);
+    ASSERT_EQ(c, kOk);
+  }
+  auto expectSelector = [&](int32_t selector, const std::string& where) {
+    int32_t total = walkCount(bag, 0, selector);
+    for (int32_t start : {0, itemCount(bag) / 2}) {
+      ASSERT_EQ(zaiCountItems(bag, start, selector), walkCount(bag, start, selector)) << where;
+    }
+    for (int32_t index = 0; index <= total; index++) {
+      zai::Codes codes;
+      int32_t slot = kUntouched;
+      zaiFindSelector(bag, 0, selector, index, &slot, codes);
+      ASSERT_EQ((Found{codes.rc, slot}), walkFind(bag, 0, selector, index))
+          << where << ": selector " << selector << " index " << index;
+    }
+  };
+  for (int step = 0; step < 2500; step++) {
+    std::string where = "step " + std::to_string(step);
+    int32_t selector = 1 + pick(30);
+    int32_t operation = pick(10);
+    if (operation < 4) {
+      int32_t index = pick(20) == 0 ? ZAI_INDEX_ALL : pick(walkCount(bag, 0, selector) + 1);
+      zaiVXDeleteItem(handle, selector, index, &c.cc, &c.rc);
+    } else if (operation < 6 || itemCount(bag) < 100) {
+      zaiVXAddInteger(handle, selector, step, &c.cc, &c.rc);
+    } else {
+      expectSelector(selector, where);
+    }
+    if (step % 250 == 0) {
+      for (int32_t s = 1; s <= 30; s++) expectSelector(s, where + " (all)");
+    }
+    if (HasFatalFailure()) return;
+  }
+}
+
 // Deleting from the middle moves every later item down one slot: the occurrences of each
 // selector behind the gap must follow, and those in front must not move.
 TEST(SelectorIndexMiddleTest, DeletesInTheMiddleRenumberLaterSlots) {

@@ -3,35 +3,17 @@
 #include "bag/selectors.h"
 
 #include <algorithm>
+#include <unordered_set>
+#include <vector>
 
 #include "bag/bag_handles.h"
 #include "bag/selector_index.h"
+#include "frame/caller_memory.h"
 #include "frame/function_ids.h"
 #include "frame/records.h"
 
 namespace zai {
 namespace {
-
-bool inRange(int32_t s, int32_t lo, int32_t hi) { return s >= lo && s <= hi; }
-
-bool selectorFitsType(int32_t selector, int32_t itemType, bool addBag) {
-  switch (itemType) {
-    case ZAI_ITEM_INTEGER:
-    case ZAI_ITEM_INTEGER_FILTER:
-    case ZAI_ITEM_INTEGER64:
-      return inRange(selector, 1, 2000);
-    case ZAI_ITEM_STRING:
-    case ZAI_ITEM_STRING_FILTER:
-      return inRange(selector, 2001, 4000);
-    case ZAI_ITEM_BYTE_STRING:
-    case ZAI_ITEM_BYTE_STRING_FILTER:
-      return inRange(selector, 6001, 8000);
-    case ZAI_ITEM_BAG:
-      return inRange(selector, 8001, 9000) || (!addBag && inRange(selector, 4001, 6000));
-    default:
-      return true;
-  }
-}
 
 // Slot of the n-th (from 0) item of selector's class at or after start, or a reason.
 int32_t nthSlot(const zaiBAG* bag, int32_t start, int32_t selector, int32_t n, int32_t* slot) {
@@ -48,34 +30,6 @@ int32_t nthSlot(const zaiBAG* bag, int32_t start, int32_t selector, int32_t n, i
   }
   if (n < available) return 0;
   return available == 0 ? ZAI_RC_SELECTOR_NOT_PRESENT : ZAI_RC_INDEX_NOT_PRESENT;
-}
-
-// A chain of the bags being checked, so that a bag that comes to contain itself is not entered
-// again.
-struct BagPath {
-  const zaiBAG* bag;
-  const BagPath* parent;
-  bool holds(const zaiBAG* b) const {
-    for (const BagPath* p = this; p != nullptr; p = p->parent) {
-      if (p->bag == b) return true;
-    }
-    return false;
-  }
-};
-
-void checkGroup(const zaiBAG* bag, const BagPath* path, Codes& codes) {
-  codes.clear();
-  FunctionScope scope(fn::kCheckGroupSelectors, &codes.rc);
-  traceParms(fn::kCheckGroupSelectors, kParmKindEntry, "pBag:%p", static_cast<const void*>(bag));
-  BagPath here{bag, path};
-  for (int32_t slot = 0; slot < itemCount(bag) && codes.ok(); slot++) {
-    const zaiPROPERTY* item = itemAt(bag, slot);
-    zaiCheckSelector(bag, item->selector, item->itemType, true, true, codes);
-    if (!codes.ok() || item->itemType != ZAI_ITEM_BAG) continue;
-    const zaiBAG* nested = resolveNested(*item);
-    if (nested == nullptr) return codes.fail(ZAI_RC_BAG_HANDLE);
-    if (!here.holds(nested)) checkGroup(nested, &here, codes);
-  }
 }
 
 }  // namespace
@@ -152,7 +106,27 @@ int32_t zaiCountItems(const zaiBAG* bag, int32_t start, int32_t selector) {
   return count;
 }
 
-void zaiCheckGroupSelectors(const zaiBAG* bag, Codes& codes) { checkGroup(bag, nullptr, codes); }
+// A walk over a work list with a visited set: a bag reached twice (nested twice, or into
+// itself through internal calls) is checked once, and no depth of nesting grows the stack.
+void zaiCheckGroupSelectors(const zaiBAG* bag, Codes& codes) {
+  codes.clear();
+  FunctionScope scope(fn::kCheckGroupSelectors, &codes.rc);
+  std::vector<const zaiBAG*> pending{bag};
+  std::unordered_set<const zaiBAG*> seen{bag};
+  while (!pending.empty() && codes.ok()) {
+    const zaiBAG* b = pending.back();
+    pending.pop_back();
+    traceParms(fn::kCheckGroupSelectors, kParmKindEntry, "pBag:%p", static_cast<const void*>(b));
+    for (int32_t slot = 0; slot < itemCount(b) && codes.ok(); slot++) {
+      const zaiPROPERTY* item = itemAt(b, slot);
+      zaiCheckSelector(b, item->selector, item->itemType, true, true, codes);
+      if (!codes.ok() || item->itemType != ZAI_ITEM_BAG) continue;
+      const zaiBAG* nested = resolveNested(*item);
+      if (nested == nullptr) return codes.fail(ZAI_RC_BAG_HANDLE);
+      if (seen.insert(nested).second) pending.push_back(nested);
+    }
+  }
+}
 
 void zaiInquireItemInfo(const zaiBAG* bag, int32_t selector, int32_t itemIndex,
                         int32_t* outSelector, int32_t* itemType, Codes& codes) {
@@ -163,8 +137,8 @@ void zaiInquireItemInfo(const zaiBAG* bag, int32_t selector, int32_t itemIndex,
   int32_t slot = 0;
   const zaiPROPERTY* item = zaiFindSelector(bag, 0, selector, itemIndex, &slot, codes);
   if (!codes.ok()) return;
-  *outSelector = item->selector;
-  *itemType = item->itemType;
+  storeTo(outSelector, item->selector);
+  storeTo(itemType, item->itemType);
 }
 
 }  // namespace zai

@@ -6,14 +6,10 @@
 #include <cstdint>
 
 #include "bag/bag.h"
+#include "bag/selector_ranges.h"
 #include "frame/codes.h"
 
 namespace zai {
-
-inline bool isSystemSelector(int32_t s) { return s >= -9 && s <= -1; }
-inline bool isSpecialSelector(int32_t s) {
-  return s == ZAI_SEL_ALL || s == ZAI_SEL_ALL_USER || s == ZAI_SEL_ALL_SYSTEM;
-}
 
 // System selectors pass; other negative selectors give 2318; a selector of 0 or more is held to
 // the range of itemType (1 to 8) when the bag checks selectors or force is set (2304).

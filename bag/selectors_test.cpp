@@ -532,7 +532,7 @@ void fill(int32_t handle, const std::vector<GroupItem>& items) {
         zaiAddInteger(bag, item.selector, 1, codes);
         break;
       case ZAI_ITEM_STRING:
-        zaiAddString(bag, item.selector, 1, "s", 0, codes);
+        zaiAddString(bag, item.selector, ByteView::checked("s", 1), 0, codes);
         break;
       case ZAI_ITEM_INTEGER64:
         zaiAddInteger64(bag, item.selector, 1, codes);

@@ -11,9 +11,8 @@ using String = BytesItem<ZAI_ITEM_STRING, ' ', fn::kAddString, fn::kSetString, f
 
 }  // namespace
 
-void zaiAddString(zaiBAG* bag, int32_t selector, int32_t length, const void* data, int32_t ccsid,
-                  Codes& codes) {
-  addItem<String>(bag, selector, BytesIn{data, length, ccsid, 0}, codes);
+void zaiAddString(zaiBAG* bag, int32_t selector, ByteView bytes, int32_t ccsid, Codes& codes) {
+  addItem<String>(bag, selector, BytesIn{bytes, ccsid, 0}, codes);
 }
 
 void zaiInquireString(const zaiBAG* bag, int32_t selector, int32_t itemIndex, int32_t bufferLength,
@@ -22,9 +21,9 @@ void zaiInquireString(const zaiBAG* bag, int32_t selector, int32_t itemIndex, in
                       codes);
 }
 
-void zaiSetString(zaiBAG* bag, int32_t selector, int32_t itemIndex, int32_t length,
-                  const void* data, Codes& codes) {
-  setItem<String>(bag, selector, itemIndex, BytesIn{data, length, 0, 0}, codes);
+void zaiSetString(zaiBAG* bag, int32_t selector, int32_t itemIndex, ByteView bytes,
+                  Codes& codes) {
+  setItem<String>(bag, selector, itemIndex, BytesIn{bytes, 0, 0}, codes);
 }
 
 }  // namespace zai

@@ -5,20 +5,20 @@
 #include <cstdint>
 
 #include "bag/bag.h"
+#include "frame/byte_view.h"
 #include "frame/codes.h"
 
 namespace zai {
 
-// Appends a copy of length bytes (0 or more) with the character set given.
-void zaiAddString(zaiBAG* bag, int32_t selector, int32_t length, const void* data, int32_t ccsid,
-                  Codes& codes);
+// Appends a copy of the bytes with the character set given.
+void zaiAddString(zaiBAG* bag, int32_t selector, ByteView bytes, int32_t ccsid, Codes& codes);
 // Copies the string out, blank-padded; 2311 (a warning) when the buffer is shorter. ccsid may be
 // null.
 void zaiInquireString(const zaiBAG* bag, int32_t selector, int32_t itemIndex, int32_t bufferLength,
                       void* buffer, int32_t* length, int32_t* ccsid, Codes& codes);
 // Changes or replaces string items; they take the bag's current character set (2330 if -1).
-void zaiSetString(zaiBAG* bag, int32_t selector, int32_t itemIndex, int32_t length,
-                  const void* data, Codes& codes);
+void zaiSetString(zaiBAG* bag, int32_t selector, int32_t itemIndex, ByteView bytes,
+                  Codes& codes);
 
 }  // namespace zai
 

@@ -8,34 +8,33 @@ using namespace zai;
 
 void zaiVXAddString(int32_t Bag, int32_t Selector, int32_t BufferLength, const char* Buffer,
                     int32_t* Compcode, int32_t* Reason) {
-  TraceParam in[] = {traceInt("Bag", Bag), traceInt("Selector", Selector),
-                     traceInt("BufferLength", BufferLength), traceBuffer("Buffer", Buffer)};
-  ApiTrace trace{"vxAddString", in, {}};
-  runExported(fn::kVXAddString, trace, Compcode, Reason, [&](ApiCall& c) {
+  TraceParam bagIn = inValue("Bag", Bag), selector = inValue("Selector", Selector),
+             length = inValue("BufferLength", BufferLength), buffer = inBuffer("Buffer", Buffer);
+  runExported(api::kAddString, {&bagIn, &selector, &length, &buffer}, {}, Compcode, Reason,
+              [&](ApiCall& c) {
     zaiBAG* bag = checkAddTarget(c, Bag, Selector, ZAI_ITEM_STRING);
-    int32_t length = 0;
-    checkStringInput(c, in[3], BufferLength, &length);
+    ByteView bytes = checkStringInput(c, buffer, BufferLength);
     int32_t ccsid = 0;
     if (c.ok()) readBagCcsid(bag, &ccsid, c.codes());
     c.failIf(ccsid == -1, ZAI_RC_CCSID);
     c.beginTraceAlways();
-    if (c.ok()) zaiAddString(bag, Selector, length, Buffer, ccsid, c.codes());
+    if (c.ok()) zaiAddString(bag, Selector, bytes, ccsid, c.codes());
   });
 }
 
 void zaiVXInquireString(int32_t Bag, int32_t Selector, int32_t ItemIndex, int32_t BufferLength,
                         char* Buffer, int32_t* StringLength, int32_t* CodedCharSetId,
                         int32_t* Compcode, int32_t* Reason) {
-  TraceParam in[] = {traceInt("Bag", Bag), traceInt("Selector", Selector),
-                     traceInt("ItemIndex", ItemIndex), traceInt("BufferLength", BufferLength)};
-  TraceParam out[] = {traceBuffer("Buffer", Buffer), traceOut("Stringlength", StringLength),
-                      traceOptOut("CodedCharSetId", CodedCharSetId)};
-  ApiTrace trace{"vxInquireString", in, out};
-  runExported(fn::kVXInquireString, trace, Compcode, Reason, [&](ApiCall& c) {
-    c.failIf(BufferLength < 0, ZAI_RC_BUFFER_LENGTH);
-    c.writableBuffer(out[0], BufferLength, ZAI_RC_BUFFER_ADDRESS);
-    c.writable(out[1], sizeof(int32_t), ZAI_RC_STRING_LENGTH_ADDRESS);
-    c.writableOrNull(out[2], sizeof(int32_t), ZAI_RC_CCSID);
+  TraceParam bagIn = inValue("Bag", Bag), selector = inValue("Selector", Selector),
+             index = inValue("ItemIndex", ItemIndex),
+             length = inValue("BufferLength", BufferLength);
+  TraceParam buffer = outBuffer("Buffer", Buffer),
+             stringLength = outValue("Stringlength", StringLength),
+             ccsid = outValue("CodedCharSetId", CodedCharSetId);
+  runExported(api::kInquireString, {&bagIn, &selector, &index, &length},
+              {&buffer, &stringLength, &ccsid}, Compcode, Reason, [&](ApiCall& c) {
+    checkBufferOutputs(c, buffer, BufferLength, stringLength);
+    c.writableOrNull(ccsid, sizeof(int32_t), ZAI_RC_CCSID);
     c.beginTrace();
     zaiBAG* bag = checkBag(c, Bag);
     checkInquireSelector(c, bag, Selector, ZAI_ITEM_STRING);
@@ -48,15 +47,15 @@ void zaiVXInquireString(int32_t Bag, int32_t Selector, int32_t ItemIndex, int32_
 
 void zaiVXSetString(int32_t Bag, int32_t Selector, int32_t ItemIndex, int32_t BufferLength,
                     const char* Buffer, int32_t* Compcode, int32_t* Reason) {
-  TraceParam in[] = {traceInt("Bag", Bag), traceInt("Selector", Selector),
-                     traceInt("ItemIndex", ItemIndex), traceInt("BufferLength", BufferLength),
-                     {"Buffer", TraceKind::kNullBuffer, Buffer}};
-  ApiTrace trace{"vxSetString", in, {}};
-  runExported(fn::kVXSetString, trace, Compcode, Reason, [&](ApiCall& c) {
+  TraceParam bagIn = inValue("Bag", Bag), selector = inValue("Selector", Selector),
+             index = inValue("ItemIndex", ItemIndex),
+             length = inValue("BufferLength", BufferLength), buffer = inUnshownBuffer("Buffer");
+  buffer.addr = Buffer;
+  runExported(api::kSetString, {&bagIn, &selector, &index, &length, &buffer}, {}, Compcode,
+              Reason, [&](ApiCall& c) {
     c.beginTrace();
     zaiBAG* bag = checkSetTarget(c, Bag, Selector, ZAI_ITEM_STRING);
-    int32_t length = 0;
-    checkStringInput(c, in[4], BufferLength, &length);
-    if (c.ok()) zaiSetString(bag, Selector, ItemIndex, length, Buffer, c.codes());
+    ByteView bytes = checkStringInput(c, buffer, BufferLength);
+    if (c.ok()) zaiSetString(bag, Selector, ItemIndex, bytes, c.codes());
   });
 }

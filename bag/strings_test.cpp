@@ -441,7 +441,7 @@ TEST(StringSelectorTest, RangeAppliesOnlyToBagsThatCheckSelectors) {
 TEST(StringSystemBagTest, ChangesAreRefusedAndInquiresWork) {
   ScopedSystemBag bag;
   zai::Codes internal;
-  zaiAddString(resolveBag(bag), 2001, 4, "sys!", 37, internal);
+  zaiAddString(resolveBag(bag), 2001, ByteView::checked("sys!", 4), 37, internal);
   ASSERT_TRUE(internal.ok());
   std::vector<std::string> before = dumpBag(bag);
   EXPECT_EQ(addString(bag, 2001, -1, "x"), failed(ZAI_RC_SYSTEM_BAG_READ_ONLY));

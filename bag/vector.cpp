@@ -19,11 +19,8 @@ constexpr const char* kUnitId = "@(#) lib/zu/avxzaiv0";
 
 int32_t vectorFailure(FnId fn, int line, int32_t result, const char* label, const zaiVECTOR* v,
                       uint64_t insert = 0) {
-  xcsINSERTS inserts = makeInserts(insert);
-  xcsSaveFileContextSccsId(kUnitId, line);
-  xcsDUMPDESC dump{};
-  xcsBuildDumpPtrFmt(&dump, 1, label, v, v != nullptr ? sizeof(zaiVECTOR) : 0, 0, 0);
-  xcsProbeFn(fn.component, fn.function, 0, static_cast<uint32_t>(result), &inserts, &dump, 0, 0);
+  writeFailureRecord(fn, {kUnitId, line}, static_cast<uint32_t>(result), insert,
+                     {label, v, v != nullptr ? sizeof(zaiVECTOR) : 0});
   return result;
 }
 

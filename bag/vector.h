@@ -7,12 +7,15 @@
 
 #include <cstdint>
 
+#include "frame/failure_record.h"
+
 namespace zai {
 
 inline constexpr int32_t kVectorOk = 0;
-inline constexpr int32_t kVectorNoMemory = 0x20805451;
-inline constexpr int32_t kVectorDamaged = 0x20805452;
-inline constexpr int32_t kVectorBadIndex = 0x20805453;
+// The results other than kVectorOk are also the message numbers of the vector's failure records.
+inline constexpr int32_t kVectorNoMemory = static_cast<int32_t>(msg::kVectorNoMemory);
+inline constexpr int32_t kVectorDamaged = static_cast<int32_t>(msg::kVectorDamaged);
+inline constexpr int32_t kVectorBadIndex = static_cast<int32_t>(msg::kVectorBadIndex);
 // A vector refuses to grow past this many elements rather than let a size wrap.
 inline constexpr int32_t kVectorMaxElements = 16777216;
 

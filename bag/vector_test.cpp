@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bag/bag.h"
-#include "platform/xcs/xcs.h"
+#include "platform/xcs/xcs_test.h"
 #include "test_support.h"
 
 namespace zai {

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/xcs/xcs.h"
+#include "platform/xcs/xcs_test.h"
 
 namespace {
 

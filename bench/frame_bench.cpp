@@ -7,7 +7,7 @@
 
 #include "bag/bag_handles.h"
 #include "bag/integers.h"
-#include "platform/xcs/xcs.h"
+#include "platform/xcs/xcs_test.h"
 #include "zai.h"
 
 namespace {

@@ -24,15 +24,15 @@ ApiCall& ApiCall::writableOrNull(TraceParam& param, size_t size, int32_t reason)
   return writable(param, size, reason);
 }
 
-ApiCall& ApiCall::readableBuffer(TraceParam& param, int64_t length, int32_t reason) {
-  if (!ok() || length <= 0) return *this;
+ByteView ApiCall::readableBytes(TraceParam& param, int32_t length, int32_t reason) {
+  if (!ok() || length <= 0) return {};
   if (xcsCheckPointer(param.addr, static_cast<size_t>(length), kXcsCheckRead) != 0) {
     codes_.fail(reason);
-  } else {
-    param.shown = true;
-    param.length = length;
+    return {};
   }
-  return *this;
+  param.shown = true;
+  param.length = length;
+  return ByteView::checked(param.addr, length);
 }
 
 ApiCall& ApiCall::writableBuffer(TraceParam& param, int64_t length, int32_t reason) {
@@ -49,13 +49,13 @@ ApiCall& ApiCall::writableBuffer(TraceParam& param, int64_t length, int32_t reas
 
 // Counts up to the null byte a page at a time, checking each further page before reading it, so
 // that a string without its null byte is refused rather than read past its mapping.
-ApiCall& ApiCall::readableString(TraceParam& param, int32_t* length, int32_t reason) {
-  if (!ok()) return *this;
+ByteView ApiCall::readableString(TraceParam& param, int32_t reason) {
+  if (!ok()) return {};
   constexpr uintptr_t kPage = 4096;
   const char* s = static_cast<const char*>(param.addr);
   if (xcsCheckPointer(s, 1, kXcsCheckRead) != 0) {
     codes_.fail(reason);
-    return *this;
+    return {};
   }
   size_t n = 0;
   for (;;) {
@@ -67,27 +67,27 @@ ApiCall& ApiCall::readableString(TraceParam& param, int32_t* length, int32_t rea
     n += room;
     if (n > INT32_MAX || xcsCheckPointer(s + n, 1, kXcsCheckRead) != 0) {
       codes_.fail(reason);
-      return *this;
+      return {};
     }
   }
-  *length = static_cast<int32_t>(n);
+  auto length = static_cast<int32_t>(n);
   param.shown = true;
-  param.length = *length;
-  return *this;
+  param.length = length;
+  return ByteView::checked(s, length);
 }
 
 void ApiCall::beginTrace() {
-  if (!ok()) return;
+  if (!ok() && !failureTraced_) return;
   beginTraceAlways();
 }
 
 void ApiCall::beginTraceAlways() {
   traced_ = true;
-  if (apiTraceOn()) writeApiEntry(fn_, trace_);
+  if (apiTraceOn()) writeApiEntry(trace_);
 }
 
 void ApiCall::endTrace() {
-  if (traced_ && apiTraceOn()) writeApiExit(fn_, trace_, codes_);
+  if (traced_ && apiTraceOn()) writeApiExit(trace_, codes_);
 }
 
 void prepareThread() {

@@ -4,27 +4,32 @@
 // exception guard and writes the exit record. The body is a short list of checks on an ApiCall,
 // in the call's own order: each check runs only while no earlier one has failed, so the first
 // failure decides the codes; then the internal call. Checks made before beginTrace() that fail
-// skip the exported-call trace on entry and on exit.
+// skip the exported-call trace on entry and on exit, unless they ran inside traced().
 #ifndef ZAI_FRAME_API_CALL_H
 #define ZAI_FRAME_API_CALL_H
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <utility>
 
 #include "frame/api_trace.h"
+#include "frame/byte_view.h"
+#include "frame/caller_memory.h"
 #include "frame/codes.h"
-#include "frame/function_ids.h"
+#include "frame/exported_calls.h"
 #include "frame/records.h"
 
 namespace zai {
 
 class ApiCall {
  public:
-  ApiCall(FnId fn, ApiTrace& trace) : fn_(fn), trace_(trace) {}
+  explicit ApiCall(const ApiTrace& trace) : trace_(trace) {}
 
   bool ok() const { return codes_.ok(); }
   Codes& codes() { return codes_; }
-  FnId fn() const { return fn_; }
+  FnId fn() const { return trace_.call.fn; }
 
   // A condition the caller has evaluated; it counts only while no check has failed.
   ApiCall& failIf(bool bad, int32_t reason) {
@@ -35,13 +40,28 @@ class ApiCall {
   ApiCall& writable(TraceParam& param, size_t size, int32_t reason);
   // Like writable, but a null address is accepted (the caller does not want that output).
   ApiCall& writableOrNull(TraceParam& param, size_t size, int32_t reason);
-  // An input area readable (mode 1) or an output area writable (mode 2) for `length` bytes;
-  // with `length` 0 the address is not looked at. On success the trace may show those bytes.
-  ApiCall& readableBuffer(TraceParam& param, int64_t length, int32_t reason);
+  // An output area writable for `length` bytes; with `length` 0 the address is not looked at.
+  // On success the trace may show those bytes.
   ApiCall& writableBuffer(TraceParam& param, int64_t length, int32_t reason);
+  // An input area readable for `length` bytes, as a view; with `length` 0 or less the address
+  // is not looked at and the view is empty. On success the trace may show those bytes.
+  ByteView readableBytes(TraceParam& param, int32_t length, int32_t reason);
   // A null-terminated input: readable for its first byte, then counted up to the null byte.
-  // `length` receives the count.
-  ApiCall& readableString(TraceParam& param, int32_t* length, int32_t reason);
+  // The view holds the bytes before the null byte.
+  ByteView readableString(TraceParam& param, int32_t reason);
+
+  // Runs checks whose failure is traced even though they come before beginTrace().
+  template <typename Checks>
+  auto traced(Checks&& checks) {
+    struct Mark {
+      ApiCall& call;
+      bool wasOk;
+      ~Mark() {
+        if (wasOk && !call.ok()) call.failureTraced_ = true;
+      }
+    } mark{*this, ok()};
+    return checks();
+  }
 
   // Writes the entry trace unless an early check failed; from here on the exit trace follows.
   void beginTrace();
@@ -50,10 +70,10 @@ class ApiCall {
   void endTrace();
 
  private:
-  FnId fn_;
-  ApiTrace& trace_;
+  const ApiTrace& trace_;
   Codes codes_;
   bool traced_ = false;
+  bool failureTraced_ = false;
 };
 
 // Thread preparation: the thread block, made by the common services if there is none yet.
@@ -62,24 +82,38 @@ void prepareThread();
 // ends with exit code -1, otherwise the exception goes on to the caller.
 [[noreturn]] void handleException(FnId fn);
 
+// `in` and `out` list the call's trace parameters in the order of its trace texts.
 template <typename Body>
-void runExported(FnId fn, ApiTrace& trace, int32_t* compcode, int32_t* reason, Body&& body) {
+void runExported(const ExportedCall& desc, std::span<TraceParam* const> in,
+                 std::span<TraceParam* const> out, int32_t* compcode, int32_t* reason,
+                 Body&& body) {
   int32_t exitReason = 0;
   try {
     prepareThread();
-    writeEntryRecord(fn);
-    *compcode = ZAI_CC_OK;  // written without a check: callers must pass usable addresses
-    *reason = ZAI_RC_NONE;
-    ApiCall call(fn, trace);
+    writeEntryRecord(desc.fn);
+    // Written without a check: callers must pass usable addresses.
+    storeTo(compcode, int32_t{ZAI_CC_OK});
+    storeTo(reason, int32_t{ZAI_RC_NONE});
+    ApiTrace trace{desc, in, out};
+    ApiCall call(trace);
     body(call);
     call.endTrace();
-    *compcode = call.codes().cc;
-    *reason = call.codes().rc;
-    exitReason = trace.exitRecordsZero ? 0 : call.codes().rc;
+    storeTo(compcode, call.codes().cc);
+    storeTo(reason, call.codes().rc);
+    exitReason = desc.exitRule == kExitReasonZero ? 0 : call.codes().rc;
   } catch (...) {
-    handleException(fn);
+    handleException(desc.fn);
   }
-  writeExitRecord(fn, exitReason);
+  writeExitRecord(desc.fn, exitReason);
+}
+
+template <typename Body>
+void runExported(const ExportedCall& desc, std::initializer_list<TraceParam*> in,
+                 std::initializer_list<TraceParam*> out, int32_t* compcode, int32_t* reason,
+                 Body&& body) {
+  runExported(desc, std::span<TraceParam* const>{in.begin(), in.size()},
+              std::span<TraceParam* const>{out.begin(), out.size()}, compcode, reason,
+              std::forward<Body>(body));
 }
 
 }  // namespace zai

@@ -1,6 +1,6 @@
-// Texts of the exported-call trace. On entry: "<name> >>", each input's value label and value,
-// each output's padded label, then Compcode and Reason as outputs. On exit: "<name> <<", each
-// input's padded label, each output's value label and value, then the two codes.
+// Texts of the exported-call trace. On entry: "<name> >>", each input in its entry form, each
+// output in its entry form, then Compcode and Reason as outputs. On exit: "<name> <<", each input
+// in its exit form, each output in its exit form, then the two codes.
 #include "frame/api_trace.h"
 
 #include <cstdio>
@@ -22,14 +22,8 @@ const char* valueLabel(const char* name, char* buf, size_t size) {
 
 void text(const char* s) { xtr_text_api(s); }
 
-void paddedLabel(const char* name, const char* suffix) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%-14s: %s", name, suffix);
-  text(buf);
-}
-
-void data(FnId fn, const void* addr, int32_t length) {
-  xtr_data_api(fn.component, fn.function, addr, length);
+void data(FnId fn, const void* addr, int64_t length) {
+  xtr_data_api(fn.component, fn.function, addr, static_cast<int32_t>(length));
 }
 
 // The bytes of a buffer of `length` usable bytes, by the data-trace length S.
@@ -43,11 +37,11 @@ void bufferData(FnId fn, const void* addr, int64_t length) {
   if (s == 0) {
     text("< Data suppressed >");
   } else if (s == -1) {
-    data(fn, bytes, static_cast<int32_t>(length));
+    data(fn, bytes, length);
   } else if (s > 0) {
-    data(fn, bytes, static_cast<int32_t>(s < length ? s : length));
+    data(fn, bytes, s < length ? s : length);
   } else if (length < 128) {
-    data(fn, bytes, static_cast<int32_t>(length));
+    data(fn, bytes, length);
   } else {
     data(fn, bytes, 64);
     text("..............");
@@ -55,51 +49,63 @@ void bufferData(FnId fn, const void* addr, int64_t length) {
   }
 }
 
-void value(FnId fn, const TraceParam& p, const char* label) {
+// "Name: NULL", the one text of a value the trace may not read.
+void nullValue(const TraceParam& p) {
+  char label[48];
   char buf[64];
-  const char* l = label != nullptr ? label : valueLabel(p.name, buf, sizeof buf);
-  switch (p.kind) {
-    case TraceKind::kInt32:
-    case TraceKind::kInOut:
-      text(l);
-      if (p.shown && p.addr != nullptr) data(fn, p.addr, 4); else text("NULL");
+  std::snprintf(buf, sizeof buf, "%s NULL", valueLabel(p.name, label, sizeof label));
+  text(buf);
+}
+
+void write(FnId fn, const TraceParam& p, TraceForm form, const char* own, bool input) {
+  char buf[64];
+  bool readable = p.shown && p.addr != nullptr;
+  switch (form) {
+    case TraceForm::kLabel:
+      std::snprintf(buf, sizeof buf, "%-14s: %s", p.name, input ? "Input  Parm" : "Output Parm");
+      text(buf);
+      return;
+    case TraceForm::kText:
+      text(own);
+      return;
+    case TraceForm::kValue:
+    case TraceForm::kString:
+      if (!readable) return nullValue(p);
       break;
-    case TraceKind::kInt64:
-      text(l);
-      if (p.shown && p.addr != nullptr) data(fn, p.addr, 8); else text("NULL");
+    default:
       break;
-    case TraceKind::kOptInt32:
-      if (p.shown && p.addr != nullptr) {
-        text(l);
-        data(fn, p.addr, 4);
-      } else {
-        std::snprintf(buf, sizeof buf, "%s: NULL", p.name);
-        text(buf);
-      }
+  }
+  const char* label = form == TraceForm::kValue && own != nullptr
+                          ? own
+                          : valueLabel(p.name, buf, sizeof buf);
+  text(label);
+  switch (form) {
+    case TraceForm::kValue:
+      data(fn, p.addr, p.width);
       break;
-    case TraceKind::kBuffer:
-      text(l);
-      bufferData(fn, p.shown ? p.addr : nullptr, p.length);
-      break;
-    case TraceKind::kNullBuffer:
-      text(l);
+    case TraceForm::kNull:
       text("NULL");
       break;
-    case TraceKind::kString: {
-      const char* s = static_cast<const char*>(p.addr);
-      if (!p.shown || s == nullptr) {
-        std::snprintf(buf, sizeof buf, "%s: NULL", p.name);
-        text(buf);
-        break;
-      }
-      text(l);
+    case TraceForm::kBuffer:
+      bufferData(fn, p.shown ? p.addr : nullptr, p.length);
+      break;
+    case TraceForm::kDump:
+      if (readable && p.length > 0) data(fn, p.addr, p.length); else text("NULL");
+      break;
+    case TraceForm::kString: {
+      const auto* s = static_cast<const char*>(p.addr);
       const void* end = std::memchr(s, '\0', static_cast<size_t>(p.length));
-      size_t n = end != nullptr ? static_cast<size_t>(static_cast<const char*>(end) - s)
-                                : static_cast<size_t>(p.length);
-      data(fn, s, static_cast<int32_t>(n));
+      data(fn, s, end != nullptr ? static_cast<const char*>(end) - s : p.length);
       break;
     }
+    default:
+      break;
   }
+}
+
+void writeCodesOut() {
+  text("Compcode      : Output Parm");
+  text("Reason        : Output Parm");
 }
 
 }  // namespace
@@ -111,29 +117,24 @@ bool apiTraceOn() {
          xihProcess.traceAll.load(std::memory_order_relaxed) != 0;
 }
 
-void writeApiEntry(FnId fn, const ApiTrace& trace) {
+void writeApiEntry(const ApiTrace& trace) {
+  FnId fn = trace.call.fn;
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%s >>", trace.name);
+  std::snprintf(buf, sizeof buf, "%s >>", trace.call.traceName);
   text(buf);
-  for (const TraceParam& p : trace.in) value(fn, p, p.entryLabel);
-  for (const TraceParam& p : trace.out) paddedLabel(p.name, "Output Parm");
-  text("Compcode      : Output Parm");
-  text("Reason        : Output Parm");
+  for (const TraceParam* p : trace.in) write(fn, *p, p->entry, p->entryText, true);
+  for (const TraceParam* p : trace.out) write(fn, *p, p->entry, p->entryText, false);
+  writeCodesOut();
 }
 
-void writeApiExit(FnId fn, const ApiTrace& trace, const Codes& codes) {
+void writeApiExit(const ApiTrace& trace, const Codes& codes) {
+  FnId fn = trace.call.fn;
   char buf[64];
-  if (trace.exitPrefix != nullptr) text(trace.exitPrefix);
-  std::snprintf(buf, sizeof buf, "%s <<", trace.name);
+  if (trace.call.exitPrefix != nullptr) text(trace.call.exitPrefix);
+  std::snprintf(buf, sizeof buf, "%s <<", trace.call.traceName);
   text(buf);
-  for (const TraceParam& p : trace.in) {
-    if (p.kind == TraceKind::kInOut) {
-      value(fn, p, nullptr);
-    } else {
-      paddedLabel(p.name, "Input  Parm");
-    }
-  }
-  for (const TraceParam& p : trace.out) value(fn, p, nullptr);
+  for (const TraceParam* p : trace.in) write(fn, *p, p->exit, p->exitText, true);
+  for (const TraceParam* p : trace.out) write(fn, *p, p->exit, p->exitText, false);
   text("Compcode:");
   data(fn, &codes.cc, 4);
   text("Reason:");

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/xcs/xcs.h"
+#include "platform/xcs/xcs_test.h"
 #include "test_support.h"
 
 namespace zai {
@@ -54,29 +54,40 @@ TEST_F(ApiTraceTest, WriterLabelsValuesAndLetterCase) {
   int32_t stringLength = 5;
   int32_t dataLength = 6;
   int32_t nested = 8;
-  TraceParam in[] = {traceInt("Bag", bag),
-                     traceInt("BufferLength", bufferLength),
-                     traceInt64("ItemValue", value64),
-                     {"ItemValue", TraceKind::kInt32, &nested, 0, true, "Bag:"},
-                     {"Buffer", TraceKind::kNullBuffer, "abc"}};
-  TraceParam out[] = {traceOut("Stringlength", &stringLength), traceOut("DataLength", &dataLength),
-                      traceOptOut("CodedCharSetId", nullptr), traceOut64("ItemValue", &value64)};
-  out[0].shown = out[1].shown = out[3].shown = true;
-  ApiTrace trace{"vxSample", in, out, "__________"};
+  const unsigned char descriptor[3] = {1, 2, 3};
+  TraceParam bagIn = inValue("Bag", bag), lengthIn = inValue("BufferLength", bufferLength),
+             value = inValue("ItemValue", value64),
+             nestedIn = inValue("ItemValue", nested).labelOnEntry("Bag:"),
+             buffer = inUnshownBuffer("Buffer"),
+             msgdesc = inDump("Msgdesc", descriptor, 3).textOnExit("Msgdesc       : Refer to VXPUT"),
+             options = inTexts("Putmsgopts", "Putmsgopts    : Refer to VXPUT",
+                               "Putmsgopts    : Refer to VXPUT");
+  msgdesc.shown = true;
+  TraceParam stringOut = outValue("Stringlength", &stringLength),
+             dataOut = outValue("DataLength", &dataLength),
+             ccsidOut = outValue("CodedCharSetId", static_cast<const int32_t*>(nullptr)), valueOut = outValue("ItemValue", &value64),
+             unchecked = outValue("Stringlength", &stringLength);
+  stringOut.shown = dataOut.shown = valueOut.shown = true;
+  TraceParam* in[] = {&bagIn, &lengthIn, &value, &nestedIn, &buffer, &msgdesc, &options};
+  TraceParam* out[] = {&stringOut, &dataOut, &ccsidOut, &valueOut, &unchecked};
+  ApiTrace trace{api::kTruncateBag, in, out};
   TraceCapture capture;
-  writeApiEntry(fn::kVXInquireString, trace);
-  writeApiExit(fn::kVXInquireString, trace, zai::Codes{2, 2320});
+  writeApiEntry(trace);
+  writeApiExit(trace, zai::Codes{2, 2320});
   EXPECT_EQ(capture.apiTexts(),
-            join({{"vxSample >>", "Bag:", hex32(2), "Bufferlength:", hex32(300), "ItemValue:",
-                   hex(&value64, 8), "Bag:", hex32(8), "Buffer:", "NULL",
+            join({{"vxTruncateBag >>", "Bag:", hex32(2), "Bufferlength:", hex32(300), "ItemValue:",
+                   hex(&value64, 8), "Bag:", hex32(8), "Buffer:", "NULL", "Msgdesc:",
+                   hex(descriptor, 3), "Putmsgopts    : Refer to VXPUT",
                    "Stringlength  : Output Parm", "DataLength    : Output Parm",
-                   "CodedCharSetId: Output Parm", "ItemValue     : Output Parm"},
+                   "CodedCharSetId: Output Parm", "ItemValue     : Output Parm",
+                   "Stringlength  : Output Parm"},
                   kCodesOut,
-                  {"__________", "vxSample <<", "Bag           : Input  Parm",
+                  {"__________", "vxTruncateBag <<", "Bag           : Input  Parm",
                    "BufferLength  : Input  Parm", "ItemValue     : Input  Parm",
-                   "ItemValue     : Input  Parm", "Buffer        : Input  Parm", "StringLength:",
-                   hex32(5), "Datalength:", hex32(6), "CodedCharSetId: NULL", "ItemValue:",
-                   hex(&value64, 8)},
+                   "ItemValue     : Input  Parm", "Buffer        : Input  Parm",
+                   "Msgdesc       : Refer to VXPUT", "Putmsgopts    : Refer to VXPUT",
+                   "StringLength:", hex32(5), "Datalength:", hex32(6), "CodedCharSetId: NULL",
+                   "ItemValue:", hex(&value64, 8), "StringLength: NULL"},
                   codesIn(2, 2320)}));
 }
 

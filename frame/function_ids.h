@@ -1,5 +1,6 @@
 // Trace identifiers: every function of the library records its component and function number in
-// its entry and exit records; the identifier is component * 1024 + function.
+// its entry and exit records; the identifier is component * 1024 + function. The exported calls'
+// numbers are in their descriptors (frame/exported_calls.h).
 #ifndef ZAI_FRAME_FUNCTION_IDS_H
 #define ZAI_FRAME_FUNCTION_IDS_H
 
@@ -19,46 +20,6 @@ struct FnId {
 constexpr FnId zaiFn(uint16_t function) { return FnId{kComponentZai, function}; }
 
 namespace fn {
-// Exported calls.
-inline constexpr FnId kVXCreateBag = zaiFn(93);
-inline constexpr FnId kVXDeleteBag = zaiFn(94);
-inline constexpr FnId kVXAddString = zaiFn(95);
-inline constexpr FnId kVXSetString = zaiFn(96);
-inline constexpr FnId kVXInquireString = zaiFn(97);
-inline constexpr FnId kVXAddInteger = zaiFn(98);
-inline constexpr FnId kVXSetInteger = zaiFn(99);
-inline constexpr FnId kVXInquireInteger = zaiFn(100);
-inline constexpr FnId kVXInquireBag = zaiFn(101);
-inline constexpr FnId kVXInquireItemInfo = zaiFn(102);
-inline constexpr FnId kVXAddInquiry = zaiFn(103);
-inline constexpr FnId kVXDeleteItem = zaiFn(104);
-inline constexpr FnId kVXClearBag = zaiFn(105);
-inline constexpr FnId kVXTruncateBag = zaiFn(106);
-inline constexpr FnId kVXCountItems = zaiFn(107);
-inline constexpr FnId kVXExecute = zaiFn(108);
-inline constexpr FnId kVXPutBag = zaiFn(109);
-inline constexpr FnId kVXGetBag = zaiFn(110);
-inline constexpr FnId kVXBufferToBag = zaiFn(111);
-inline constexpr FnId kVXBagToBuffer = zaiFn(112);
-inline constexpr FnId kVXPad = zaiFn(113);
-inline constexpr FnId kVXTrim = zaiFn(114);
-inline constexpr FnId kVXAddByteString = zaiFn(199);
-inline constexpr FnId kVXSetByteString = zaiFn(201);
-inline constexpr FnId kVXInquireByteString = zaiFn(203);
-inline constexpr FnId kVXAddBag = zaiFn(205);  // records 205, not its own 206
-inline constexpr FnId kVXAddStringFilter = zaiFn(213);
-inline constexpr FnId kVXSetStringFilter = zaiFn(214);
-inline constexpr FnId kVXInquireStringFilter = zaiFn(215);
-inline constexpr FnId kVXAddInteger64 = zaiFn(223);
-inline constexpr FnId kVXSetInteger64 = zaiFn(224);
-inline constexpr FnId kVXInquireInteger64 = zaiFn(225);
-inline constexpr FnId kVXAddIntegerFilter = zaiFn(233);
-inline constexpr FnId kVXSetIntegerFilter = zaiFn(234);
-inline constexpr FnId kVXInquireIntegerFilter = zaiFn(235);
-inline constexpr FnId kVXAddByteStringFilter = zaiFn(249);
-inline constexpr FnId kVXInquireByteStringFilter = zaiFn(250);
-inline constexpr FnId kVXSetByteStringFilter = zaiFn(251);
-
 // Internal functions.
 inline constexpr FnId kPadString = zaiFn(115);
 inline constexpr FnId kTrimBuffer = zaiFn(116);

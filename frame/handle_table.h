@@ -1,10 +1,16 @@
 // The process-wide handle table: bag handles to record addresses.
 //
 // A handle is twice a slot number; slot 0 is never handed out. The first 256 slots are inline
-// atomic words read without a lock; slots from 256 on live in an overflow array read and written
-// under the table lock. Records are entered and removed under the creation lock, which is taken
-// before the table lock, never after it. The table and both locks are made on first use and never
-// destroyed. The table stores addresses only: it knows nothing of what they point at.
+// atomic words read without a lock; slots from 256 on live in an overflow array, read under a
+// shared hold of the table lock and written under an exclusive one. Records are entered and
+// removed under the creation lock, which is taken before the table lock, never after it. The
+// table and both locks are made on first use and never destroyed; both locks are held across a
+// fork, so that a child can use the table at once. The table stores addresses only: it knows
+// nothing of what they point at.
+//
+// Beside the slots the table keeps a bitmap of the slots in use (with a second level marking the
+// full words) and a hash of the record addresses to their slots, so that neither the search for
+// the lowest free slot nor a delete grows with the number of live records.
 #ifndef ZAI_FRAME_HANDLE_TABLE_H
 #define ZAI_FRAME_HANDLE_TABLE_H
 
@@ -20,6 +26,8 @@ inline constexpr uint32_t kTableLocked = 1;  // flag bit 0: slot operations take
 // Message number of the handle table's failure records.
 inline constexpr uint32_t kHandleTableFailure = 0x20006118;
 
+struct zaiSLOTINDEX;
+
 struct zaiHANDLETABLE {
   uint32_t flags;
   int32_t capacity;
@@ -27,6 +35,9 @@ struct zaiHANDLETABLE {
   int32_t lowestFree;
   std::atomic<void*> slots[kInlineSlots];
   void** overflow;  // slot i >= 256 at position i - 256
+  // Private to the table: the used-slot bitmap and the record hash, for at least capacity + 1
+  // slots.
+  zaiSLOTINDEX* index;
 };
 
 // Makes the table in *table unless there is one. Returns a reason: 0, 2071, 2102 or 2195.
@@ -39,6 +50,9 @@ int32_t zaiStoreHandle(zaiHANDLETABLE* table, void* record, int32_t* handle);
 int32_t zaiDeleteHandle(zaiHANDLETABLE* table, const void* record, size_t recordSize);
 // The record that handle names, or null.
 void* zaiLookupHandle(zaiHANDLETABLE* table, int32_t handle);
+// Frees a table that nothing uses any more and sets *table to null. For tests: the process's
+// table lives to the end.
+void zaiFreeHandleTable(std::atomic<zaiHANDLETABLE*>* table);
 
 // The process's table, null until the first record is entered.
 zaiHANDLETABLE* processHandleTable();

@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <random>
 #include <vector>
 
-#include "platform/xcs/xcs.h"
+#include "platform/xcs/xcs_test.h"
 #include "test_support.h"
 
 namespace zai {
@@ -36,12 +38,7 @@ TableState stateOf(const zaiHANDLETABLE* t) {
   return s;
 }
 
-void freeTable(std::atomic<zaiHANDLETABLE*>& table) {
-  if (zaiHANDLETABLE* t = table.exchange(nullptr)) {
-    xcsFreeMemFn(0, 33, 0, t->overflow);
-    xcsFreeMemFn(0, 33, 0, t);
-  }
-}
+void freeTable(std::atomic<zaiHANDLETABLE*>& table) { zaiFreeHandleTable(&table); }
 
 class HandleTableTest : public ::testing::Test {
  protected:
@@ -136,6 +133,56 @@ TEST_F(HandleTableTest, GrowsBy512SlotsAndKeepsEveryRecord) {
   EXPECT_EQ(store(1000), 200);
   EXPECT_EQ(store(1001), 600);
   EXPECT_EQ(store(1002), 1538);
+}
+
+// Against the rules written out slot by slot: stores take the lowest free slot and move it up to
+// the next empty slot below the count, deletes clear the lowest slot holding the record, through
+// several growths and with a record stored twice.
+TEST_F(HandleTableTest, StoresAndDeletesMatchASlotBySlotModel) {
+  std::vector<void*> model(1, nullptr);  // slot 0 is never handed out
+  int32_t lowest = 1;
+  std::mt19937 rng(8);
+  auto modelStore = [&](void* r) {
+    int32_t slot = lowest;
+    if (slot == static_cast<int32_t>(model.size())) model.push_back(nullptr);
+    model[slot] = r;
+    int32_t next = slot + 1;
+    while (next < static_cast<int32_t>(model.size()) && model[next] != nullptr) next++;
+    lowest = next;
+    return 2 * slot;
+  };
+  auto modelDelete = [&](void* r) {
+    for (int32_t slot = 1; slot < static_cast<int32_t>(model.size()); slot++) {
+      if (model[slot] == r) {
+        model[slot] = nullptr;
+        lowest = std::min(lowest, slot);
+        return true;
+      }
+    }
+    return false;
+  };
+  for (int step = 0; step < 6000; step++) {
+    int live = static_cast<int>(std::count_if(model.begin(), model.end(),
+                                              [](void* r) { return r != nullptr; }));
+    void* r = record(static_cast<int>(rng() % 1400));
+    if (live < 1300 && rng() % 3 != 0) {
+      if (std::find(model.begin(), model.end(), r) != model.end() && rng() % 8 != 0) continue;
+      ASSERT_EQ(store(static_cast<int>(static_cast<char*>(r) - &records_[0])), modelStore(r))
+          << step;
+    } else {
+      bool present = modelDelete(r);
+      ASSERT_EQ(zaiDeleteHandle(table(), r, 1), present ? 0 : ZAI_RC_UNEXPECTED) << step;
+    }
+    ASSERT_EQ(table()->lowestFree, lowest) << step;
+    ASSERT_EQ(table()->count.load(), static_cast<int32_t>(model.size())) << step;
+  }
+  for (int32_t slot = 0; slot < static_cast<int32_t>(model.size()) + 2; slot++) {
+    ASSERT_EQ(zaiLookupHandle(table(), 2 * slot),
+              slot < static_cast<int32_t>(model.size()) ? model[slot] : nullptr)
+        << slot;
+  }
+  EXPECT_GE(table()->capacity, 1280);  // grew twice
+  xcsTestTakeFailureRecords();
 }
 
 TEST_F(HandleTableTest, OnlyLookupsFromSlot256OnTakeTheTableLock) {

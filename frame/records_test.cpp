@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "bag/vector.h"
-#include "platform/xcs/xcs.h"
+#include "frame/exported_calls.h"
+#include "platform/xcs/xcs_test.h"
 #include "test_support.h"
 
 namespace zai {
@@ -43,12 +44,12 @@ TEST_F(RecordsTest, MarkersAreWrittenWithTraceOffAndNoTraceCallIsMade) {
   xcsTestCaptureTrace(true);
   const int32_t depth = tb_->stackDepth;
   const uint32_t next = tb_->historyNext;
-  writeEntryRecord(fn::kVXCountItems);
+  writeEntryRecord(api::kCountItems.fn);
   EXPECT_EQ(tb_->stackDepth, depth + 1);
   EXPECT_EQ(tb_->functionStack[depth], 0xF0000000u + 25707u);
   EXPECT_EQ(tb_->historyNext, next + 1);
   EXPECT_EQ(lastHistory(tb_), 0xF0000000u + 25707u);
-  writeExitRecord(fn::kVXCountItems, ZAI_RC_BAG_HANDLE);
+  writeExitRecord(api::kCountItems.fn, ZAI_RC_BAG_HANDLE);
   EXPECT_EQ(tb_->stackDepth, depth);
   EXPECT_EQ(tb_->historyNext, next + 2);
   EXPECT_EQ(lastHistory(tb_), 2320u * 65536u + 25707u);
@@ -90,13 +91,13 @@ TEST_P(ExitMarkerTest, IsReasonTimes65536PlusIdentifierIn32Bits) {
 
 INSTANTIATE_TEST_SUITE_P(
     Reasons, ExitMarkerTest,
-    ::testing::Values(ExitMarkerCase{fn::kVXCreateBag, 0, 25 * 1024 + 93},
-                      ExitMarkerCase{fn::kVXCountItems, 2320, 0x09100000u + 25707},
+    ::testing::Values(ExitMarkerCase{api::kCreateBag.fn, 0, 25 * 1024 + 93},
+                      ExitMarkerCase{api::kCountItems.fn, 2320, 0x09100000u + 25707},
                       ExitMarkerCase{fn::kHandleTableStore, 2195, 2195u * 65536u + 33 * 1024 + 87},
                       // Vector results overflow a signed product: only the low 16 bits remain.
                       ExitMarkerCase{fn::kVectorAdd, 0x20805451, 0x54510000u + 25 * 1024 + 119},
                       ExitMarkerCase{fn::kVectorRemoveAt, 0x20805453, 0x54530000u + 25720},
-                      ExitMarkerCase{fn::kVXPad, -1, 0xFFFF0000u + 25 * 1024 + 113}));
+                      ExitMarkerCase{api::kPad.fn, -1, 0xFFFF0000u + 25 * 1024 + 113}));
 
 TEST_F(RecordsTest, RealVectorCallLeavesItsResultInTheExitMarker) {
   zaiVECTOR* v = nullptr;
@@ -151,10 +152,10 @@ TEST_F(RecordsTest, HistoryIsARingThatNeverRunsOver) {
 TEST_F(RecordsTest, HistoryPositionWrapsAt32Bits) {
   const uint32_t next = tb_->historyNext;
   tb_->historyNext = UINT32_MAX;
-  writeEntryRecord(fn::kVXTrim);
+  writeEntryRecord(api::kTrim.fn);
   EXPECT_EQ(tb_->historyNext, 0u);
   EXPECT_EQ(tb_->functionHistory[kXihHistoryCapacity - 1], 0xF0000000u + 25 * 1024 + 114);
-  writeExitRecord(fn::kVXTrim, 0);
+  writeExitRecord(api::kTrim.fn, 0);
   EXPECT_EQ(tb_->functionHistory[0], 25u * 1024 + 114);
   tb_->historyNext = next;
 }
@@ -163,9 +164,9 @@ TEST_F(RecordsTest, ThreadWithoutBlockWritesNothing) {
   TraceCapture capture({true, 0xFFFFFFFFu, -1, true, true});  // on for every thread
   std::thread t([] {
     ASSERT_EQ(xihThreadBlock(), nullptr);
-    writeEntryRecord(fn::kVXPad);
-    traceParms(fn::kVXPad, kParmKindEntry, "x:%d", 1);
-    writeExitRecord(fn::kVXPad, 5);
+    writeEntryRecord(api::kPad.fn);
+    traceParms(api::kPad.fn, kParmKindEntry, "x:%d", 1);
+    writeExitRecord(api::kPad.fn, 5);
     EXPECT_EQ(xihThreadBlock(), nullptr);
   });
   t.join();

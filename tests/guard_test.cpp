@@ -10,7 +10,7 @@
 
 #include "bag/bag_handles.h"
 #include "bag/item_store.h"
-#include "platform/xcs/xcs.h"
+#include "platform/xcs/xcs_test.h"
 #include "test_support.h"
 
 namespace zai {

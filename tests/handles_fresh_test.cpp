@@ -9,7 +9,7 @@
 
 #include "bag/bag_handles.h"
 #include "frame/handle_table.h"
-#include "platform/xcs/xcs.h"
+#include "platform/xcs/xcs_test.h"
 #include "test_support.h"
 
 namespace zai {

@@ -147,5 +147,46 @@ TEST(ThreadsTest, ExportedCallsOnDifferentBags) {
   EXPECT_EQ(failures.load(), 0);
 }
 
+// Threads nest and free chains of group bags of their own at once: the handle table is shared,
+// each thread's list of bags still to delete is its own, and no bag of one thread is touched by
+// another's deletion.
+TEST(ThreadsTest, NestedBagsOnDifferentThreads) {
+  constexpr int kWorkers = 4;
+  constexpr int kRounds = 20;
+  constexpr int kDepth = 30;
+  const int32_t live = liveHandles();
+  std::atomic<int> failures{0};
+  std::barrier sync(kWorkers);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kWorkers; t++) {
+    threads.emplace_back([&] {
+      sync.arrive_and_wait();
+      for (int round = 0; round < kRounds; round++) {
+        Codes c;
+        int32_t top = ZAI_NO_BAG;
+        zaiVXCreateBag(ZAI_OPT_NONE, &top, &c.cc, &c.rc);
+        int32_t current = top;
+        for (int i = 0; i < kDepth && c == kOk; i++) {
+          int32_t group = ZAI_NO_BAG;
+          zaiVXCreateBag(ZAI_OPT_GROUP_BAG, &group, &c.cc, &c.rc);
+          const unsigned char bytes[1] = {static_cast<unsigned char>(i)};
+          zaiVXAddByteString(group, 6001, 1, bytes, &c.cc, &c.rc);
+          zaiVXAddBag(current, 8001, group, &c.cc, &c.rc);
+          current = group;
+        }
+        if (c != kOk) failures++;
+        int32_t found = ZAI_NO_BAG;
+        zaiVXInquireBag(top, 8001, 0, &found, &c.cc, &c.rc);
+        if (c != kOk) failures++;
+        zaiVXDeleteBag(&top, &c.cc, &c.rc);
+        if (c != kOk) failures++;
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(liveHandles(), live);
+}
+
 }  // namespace
 }  // namespace zai

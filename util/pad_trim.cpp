@@ -34,32 +34,29 @@ using namespace zai;
 
 void zaiVXPad(const char* String, int32_t BufferLength, char* Buffer, int32_t* Compcode,
               int32_t* Reason) {
-  TraceParam in[] = {{"String", TraceKind::kString, String, 0, false},
-                     traceInt("BufferLength", BufferLength)};
-  TraceParam out[] = {traceBuffer("Buffer", Buffer)};
-  ApiTrace trace{"vxPad", in, out};
-  runExported(fn::kVXPad, trace, Compcode, Reason, [&](ApiCall& c) {
+  TraceParam string = inString("String", String), length = inValue("BufferLength", BufferLength);
+  TraceParam buffer = outBuffer("Buffer", Buffer);
+  runExported(api::kPad, {&string, &length}, {&buffer}, Compcode, Reason, [&](ApiCall& c) {
     c.failIf(BufferLength < 0, ZAI_RC_BUFFER_LENGTH);
-    c.writableBuffer(out[0], BufferLength, ZAI_RC_BUFFER_ADDRESS);
-    int32_t length = 0;
-    if (String != nullptr) c.readableString(in[0], &length, ZAI_RC_STRING_ADDRESS);
+    c.writableBuffer(buffer, BufferLength, ZAI_RC_BUFFER_ADDRESS);
+    ByteView counted;
+    if (String != nullptr) counted = c.readableString(string, ZAI_RC_STRING_ADDRESS);
     c.beginTrace();
     if (!c.ok()) return;
     zaiPadString(String, Buffer, BufferLength);
-    if (length > BufferLength) c.codes().warn(ZAI_RC_STRING_TRUNCATED);
+    if (counted.size() > BufferLength) c.codes().warn(ZAI_RC_STRING_TRUNCATED);
   });
 }
 
 void zaiVXTrim(int32_t BufferLength, const char* Buffer, char* String, int32_t* Compcode,
                int32_t* Reason) {
-  TraceParam in[] = {traceInt("BufferLength", BufferLength), traceBuffer("Buffer", Buffer)};
-  TraceParam out[] = {{"String", TraceKind::kString, String, 0, false}};
-  ApiTrace trace{"vxTrim", in, out};
-  runExported(fn::kVXTrim, trace, Compcode, Reason, [&](ApiCall& c) {
+  TraceParam length = inValue("BufferLength", BufferLength), buffer = inBuffer("Buffer", Buffer);
+  TraceParam string = outString("String", String);
+  runExported(api::kTrim, {&length, &buffer}, {&string}, Compcode, Reason, [&](ApiCall& c) {
     c.failIf(BufferLength < 0, ZAI_RC_BUFFER_LENGTH);
     c.failIf(BufferLength > 0 && Buffer == nullptr, ZAI_RC_BUFFER_ADDRESS);
-    c.readableBuffer(in[1], BufferLength, ZAI_RC_BUFFER_ADDRESS);
-    c.writableBuffer(out[0], int64_t{BufferLength} + 1, ZAI_RC_STRING_ADDRESS);
+    c.readableBytes(buffer, BufferLength, ZAI_RC_BUFFER_ADDRESS);
+    c.writableBuffer(string, int64_t{BufferLength} + 1, ZAI_RC_STRING_ADDRESS);
     c.beginTrace();
     if (c.ok()) zaiTrimBuffer(Buffer, BufferLength, String);
   });

@@ -6,6 +6,8 @@
 // compare-and-swap and read without a lock; none is ever removed and no chunk is ever unmapped or
 // re-protected, so what a lookup finds stays true while the process lives.
 #include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
@@ -47,15 +49,20 @@ uintptr_t findEntry(uintptr_t start) {
   }
 }
 
-// Maps twice the length and returns the aligned chunk within, unmapping the rest.
+// The services' own mappings go straight to the kernel: they are no change of the program's.
+void unmapOwn(uintptr_t begin, uintptr_t length) { syscall(SYS_munmap, begin, length); }
+
+// Maps twice the length and returns the aligned chunk within, unmapping the rest. The chunk is
+// fresh memory, so earlier changes recorded for its addresses no longer hold.
 uintptr_t mapAlignedChunk() {
-  void* mapped =
-      mmap(nullptr, 2 * kChunkBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (mapped == MAP_FAILED) return 0;
-  auto at = reinterpret_cast<uintptr_t>(mapped);
+  long mapped = syscall(SYS_mmap, nullptr, 2 * kChunkBytes, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == -1) return 0;
+  auto at = static_cast<uintptr_t>(mapped);
   uintptr_t start = (at + kOffsetBits) & ~kOffsetBits;
-  if (start > at) munmap(mapped, start - at);
-  munmap(reinterpret_cast<void*>(start + kChunkBytes), at + kChunkBytes - start);
+  if (start > at) unmapOwn(at, start - at);
+  unmapOwn(start + kChunkBytes, at + kChunkBytes - start);
+  forgetChanges(start, start + kChunkBytes);
   return start;
 }
 

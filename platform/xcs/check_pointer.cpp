@@ -7,7 +7,9 @@
 //  3. the brk heap, where the main thread's blocks from malloc live (known_regions.cpp);
 //  4. the main program's loaded segments, for its literals and globals (known_regions.cpp);
 // and otherwise by the kernel (mapping_probe.cpp). No fast path ever refuses: a range none of
-// them covers whole is always put to the kernel, so their answers are exact.
+// them covers whole is always put to the kernel. Nor does any answer for a range that touches
+// pages whose protection or mapping the program changed (changed_ranges.cpp): so their answers
+// are exact.
 #include <cstdint>
 #include <stdexcept>
 
@@ -65,8 +67,9 @@ bool rangeAccessible(uintptr_t begin, size_t length, Access access) {
   if (length == 0) return true;
   if (length > UINTPTR_MAX - begin) return false;
   uintptr_t end = begin + length;
-  if (onOwnStack(begin, end) || inBlockChunk(begin, end) || inBrkHeap(begin, end) ||
-      inMainProgram(begin, end, access)) {
+  if ((onOwnStack(begin, end) || inBlockChunk(begin, end) || inBrkHeap(begin, end) ||
+       inMainProgram(begin, end, access)) &&
+      !rangeChanged(begin, end)) {
     return true;
   }
   return kernelAllows(begin, end, access);

@@ -15,7 +15,9 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -520,6 +522,61 @@ TEST(CheckPointerTest, RangesPastAChunkEndAreRefused) {
   }
   munmap(next, kPage);
   for (void* block : held) xcsFreeMemFn(0, 1, 0, block);
+}
+
+}  // namespace
+
+namespace {
+
+size_t residentBytes() {
+  FILE* statm = std::fopen("/proc/self/statm", "r");
+  unsigned long size = 0;
+  unsigned long resident = 0;
+  if (statm != nullptr) {
+    if (std::fscanf(statm, "%lu %lu", &size, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return resident * kPage;
+}
+
+// A check of a large untouched range commits none of it, and stays exact at its far end.
+TEST(CheckPointerTest, LargeRangeCheckCommitsNothing) {
+  constexpr size_t kBytes = size_t{1} << 30;
+  void* area = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE,
+                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(area, MAP_FAILED);
+  size_t before = residentBytes();
+  for (int32_t mode : {kXcsCheckRead, kXcsCheckWrite, kXcsCheckReadWrite}) {
+    EXPECT_EQ(xcsCheckPointer(area, kBytes, mode), 0) << mode;
+  }
+  EXPECT_LT(residentBytes() - std::min(before, residentBytes()), size_t{64} << 20);
+  char* last = static_cast<char*>(area) + kBytes - kPage;
+  ASSERT_EQ(mprotect(last, kPage, PROT_READ), 0);
+  EXPECT_EQ(xcsCheckPointer(area, kBytes, kXcsCheckRead), 0);
+  EXPECT_EQ(xcsCheckPointer(area, kBytes, kXcsCheckWrite), kXcsBadPointer);
+  EXPECT_EQ(xcsCheckPointer(area, kBytes - kPage, kXcsCheckWrite), 0);
+  munmap(area, kBytes);
+}
+
+// The table of changed ranges (the copy built into this test): any number of changes fit, each
+// stays covered, and a fresh mapping of the services' own is taken out again.
+TEST(ChangedRangesTest, StayBoundedAndCoverEveryChange) {
+  const uintptr_t base = uintptr_t{0x7e0000000000};
+  auto at = [&](int i) { return base + static_cast<uintptr_t>(i) * 16 * kPage; };
+  for (int i = 0; i < 300; ++i) xcs::recordChange(at(i), at(i) + kPage);
+  EXPECT_LE(xcs::changedRangeCount(), 128);
+  for (int i = 0; i < 300; ++i) EXPECT_TRUE(xcs::rangeChanged(at(i), at(i) + 1)) << i;
+  EXPECT_TRUE(xcs::rangeChanged(at(0) - 1, at(0) + 1));
+  EXPECT_FALSE(xcs::rangeChanged(at(0) - kPage, at(0)));
+  EXPECT_FALSE(xcs::rangeChanged(at(300), at(300) + kPage));
+  // Unaligned changes cover their whole pages.
+  xcs::recordChange(at(400) + 10, at(400) + 20);
+  EXPECT_TRUE(xcs::rangeChanged(at(400) + kPage - 1, at(400) + kPage));
+  EXPECT_FALSE(xcs::rangeChanged(at(400) + kPage, at(400) + 2 * kPage));
+
+  xcs::forgetChanges(at(0), at(400) + kPage);
+  for (int i = 0; i < 300; ++i) EXPECT_FALSE(xcs::rangeChanged(at(i), at(i) + 1)) << i;
+  EXPECT_FALSE(xcs::rangeChanged(at(400), at(400) + 1));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/xcs/xcs.h"
+#include "platform/xcs/xcs_test.h"
 
 namespace {
 

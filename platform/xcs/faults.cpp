@@ -88,3 +88,5 @@ void xcsTestClearFaults() {
   for (FaultState& f : faults) f.armed.store(false, std::memory_order_release);
   xcs::faultsArmed.store(false, std::memory_order_release);
 }
+
+bool xcsHeapFaultDue() { return xcs::faultDue(XcsFault::kHeap); }

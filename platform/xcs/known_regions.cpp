@@ -3,7 +3,8 @@
 //    once; the current break from sbrk(0), which the C library answers from its cached value.
 //  - the main program's loaded segments (module_segments.cpp). The main program is never
 //    unloaded, so its segment table stays true.
-// Both assume the program does not itself unmap or mprotect these areas.
+// Pages of them that the program unmaps or re-protects are not answered from here: the check
+// leaves those to the kernel (changed_ranges.cpp).
 #include <fcntl.h>
 #include <link.h>
 #include <sys/auxv.h>

@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/xcs/xcs.h"
+#include "platform/xcs/xcs_test.h"
 
 namespace {
 

@@ -6,6 +6,10 @@
 // pages past the end of the file), EINVAL when a mapping does not allow the access (PROT_NONE,
 // read-only for a write) or cannot be populated at all (VM_IO and VM_PFNMAP mappings, kernels
 // before 5.14). EINVAL is thus settled by reading the protections in /proc/self/maps.
+//
+// Populating brings pages in, as the access the check guards would. So it is used only for ranges
+// of up to kPopulateMax bytes; a larger range is answered from /proc/self/maps alone, which
+// commits nothing and costs one read of the mappings whatever the range's length.
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
@@ -21,6 +25,7 @@ namespace xcs {
 namespace {
 
 constexpr int kMaxRetries = 64;
+constexpr uintptr_t kPopulateMax = 64 * 1024;
 constexpr size_t kMapsBuffer = 4096;
 
 uintptr_t pageSize() {
@@ -163,7 +168,7 @@ bool mapsProbe(uintptr_t begin, uintptr_t end, Access access) {
 bool kernelAllows(uintptr_t begin, uintptr_t end, Access access) {
   int savedErrno = errno;
   bool allowed;
-  if (populateWorks()) {
+  if (end - begin <= kPopulateMax && populateWorks()) {
     ProbeAnswer answer = populateProbe(begin, end, access);
     allowed = answer == ProbeAnswer::kYes ||
               (answer == ProbeAnswer::kUnknown && mapsProbe(begin, end, access));

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/xcs/xcs.h"
+#include "platform/xcs/xcs_test.h"
 #include "platform/xcs/xcs_internal.h"
 
 // Let an impossible allocation fail with null instead of stopping the sanitized test.

@@ -32,27 +32,22 @@ struct alignas(64) SizeClass {
   uintptr_t end = 0;
 };
 
-SizeClass* sizeClasses();
-
-// A child of fork must not inherit a lock another thread held: fork waits until it has them all.
-void lockAll() {
-  for (int c = 0; c < kSizeClassCount; ++c) sizeClasses()[c].lock.lock();
-}
-
-void unlockAll() {
-  for (int c = kSizeClassCount - 1; c >= 0; --c) sizeClasses()[c].lock.unlock();
-}
-
 SizeClass* sizeClasses() {
-  static SizeClass* const classes = [] {
-    auto* made = new SizeClass[kSizeClassCount];
-    pthread_atfork(lockAll, unlockAll, unlockAll);
-    return made;
-  }();
+  static SizeClass* const classes = new SizeClass[kSizeClassCount];
   return classes;
 }
 
 }  // namespace
+
+// A child of fork must not inherit a lock another thread held: fork waits until it has them all
+// (fork_handlers.cpp).
+void lockAllBlocks() {
+  for (int c = 0; c < kSizeClassCount; ++c) sizeClasses()[c].lock.lock();
+}
+
+void unlockAllBlocks() {
+  for (int c = kSizeClassCount - 1; c >= 0; --c) sizeClasses()[c].lock.unlock();
+}
 
 int sizeClassOf(size_t size) { return kClassOfUnits[(size + 15) / 16]; }
 

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/xcs/xcs.h"
+#include "platform/xcs/xcs_test.h"
 
 extern char** environ;
 

@@ -4,8 +4,8 @@
 //
 // Thread safety: every function may be called from any thread. The thread block is the calling
 // thread's own and is written without locks. The process block and the shared trace word are
-// atomics. The test seams at the end (fault injection, trace and failure-record capture) are
-// process-wide and meant for single-threaded test set-up.
+// atomics. The test seams (fault injection, trace and failure-record capture) are declared in
+// xcs_test.h, for tests and benchmarks only.
 #ifndef XCS_XCS_H
 #define XCS_XCS_H
 
@@ -15,8 +15,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <string>
-#include <vector>
 
 #define XCS_EXPORT __attribute__((visibility("default")))
 
@@ -116,6 +114,15 @@ XCS_EXPORT int32_t xcsCreateThreadMutexSemX(xcsHMTX* handle, int32_t a, int32_t 
 // timeout -1: wait without limit.
 XCS_EXPORT int32_t xcsRequestThreadMutexSem(xcsHMTX handle, int32_t timeout);
 XCS_EXPORT int32_t xcsReleaseThreadMutexSem(xcsHMTX handle);
+// A shared hold: any number of threads at once, none while another holds the mutex exclusively
+// (the requests above). Shared holders on different threads touch no common cache line. The
+// exclusive holder asking for a shared hold of its own mutex fails.
+XCS_EXPORT int32_t xcsRequestThreadMutexSemShared(xcsHMTX handle, int32_t timeout);
+XCS_EXPORT int32_t xcsReleaseThreadMutexSemShared(xcsHMTX handle);
+// From now on the mutex is taken before every fork, mutexes of lower rank first (so give them the
+// ranks of the order the program takes them in), and released after it, in the parent and in the
+// child; the child can so use it at once. At most 16 mutexes.
+XCS_EXPORT int32_t xcsHoldMutexAcrossFork(xcsHMTX handle, int32_t rank);
 
 // ---- Pointer check ----------------------------------------------------------------------------
 
@@ -173,67 +180,10 @@ XCS_EXPORT int32_t xehExceptionHandler(const xehEXCEPTIONINFO* info, void* frame
 
 }  // extern "C"
 
-// ---- Test seams -------------------------------------------------------------------------------
+// ---- Fault hook --------------------------------------------------------------------------------
 
-enum class XcsFault {
-  kMemory,      // xcsGetMemFn and xcsReallocMemFn
-  kHeap,        // the library's C-heap copies, through xcsHeapFaultDue
-  kLockCreate,  // xcsCreateThreadMutexSemX
-  kLockRequest, // xcsRequestThreadMutexSem
-  kThrow,       // xcsCheckPointer throws std::runtime_error
-};
-
-// The n-th call (1 = the next) of that service fails with result; with sticky, every call from
-// the n-th on fails. Replaces an earlier setting of the same fault.
-XCS_EXPORT void xcsTestFailAfter(XcsFault fault, int64_t n, bool sticky = false,
-                                 int32_t result = 0);
-XCS_EXPORT void xcsTestClearFaults();
-// Counts a call of the service and tells whether it is to fail (and with which result).
-XCS_EXPORT bool xcsFaultDue(XcsFault fault, int32_t* result = nullptr);
-// For the library's C-heap copies: true when the next malloc is to fail.
-inline bool xcsHeapFaultDue() { return xcsFaultDue(XcsFault::kHeap); }
-
-struct XcsTraceRecord {
-  enum class Kind { kEntry, kExit, kParms, kText, kDataApi, kData, kDataDetail };
-  Kind kind;
-  int32_t component;
-  int32_t function;
-  int32_t reason;    // kExit
-  int32_t parmKind;  // kParms
-  std::string text;  // kParms (formatted), kText
-  std::vector<unsigned char> data;  // the data kinds
-};
-
-struct XcsFailureRecord {
-  std::string sccsId;
-  int32_t line;
-  int32_t component;  // -1 for xcsProbeSFn
-  int32_t function;
-  int32_t probe;
-  uint32_t messageNumber;
-  bool hasInserts;
-  uint64_t insert1;
-  uint64_t insert2;
-  std::vector<std::string> dumpLabels;
-  std::vector<std::vector<unsigned char>> dumps;
-};
-
-// Switches trace on or off for the calling thread and the process, as the environment would.
-struct XcsTraceSettings {
-  bool threadActive = true;
-  uint32_t options = 0;
-  int32_t dataLength = -1;
-  bool processWide = false;
-  bool sharedWord = true;
-};
-XCS_EXPORT void xcsTestSetTrace(const XcsTraceSettings& settings);
-XCS_EXPORT void xcsTestTraceOff();
-// While capture is on, every trace record of every thread is kept.
-XCS_EXPORT void xcsTestCaptureTrace(bool on);
-XCS_EXPORT std::vector<XcsTraceRecord> xcsTestTakeTrace();
-// Failure records are always kept, up to a bound; this hands them over and empties the list.
-XCS_EXPORT std::vector<XcsFailureRecord> xcsTestTakeFailureRecords();
-// The result xehExceptionHandler gives from now on.
-XCS_EXPORT void xcsTestSetFilterResult(int32_t result);
+// For the library's own C-heap copies: true when the next malloc is to fail. One relaxed load
+// unless a test armed a fault (see xcs_test.h).
+XCS_EXPORT bool xcsHeapFaultDue();
 
 #endif  // XCS_XCS_H

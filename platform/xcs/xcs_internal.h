@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/xcs/xcs.h"
+#include "platform/xcs/xcs_test.h"
 
 namespace xcs {
 
@@ -99,12 +99,23 @@ struct FreeBlock {
 FreeBlock* takeBlocks(int sizeClass, int count, int* taken);
 void giveBlocks(int sizeClass, FreeBlock* first, FreeBlock* last);
 
+// Take and release the lock of every class, around a fork.
+void lockAllBlocks();
+void unlockAllBlocks();
+
 // Maps and registers a new chunk for the class; 0 when it cannot be mapped or the table is full.
 uintptr_t newChunk(int sizeClass);
 // The class of the chunk address lies in, or -1 when it lies in none. Lock-free.
 int chunkClassOf(uintptr_t address);
 // True when the non-empty [begin, end) lies wholly within one chunk, so is mapped read-write.
 bool inBlockChunk(uintptr_t begin, uintptr_t end);
+
+// ---- Fork (locks.cpp, fork_handlers.cpp) --------------------------------------------------------
+
+// Around a fork: the mutexes given to xcsHoldMutexAcrossFork, in rank order.
+void forkPrepare();
+void forkParent();
+void forkChild();
 
 // ---- Formatting (hex_dump.cpp) -----------------------------------------------------------------
 
@@ -156,6 +167,15 @@ struct Segment {
 // returns how many.
 int moduleSegments(const ElfW(Phdr) * headers, int count, uintptr_t bias, uintptr_t page,
                    Segment* out, int capacity);
+
+// Ranges whose protection or mapping the program changed (changed_ranges.cpp): the fast paths do
+// not answer for them. recordChange rounds out to pages; forgetChanges is for a fresh mapping of
+// the services' own. rangeChanged is one load while the program changed nothing.
+void recordChange(uintptr_t begin, uintptr_t end);
+void forgetChanges(uintptr_t begin, uintptr_t end);
+void treatEverythingAsChanged();
+bool rangeChanged(uintptr_t begin, uintptr_t end);
+int changedRangeCount();
 
 // The kernel's answer for a non-empty range; one system call in the usual case.
 bool kernelAllows(uintptr_t begin, uintptr_t end, Access access);

@@ -15,7 +15,7 @@
 #include "bag/bag_handles.h"
 #include "bag/bag_life.h"
 #include "frame/handle_table.h"
-#include "platform/xcs/xcs.h"
+#include "platform/xcs/xcs_test.h"
 #include "zai.h"
 
 namespace zai::test {
@@ -126,8 +126,9 @@ class ScopedSystemBag {
 };
 
 // The items of a bag in bag order, one text each ("selector type value"; strings as
-// "ccsid 'bytes'" with unprintable bytes escaped), read through the exported calls with the
-// selector -30001. For comparing a bag before and after a call.
+// "ccsid 'bytes'" with unprintable bytes escaped, filters with "op n", bag items as
+// "bag handle"), read through the exported calls with the selector -30001. For comparing a bag
+// before and after a call.
 inline std::vector<std::string> dumpBag(int32_t bag) {
   std::vector<std::string> items;
   Codes c;
@@ -151,13 +152,42 @@ inline std::vector<std::string> dumpBag(int32_t bag) {
       int64_t value = 0;
       zaiVXInquireInteger64(bag, ZAI_SEL_ALL, i, &value, &c.cc, &c.rc);
       text += std::to_string(value);
-    } else if (type == ZAI_ITEM_STRING) {
+    } else if (type == ZAI_ITEM_STRING || type == ZAI_ITEM_STRING_FILTER ||
+               type == ZAI_ITEM_BYTE_STRING || type == ZAI_ITEM_BYTE_STRING_FILTER) {
       int32_t length = 0;
       int32_t ccsid = 0;
-      zaiVXInquireString(bag, ZAI_SEL_ALL, i, 0, nullptr, &length, &ccsid, &c.cc, &c.rc);
+      int32_t op = 0;
+      auto read = [&](int32_t size, void* into) {
+        switch (type) {
+          case ZAI_ITEM_STRING:
+            zaiVXInquireString(bag, ZAI_SEL_ALL, i, size, static_cast<char*>(into), &length,
+                               &ccsid, &c.cc, &c.rc);
+            break;
+          case ZAI_ITEM_STRING_FILTER:
+            zaiVXInquireStringFilter(bag, ZAI_SEL_ALL, i, size, static_cast<char*>(into), &length,
+                                     &ccsid, &op, &c.cc, &c.rc);
+            break;
+          case ZAI_ITEM_BYTE_STRING:
+            zaiVXInquireByteString(bag, ZAI_SEL_ALL, i, size, static_cast<unsigned char*>(into),
+                                   &length, &c.cc, &c.rc);
+            break;
+          default:
+            zaiVXInquireByteStringFilter(bag, ZAI_SEL_ALL, i, size,
+                                         static_cast<unsigned char*>(into), &length, &op, &c.cc,
+                                         &c.rc);
+            break;
+        }
+      };
+      read(0, nullptr);
       std::string bytes(static_cast<size_t>(length), '\0');
-      zaiVXInquireString(bag, ZAI_SEL_ALL, i, length, bytes.data(), &length, &ccsid, &c.cc, &c.rc);
-      text += std::to_string(ccsid) + " '";
+      read(length, bytes.data());
+      if (type == ZAI_ITEM_STRING || type == ZAI_ITEM_STRING_FILTER) {
+        text += std::to_string(ccsid) + " ";
+      }
+      if (type == ZAI_ITEM_STRING_FILTER || type == ZAI_ITEM_BYTE_STRING_FILTER) {
+        text += "op " + std::to_string(op) + " ";
+      }
+      text += "'";
       for (unsigned char b : bytes) {
         static const char* digits = "0123456789abcdef";
         if (b >= 0x20 && b < 0x7f && b != '\\') {
@@ -169,6 +199,15 @@ inline std::vector<std::string> dumpBag(int32_t bag) {
         }
       }
       text += "'";
+    } else if (type == ZAI_ITEM_INTEGER_FILTER) {
+      int32_t value = 0;
+      int32_t op = 0;
+      zaiVXInquireIntegerFilter(bag, ZAI_SEL_ALL, i, &value, &op, &c.cc, &c.rc);
+      text += std::to_string(value) + " op " + std::to_string(op);
+    } else if (type == ZAI_ITEM_BAG) {
+      int32_t nested = 0;
+      zaiVXInquireBag(bag, ZAI_SEL_ALL, i, &nested, &c.cc, &c.rc);
+      text += "bag " + std::to_string(nested);
     } else {
       c = kOk;
     }

@@ -1,0 +1,31 @@
+// What the common services do around a fork, registered once when the library loads.
+//
+// Before the fork, the mutexes held across forks are taken first and the small-block locks last:
+// a thread that holds one of those mutexes may need a small block before it lets go. The locks are
+// released in the opposite order, in the parent and in the child alike.
+#include <pthread.h>
+
+#include "platform/xcs/xcs_internal.h"
+
+namespace xcs {
+namespace {
+
+void prepare() {
+  forkPrepare();
+  lockAllBlocks();
+}
+
+void parent() {
+  unlockAllBlocks();
+  forkParent();
+}
+
+void child() {
+  unlockAllBlocks();
+  forkChild();
+}
+
+__attribute__((constructor)) void registerForkHandlers() { pthread_atfork(prepare, parent, child); }
+
+}  // namespace
+}  // namespace xcs

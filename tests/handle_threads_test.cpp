@@ -1,0 +1,161 @@
+// The handle table under threads: forks while other threads make and delete bags, and lookups of
+// high handles while the table changes. And lookups on one bag from several threads at once,
+// which bring the bag's selector index up to date after removals.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "frame/handle_table.h"
+#include "test_support.h"
+#include "zai.h"
+
+namespace zai::test {
+namespace {
+
+// Bags made first, so that the churning threads' handles and lookups lie past the inline slots.
+std::vector<std::unique_ptr<ScopedBag>> holdBags(int n) {
+  std::vector<std::unique_ptr<ScopedBag>> bags;
+  for (int i = 0; i < n; i++) bags.push_back(std::make_unique<ScopedBag>());
+  return bags;
+}
+
+// Threads that create, look up and delete bags until stopped.
+class Churn {
+ public:
+  explicit Churn(int threads) {
+    for (int t = 0; t < threads; t++) {
+      threads_.emplace_back([this] {
+        while (!stop_.load(std::memory_order_relaxed)) {
+          int32_t bag = ZAI_NO_BAG;
+          Codes c;
+          zaiVXCreateBag(ZAI_OPT_NONE, &bag, &c.cc, &c.rc);
+          if (c != kOk) failures_++;
+          int32_t count = -1;
+          zaiVXCountItems(bag, ZAI_SEL_ALL_USER, &count, &c.cc, &c.rc);
+          if (c != kOk || count != 0) failures_++;
+          zaiVXDeleteBag(&bag, &c.cc, &c.rc);
+          if (c != kOk) failures_++;
+        }
+      });
+    }
+  }
+  ~Churn() { stop(); }
+  int stop() {
+    stop_ = true;
+    for (std::thread& t : threads_) {
+      if (t.joinable()) t.join();
+    }
+    return failures_.load();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<int> failures_{0};
+  std::vector<std::thread> threads_;
+};
+
+// A child that hangs is ended by its alarm and counts as failed.
+TEST(HandleThreadsTest, ForkedChildrenUseTheLibraryAtOnceWhileThreadsChurn) {
+  auto held = holdBags(300);
+  Churn churn(4);
+  int failed = 0;
+  for (int i = 0; i < 300; i++) {
+    pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      alarm(5);
+      int32_t bag = ZAI_NO_BAG;
+      Codes c;
+      zaiVXCreateBag(ZAI_OPT_NONE, &bag, &c.cc, &c.rc);
+      if (c != kOk) _exit(2);
+      zaiVXAddInteger(bag, 1, i, &c.cc, &c.rc);
+      zaiVXDeleteBag(&bag, &c.cc, &c.rc);
+      _exit(c == kOk ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      failed++;
+      break;  // one is enough; more would only take their alarms' time
+    }
+  }
+  EXPECT_EQ(churn.stop(), 0);
+  EXPECT_EQ(failed, 0) << "children that failed or hung";
+}
+
+// Readers on bags of their own past the inline slots find them whole while other threads keep
+// changing the table, the table growing among them.
+TEST(HandleThreadsTest, LookupsOfHighHandlesWhileTheTableChanges) {
+  auto held = holdBags(300);
+  std::vector<std::unique_ptr<ScopedBag>> mine;
+  for (int i = 0; i < 4; i++) {
+    mine.push_back(std::make_unique<ScopedBag>());
+    Codes c;
+    zaiVXAddInteger(*mine.back(), 1, i, &c.cc, &c.rc);
+    ASSERT_EQ(c, kOk);
+    ASSERT_GE(mine.back()->handle(), 2 * kInlineSlots);
+  }
+  std::atomic<int> wrong{0};
+  {
+    Churn churn(2);
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 4; r++) {
+      readers.emplace_back([&, r] {
+        int32_t handle = mine[r]->handle();
+        for (int i = 0; i < 20000; i++) {
+          int32_t value = -1;
+          Codes c;
+          zaiVXInquireInteger(handle, 1, 0, &value, &c.cc, &c.rc);
+          if (c != kOk || value != r) wrong++;
+        }
+      });
+    }
+    // More bags than ever before make the table grow while the readers read.
+    auto more = holdBags(1200);
+    for (std::thread& t : readers) t.join();
+    EXPECT_EQ(churn.stop(), 0);
+  }
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+TEST(HandleThreadsTest, LookupsOnOneBagFromSeveralThreadsAfterRemovals) {
+  constexpr int32_t kSelectors = 40;
+  for (int round = 0; round < 20; round++) {
+    ScopedBag bag;
+    Codes c;
+    for (int32_t i = 0; i < 400; i++) {
+      zaiVXAddInteger(bag, 1 + i % kSelectors, i, &c.cc, &c.rc);
+      ASSERT_EQ(c, kOk);
+    }
+    // Each selector's first occurrence goes: every other selector falls behind.
+    for (int32_t s = 1; s <= kSelectors; s += 2) {
+      zaiVXDeleteItem(bag, s, 0, &c.cc, &c.rc);
+      ASSERT_EQ(c, kOk);
+    }
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 4; r++) {
+      readers.emplace_back([&, r] {
+        for (int32_t k = 0; k < kSelectors; k++) {
+          int32_t s = 1 + (k + r * 7) % kSelectors;
+          int32_t value = -1;
+          Codes rc;
+          zaiVXInquireInteger(bag, s, 1, &value, &rc.cc, &rc.rc);
+          // Occurrence 1 of s is value s - 1 + 40 once its first went, s - 1 + 80 otherwise.
+          int32_t expected = s - 1 + (s % 2 == 0 ? 40 : 80);
+          if (rc != kOk || value != expected) wrong++;
+        }
+      });
+    }
+    for (std::thread& t : readers) t.join();
+    ASSERT_EQ(wrong.load(), 0) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace zai::test
