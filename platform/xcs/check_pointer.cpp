@@ -22,15 +22,13 @@ struct CachedStack {
   xcs::StackBounds bounds;
 };
 
-// For threads that call before xcsInitialize gave them a block.
+// The calling thread's stack, found at its first check. Zero-initialised and trivially
+// destructible, so reaching it needs no guard.
 thread_local CachedStack cachedStack;
 
 xcs::StackBounds callingThreadStack() {
-  if (const xihTHREADBLOCK* tb = xihThreadBlock(); tb != nullptr && tb->stackHigh != 0) {
-    return xcs::StackBounds{tb->stackLow, tb->stackHigh};
-  }
   CachedStack& cached = cachedStack;
-  if (!cached.known) {
+  if (!cached.known) [[unlikely]] {
     cached.bounds = xcs::findStackBounds();
     cached.known = true;
   }
