@@ -4,8 +4,9 @@
 // The ranges are page-aligned, sorted and disjoint, at most kMaxRanges of them; when one more
 // would not fit, the two closest are joined with the gap between them, which only sends more
 // pages to the kernel. Changes are made under a lock; checks read without one, under a sequence
-// count that is odd while a change is being written. A count of 0 means nothing was ever changed,
-// so that a program that changes nothing pays one load per check.
+// count (changeSequence) that is odd while a change is being written. A count of 0 means nothing
+// was ever changed, so that a program that changes nothing pays one load per check, made inline
+// by rangeChanged.
 #include <sched.h>
 #include <unistd.h>
 
@@ -28,7 +29,6 @@ struct Range {
 
 struct ChangedRanges {
   std::mutex lock;
-  std::atomic<uint32_t> sequence{0};
   std::atomic<int32_t> count{0};
   std::atomic<uintptr_t> begins[kMaxRanges];
   std::atomic<uintptr_t> ends[kMaxRanges];
@@ -57,17 +57,19 @@ int readRanges(const ChangedRanges& c, Range* out) {
 // Writes a new list under the odd sequence count. Each word is stored with release, so a check
 // that reads a new word (with acquire) also sees the odd count behind it, and tries again.
 void writeRanges(ChangedRanges& c, const Range* ranges, int n) {
-  uint32_t s = c.sequence.load(std::memory_order_relaxed);
-  c.sequence.store((s & kEverything) | ((s + 1) & ~kEverything), std::memory_order_relaxed);
+  uint32_t s = changeSequence.load(std::memory_order_relaxed);
+  changeSequence.store((s & kEverything) | ((s + 1) & ~kEverything), std::memory_order_relaxed);
   for (int i = 0; i < n; ++i) {
     c.begins[i].store(ranges[i].begin, std::memory_order_release);
     c.ends[i].store(ranges[i].end, std::memory_order_release);
   }
   c.count.store(n, std::memory_order_release);
-  c.sequence.store((s & kEverything) | ((s + 2) & ~kEverything), std::memory_order_release);
+  changeSequence.store((s & kEverything) | ((s + 2) & ~kEverything), std::memory_order_release);
 }
 
 }  // namespace
+
+std::atomic<uint32_t> changeSequence{0};
 
 void recordChange(uintptr_t begin, uintptr_t end) {
   begin &= ~pageMask();
@@ -109,7 +111,7 @@ void recordChange(uintptr_t begin, uintptr_t end) {
 
 void forgetChanges(uintptr_t begin, uintptr_t end) {
   ChangedRanges& c = changed();
-  if (c.sequence.load(std::memory_order_acquire) == 0) return;
+  if (changeSequence.load(std::memory_order_acquire) == 0) return;
   std::lock_guard<std::mutex> hold(c.lock);
   Range ranges[kMaxRanges];
   int n = readRanges(c, ranges);
@@ -132,16 +134,14 @@ void forgetChanges(uintptr_t begin, uintptr_t end) {
 void treatEverythingAsChanged() {
   ChangedRanges& c = changed();
   std::lock_guard<std::mutex> hold(c.lock);
-  c.sequence.fetch_or(kEverything, std::memory_order_release);
+  changeSequence.fetch_or(kEverything, std::memory_order_release);
 }
 
-bool rangeChanged(uintptr_t begin, uintptr_t end) {
+bool rangeChangedSince(uintptr_t begin, uintptr_t end) {
   const ChangedRanges& c = changed();
   for (;;) {
-    uint32_t s = c.sequence.load(std::memory_order_acquire);
-    if (s == 0) [[likely]] {
-      return false;
-    }
+    uint32_t s = changeSequence.load(std::memory_order_acquire);
+    if (s == 0) return false;
     if ((s & kEverything) != 0) return true;
     if ((s & 1) != 0) {
       sched_yield();
@@ -159,7 +159,7 @@ bool rangeChanged(uintptr_t begin, uintptr_t end) {
       }
     }
     bool overlaps = lo > 0 && c.ends[lo - 1].load(std::memory_order_acquire) > begin;
-    if (c.sequence.load(std::memory_order_relaxed) == s) return overlaps;
+    if (changeSequence.load(std::memory_order_relaxed) == s) return overlaps;
   }
 }
 

@@ -65,9 +65,9 @@ bool rangeAccessible(uintptr_t begin, size_t length, Access access) {
   if (length == 0) return true;
   if (length > UINTPTR_MAX - begin) return false;
   uintptr_t end = begin + length;
-  if ((onOwnStack(begin, end) || inBlockChunk(begin, end) || inBrkHeap(begin, end) ||
-       inMainProgram(begin, end, access)) &&
-      !rangeChanged(begin, end)) {
+  if (!rangeChanged(begin, end) &&
+      (onOwnStack(begin, end) || inBlockChunk(begin, end) || inBrkHeap(begin, end) ||
+       inMainProgram(begin, end, access))) {
     return true;
   }
   return kernelAllows(begin, end, access);

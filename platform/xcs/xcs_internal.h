@@ -174,7 +174,12 @@ int moduleSegments(const ElfW(Phdr) * headers, int count, uintptr_t bias, uintpt
 void recordChange(uintptr_t begin, uintptr_t end);
 void forgetChanges(uintptr_t begin, uintptr_t end);
 void treatEverythingAsChanged();
-bool rangeChanged(uintptr_t begin, uintptr_t end);
+// The sequence count of the changed ranges; 0 while the program changed nothing.
+extern std::atomic<uint32_t> changeSequence;
+bool rangeChangedSince(uintptr_t begin, uintptr_t end);
+inline bool rangeChanged(uintptr_t begin, uintptr_t end) {
+  return changeSequence.load(std::memory_order_acquire) != 0 && rangeChangedSince(begin, end);
+}
 int changedRangeCount();
 
 // The kernel's answer for a non-empty range; one system call in the usual case.
