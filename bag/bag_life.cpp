@@ -94,10 +94,7 @@ void zaiCreateBag(int32_t options, zaiBAG** out, Codes& codes) {
     return codes.fail(ZAI_RC_NO_STORAGE);
   }
   auto* bag = static_cast<zaiBAG*>(std::memset(mem, 0, sizeof(zaiBAG)));
-  bag->index = SelectorIndex::create();
-  if (bag->index == nullptr ||
-      zaiVectorCreate(kInitialItems, sizeof(zaiPROPERTY), &bag->items) != kVectorOk) {
-    SelectorIndex::destroy(bag->index);
+  if (zaiVectorCreate(kInitialItems, sizeof(zaiPROPERTY), &bag->items) != kVectorOk) {
     releaseRecord(bag);
     return codes.fail(ZAI_RC_NO_STORAGE);
   }

@@ -4,11 +4,16 @@
 #define ZAI_BAG_ITEM_STORE_H
 
 #include <cstdint>
+#include <span>
 
 #include "bag/bag.h"
 #include "frame/byte_view.h"
 
 namespace zai {
+
+// The ascending slots of the occurrences of selector, or of the class -30002 or -30003; empty
+// when there is none. Valid until the bag next changes.
+std::span<const int32_t> slotsOf(const zaiBAG* bag, int32_t selector);
 
 // Appends a copy of item at the end of the bag. Returns 0, or 2071 with the bag unchanged.
 int32_t appendItem(zaiBAG* bag, const zaiPROPERTY& item);
