@@ -8,12 +8,11 @@
 namespace zai {
 namespace {
 
-// Removes value from the ascending [first, first + n) and counts down every later value.
-void eraseAndShift(int32_t* first, int32_t n, int32_t value) {
-  int32_t* last = first + n;
-  int32_t* at = std::lower_bound(first, last, value);
-  std::copy(at + 1, last, at);
-  for (int32_t* p = at; p < last - 1; ++p) --*p;
+// One less for each value above slot in [first, last).
+void decrementAbove(int32_t* first, int32_t* last, int32_t slot) {
+  for (int32_t* p = first; p < last; ++p) {
+    if (*p > slot) --*p;
+  }
 }
 
 }  // namespace
@@ -52,31 +51,28 @@ void SmallIndex::removed(int32_t slot, int32_t selector) {
   int32_t* end = selectors + count;
   int32_t* lo = std::lower_bound(selectors, end, selector);
   int32_t* hi = std::upper_bound(lo, end, selector);
-  auto at = static_cast<int32_t>(
-      std::lower_bound(slots + (lo - selectors), slots + (hi - selectors), slot) - slots);
-  std::copy(selectors + at + 1, selectors + count, selectors + at);
-  std::copy(slots + at + 1, slots + count, slots + at);
-  for (int32_t i = 0; i < count - 1; i++) {
-    if (slots[i] > slot) slots[i]--;
-  }
-  int32_t systems = count - users;
+  int32_t* at = std::lower_bound(slots + (lo - selectors), slots + (hi - selectors), slot);
+  auto pos = at - slots;
+  std::copy(selectors + pos + 1, end, selectors + pos);
+  std::copy(at + 1, slots + count, at);
+  int32_t* top = classSlots + kSmallIndexItems;
+  int32_t* systems = top - (count - users);
   if (selector >= 0) {
-    eraseAndShift(classSlots, users, slot);
+    int32_t* in = std::lower_bound(classSlots, classSlots + users, slot);
+    std::copy(in + 1, classSlots + users, in);
     users--;
-    for (int32_t* p = classSlots + kSmallIndexItems - systems; p < classSlots + kSmallIndexItems;
-         ++p) {
-      if (*p > slot) --*p;
-    }
   } else {
-    int32_t* first = classSlots + kSmallIndexItems - systems;
-    eraseAndShift(first, systems, slot);
-    // The system list keeps its top end: move it up over the freed place.
-    std::copy_backward(first, first + systems - 1, classSlots + kSmallIndexItems);
-    for (int32_t i = 0; i < users; i++) {
-      if (classSlots[i] > slot) classSlots[i]--;
-    }
+    // The system slots keep the top end: those below the removed one move up.
+    int32_t* in = std::lower_bound(systems, top, slot);
+    std::copy_backward(systems, in, in + 1);
+    systems++;
   }
   count--;
+  // The last slot, as when a bag is freed from its end: no other slot moves.
+  if (slot == count) return;
+  decrementAbove(slots, slots + count, slot);
+  decrementAbove(classSlots, classSlots + users, slot);
+  decrementAbove(systems, top, slot);
 }
 
 }  // namespace zai

@@ -45,22 +45,21 @@ thread_local int myStripe = -1;
 
 ReaderStripe& stripeOf(xcsMUTEX* m) {
   if (myStripe < 0) {
-    myStripe = static_cast<int>(nextStripe.fetch_add(1, std::memory_order_relaxed) %
+    myStripe = static_cast<int>(nextStripe.fetch_add(1, std::memory_order_seq_cst) %
                                 kReaderStripes);
   }
   return m->stripes[myStripe];
 }
 
+// The calling thread's id, cached. A fork's child has one thread, the one that forked, with a
+// new id: the child's fork handler forgets the cached one (afterForkInChild).
+thread_local pid_t cachedTid = 0;
+
 pid_t callingThread() {
-  thread_local pid_t tid = 0;
-  // After a fork the child's thread has a new id; getpid tells the cached one apart.
-  thread_local pid_t pidAtCache = 0;
-  pid_t pid = getpid();
-  if (tid == 0 || pidAtCache != pid) {
-    tid = gettid();
-    pidAtCache = pid;
+  if (cachedTid == 0) [[unlikely]] {
+    cachedTid = gettid();
   }
-  return tid;
+  return cachedTid;
 }
 
 bool initMutex(pthread_mutex_t* mutex) {
@@ -72,9 +71,13 @@ bool initMutex(pthread_mutex_t* mutex) {
   return made;
 }
 
+// Only stripes handed out to some thread can hold readers. A reader takes its stripe before it
+// counts itself, and the count of stripes handed out is read after `exclusive` was set: a reader
+// that this count misses sees `exclusive` and backs off.
 void waitForReaders(xcsMUTEX* m) {
-  for (ReaderStripe& s : m->stripes) {
-    while (s.readers.load(std::memory_order_acquire) != 0) sched_yield();
+  unsigned used = std::min<unsigned>(nextStripe.load(std::memory_order_seq_cst), kReaderStripes);
+  for (unsigned i = 0; i < used; ++i) {
+    while (m->stripes[i].readers.load(std::memory_order_acquire) != 0) sched_yield();
   }
 }
 
@@ -112,6 +115,7 @@ void afterForkInParent() {
 
 // The pthread mutex still names the parent's thread as its owner: made anew instead of released.
 void afterForkInChild() {
+  cachedTid = 0;
   ForkRegistry& r = forkRegistry();
   for (int i = r.count - 1; i >= 0; --i) {
     xcsMUTEX* m = r.held[i].mutex;
