@@ -68,15 +68,17 @@ void releaseRecord(zaiBAG* bag) { xcsFreeMemFn(0, fn::kCreateBag.component, 0, b
 // The one teardown of a bag record: the record is marked deleted, so that nothing resolves to it
 // again; items, vector and index go; and, unless the record must stay (a slot of the handle
 // table may still name it), it is released.
+// The selector lists go first: no lookup reaches a bag marked deleted, so the frees of its items
+// need not keep them in step.
 void teardownBag(zaiBAG* bag, bool keepRecord) {
   bag->eyeCatcher[0] = '?';
+  SelectorIndex::destroy(bag->index);
+  bag->index = nullptr;
   if (bag->items != nullptr) {
     freeAllItems(bag);
     zaiVectorDestroy(bag->items);
     bag->items = nullptr;
   }
-  SelectorIndex::destroy(bag->index);
-  bag->index = nullptr;
   if (!keepRecord) releaseRecord(bag);
 }
 

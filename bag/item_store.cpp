@@ -58,6 +58,7 @@ int32_t appendItem(zaiBAG* bag, const zaiPROPERTY& item) {
 void removeSlot(zaiBAG* bag, int32_t slot) {
   int32_t selector = itemAt(bag, slot)->selector;
   zaiVectorRemoveAt(bag->items, slot);
+  if (bag->eyeCatcher[0] != 'Z') return;  // the bag is being deleted: its lists are gone
   if (bag->index == nullptr) return bag->small.removed(slot, selector);
   bag->index->removed(slot, selector, itemCount(bag),
                       [bag](int32_t s) { return itemAt(bag, s)->selector; });
