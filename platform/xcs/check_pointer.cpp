@@ -27,12 +27,12 @@ struct CachedStack {
 thread_local CachedStack cachedStack;
 
 xcs::StackBounds callingThreadStack() {
-  CachedStack& cached = cachedStack;
-  if (!cached.known) [[unlikely]] {
-    cached.bounds = xcs::findStackBounds();
-    cached.known = true;
+  CachedStack* cached = &cachedStack;  // one look-up of the thread's data
+  if (!cached->known) [[unlikely]] {
+    cached->bounds = xcs::findStackBounds();
+    cached->known = true;
   }
-  return cached.bounds;
+  return cached->bounds;
 }
 
 // The current frame is live, so everything from it up to the top of the stack is too. The frame
