@@ -29,8 +29,7 @@ SelectorIndex* indexOfItems(const zaiBAG* bag) {
 
 }  // namespace
 
-std::span<const int32_t> slotsOf(const zaiBAG* bag, int32_t selector) {
-  if (bag->index == nullptr) return bag->small.slotsOf(selector);
+std::span<const int32_t> indexedSlotsOf(const zaiBAG* bag, int32_t selector) {
   const SlotList* slots = bag->index->slotsOf(selector);
   if (slots == nullptr) return {};
   return {slots->begin(), slots->size()};
