@@ -111,8 +111,7 @@ void SelectorIndex::linkCurrent(Entry& entry) const {
 }
 
 // Slots below the first removed epoch slot are the same in both numberings.
-void SelectorIndex::makeCurrent(const Entry& entry) const {
-  if (removedCount_ == 0 || entry.current.load(std::memory_order_acquire)) return;
+void SelectorIndex::catchUp(const Entry& entry) const {
   std::lock_guard<std::mutex> hold(lock_);
   if (entry.current.load(std::memory_order_relaxed)) return;
   auto& e = const_cast<Entry&>(entry);

@@ -134,7 +134,10 @@ class SelectorIndex {
   int32_t epochSlot(int32_t slot) const;
   int32_t slotNow(int32_t epoch) const;
   // Brings an entry's slots up to date before they are read.
-  void makeCurrent(const Entry& entry) const;
+  void makeCurrent(const Entry& entry) const {
+    if (removedCount_ != 0 && !entry.current.load(std::memory_order_acquire)) catchUp(entry);
+  }
+  void catchUp(const Entry& entry) const;
   void linkCurrent(Entry& entry) const;
   // Turns a current entry's slots back into epoch slots.
   void toEpoch(Entry& entry) const;

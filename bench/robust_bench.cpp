@@ -3,7 +3,8 @@
 //    items, against the plain shifting of 48-byte slots that the removal must do anyway;
 //  - deleting the first item of a bag of 1,000,000 items of one selector;
 //  - a create and delete with 1,000 and with 100,000 other bags alive;
-//  - lookups of handles past the inline slots from 1 and from 8 threads, each on a bag of its own;
+//  - lookups of handles past the inline slots from 1 and from 8 threads, each on a bag of its own
+//    (and of handles below them, which take no lock, for how far the machine scales at all);
 //  - a check of an untouched 1 GiB range, with the resident size it adds.
 #include <benchmark/benchmark.h>
 #include <sys/mman.h>
@@ -92,13 +93,15 @@ void BM_CreateDeleteWithLiveBags(benchmark::State& state) {
 }
 BENCHMARK(BM_CreateDeleteWithLiveBags)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
-// 600 bags are made first, so that every thread's own bag has a handle past 512.
+// Each thread looks up a bag of its own. With high handles, 600 bags are made first, so that
+// every thread's bag has a handle past 512; with low ones the lookups take no lock, which shows
+// how far the machine lets eight threads scale at all.
 std::vector<int32_t> gFiller;
 std::vector<int32_t> gOwn(8, ZAI_NO_BAG);
 
-void BM_HighHandleLookups(benchmark::State& state) {
+void lookups(benchmark::State& state, bool high) {
   if (state.thread_index() == 0) {
-    for (int i = 0; i < 600; i++) gFiller.push_back(newBag());
+    for (int i = 0; high && i < 600; i++) gFiller.push_back(newBag());
     for (int32_t& bag : gOwn) bag = newBag();
   }
   int32_t bag = 0, count = 0, cc, rc;
@@ -107,7 +110,7 @@ void BM_HighHandleLookups(benchmark::State& state) {
     zaiVXCountItems(bag, ZAI_SEL_ALL_USER, &count, &cc, &rc);
     benchmark::DoNotOptimize(count);
   }
-  if (rc != 0 || bag < 512) state.SkipWithError("the lookup failed or the handle is low");
+  if (rc != 0 || (bag >= 512) != high) state.SkipWithError("the lookup failed or the handle");
   state.SetItemsProcessed(state.iterations());
   if (state.thread_index() == 0) {
     for (int32_t b : gFiller) deleteBag(b);
@@ -115,7 +118,11 @@ void BM_HighHandleLookups(benchmark::State& state) {
     gFiller.clear();
   }
 }
+
+void BM_HighHandleLookups(benchmark::State& state) { lookups(state, true); }
 BENCHMARK(BM_HighHandleLookups)->Threads(1)->Threads(8)->UseRealTime();
+void BM_LowHandleLookups(benchmark::State& state) { lookups(state, false); }
+BENCHMARK(BM_LowHandleLookups)->Threads(1)->Threads(8)->UseRealTime();
 
 size_t residentBytes() {
   unsigned long size = 0, resident = 0;

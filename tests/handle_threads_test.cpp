@@ -61,9 +61,19 @@ class Churn {
 
 // A child that hangs is ended by its alarm and counts as failed.
 TEST(HandleThreadsTest, ForkedChildrenUseTheLibraryAtOnceWhileThreadsChurn) {
+#if defined(__SANITIZE_THREAD__)
+  // The sanitizer's fork holds its own locks while the fork handlers wait for the threads that
+  // hold the library's, and those threads wait inside the sanitizer: the parent never forks.
+  GTEST_SKIP() << "fork handlers that wait for other threads hang under ThreadSanitizer";
+#elif defined(__SANITIZE_ADDRESS__)
+  // The sanitizer's allocator does not take its locks around a fork: a child can inherit one
+  // that a churning thread held, and hang in its first allocation, before the library's code.
+  GTEST_SKIP() << "the sanitizer's allocator is not safe across a fork in a threaded program";
+#endif
   auto held = holdBags(300);
   Churn churn(4);
   int failed = 0;
+  int lastStatus = 0;
   for (int i = 0; i < 300; i++) {
     pid_t child = fork();
     ASSERT_NE(child, -1);
@@ -81,11 +91,12 @@ TEST(HandleThreadsTest, ForkedChildrenUseTheLibraryAtOnceWhileThreadsChurn) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       failed++;
+      lastStatus = status;
       break;  // one is enough; more would only take their alarms' time
     }
   }
   EXPECT_EQ(churn.stop(), 0);
-  EXPECT_EQ(failed, 0) << "children that failed or hung";
+  EXPECT_EQ(failed, 0) << "children that failed or hung; the last one's wait status " << lastStatus;
 }
 
 // Readers on bags of their own past the inline slots find them whole while other threads keep

@@ -2,14 +2,16 @@
 // check knows without asking the kernel (the brk heap, the program's data, the live stack): an
 // integer output there is refused with 2319 and a string input with 2004, never a crash. Each
 // case runs in a child process of its own, since a fault would end it and the changed pages
-// stay changed.
+// stay changed. And a check of a large field does not bring the field into memory.
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include "test_support.h"
@@ -132,6 +134,31 @@ INSTANTIATE_TEST_SUITE_P(
                       ReprotectCase{"StackNoAccess", Where::kStack, Change::kNoAccess},
                       ReprotectCase{"DataUnmapped", Where::kProgramData, Change::kUnmapped}),
     [](const auto& info) { return std::string(info.param.name); });
+
+size_t residentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  size_t pages = 0;
+  size_t resident = 0;
+  statm >> pages >> resident;
+  return resident * kPage;
+}
+
+// The checks of an in-place trim of an untouched 1 GiB field read the mappings instead of
+// bringing the field in; the trim itself writes only its last byte.
+TEST(LargeFieldTest, InPlaceTrimOfAnUntouchedGiBCommitsAlmostNothing) {
+  constexpr size_t kBytes = size_t{1} << 30;
+  void* area = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE,
+                    MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(area, MAP_FAILED);
+  auto* field = static_cast<char*>(area);
+  size_t before = residentBytes();
+  Codes c;
+  zaiVXTrim(static_cast<int32_t>(kBytes - 1), field, field, &c.cc, &c.rc);
+  size_t after = residentBytes();
+  EXPECT_EQ(c, kOk);
+  EXPECT_LT(after - std::min(before, after), size_t{64} << 20);
+  munmap(area, kBytes);
+}
 
 }  // namespace
 }  // namespace zai::test

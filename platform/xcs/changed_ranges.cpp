@@ -4,9 +4,8 @@
 // The ranges are page-aligned, sorted and disjoint, at most kMaxRanges of them; when one more
 // would not fit, the two closest are joined with the gap between them, which only sends more
 // pages to the kernel. Changes are made under a lock; checks read without one, under a sequence
-// count (changeSequence) that is odd while a change is being written. A count of 0 means nothing
-// was ever changed, so that a program that changes nothing pays one load per check, made inline
-// by rangeChanged.
+// count that is odd while a change is being written. A count of 0 means nothing was ever changed,
+// so that a program that changes nothing pays one load per check.
 #include <sched.h>
 #include <unistd.h>
 
@@ -69,7 +68,7 @@ void writeRanges(ChangedRanges& c, const Range* ranges, int n) {
 
 }  // namespace
 
-std::atomic<uint32_t> changeSequence{0};
+constinit std::atomic<uint32_t> changeSequence{0};
 
 void recordChange(uintptr_t begin, uintptr_t end) {
   begin &= ~pageMask();
@@ -137,11 +136,10 @@ void treatEverythingAsChanged() {
   changeSequence.fetch_or(kEverything, std::memory_order_release);
 }
 
-bool rangeChangedSince(uintptr_t begin, uintptr_t end) {
+bool rangeChangedAfterAll(uintptr_t begin, uintptr_t end) {
   const ChangedRanges& c = changed();
   for (;;) {
     uint32_t s = changeSequence.load(std::memory_order_acquire);
-    if (s == 0) return false;
     if ((s & kEverything) != 0) return true;
     if ((s & 1) != 0) {
       sched_yield();
@@ -162,6 +160,10 @@ bool rangeChangedSince(uintptr_t begin, uintptr_t end) {
     if (changeSequence.load(std::memory_order_relaxed) == s) return overlaps;
   }
 }
+
+// A change being written when another thread forks would leave the child's count odd for good.
+void lockChangedRanges() { changed().lock.lock(); }
+void unlockChangedRanges() { changed().lock.unlock(); }
 
 int changedRangeCount() { return changed().count.load(std::memory_order_acquire); }
 

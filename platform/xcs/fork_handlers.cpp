@@ -1,8 +1,9 @@
 // What the common services do around a fork, registered once when the library loads.
 //
-// Before the fork, the mutexes held across forks are taken first and the small-block locks last:
-// a thread that holds one of those mutexes may need a small block before it lets go. The locks are
-// released in the opposite order, in the parent and in the child alike.
+// Before the fork, the mutexes held across forks are taken first, then the lock of the changed
+// ranges, and the small-block locks last: a thread that holds one of those mutexes may need a
+// small block before it lets go. The locks are released in the opposite order, in the parent and
+// in the child alike.
 #include <pthread.h>
 
 #include "platform/xcs/xcs_internal.h"
@@ -12,16 +13,19 @@ namespace {
 
 void prepare() {
   forkPrepare();
+  lockChangedRanges();
   lockAllBlocks();
 }
 
 void parent() {
   unlockAllBlocks();
+  unlockChangedRanges();
   forkParent();
 }
 
 void child() {
   unlockAllBlocks();
+  unlockChangedRanges();
   forkChild();
 }
 

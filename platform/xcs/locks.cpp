@@ -12,7 +12,6 @@
 // in the parent; in the child, whose only thread is the one that forked, they are made anew.
 #include <pthread.h>
 #include <sched.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -34,7 +33,7 @@ struct alignas(64) ReaderStripe {
 struct xcsMUTEX {
   pthread_mutex_t mutex;
   std::atomic<bool> exclusive{false};  // an exclusive holder is there or on its way
-  std::atomic<pid_t> owner{0};         // the exclusive holder's thread, 0 for none
+  std::atomic<pthread_t> owner{0};     // the exclusive holder's thread, 0 for none
   ReaderStripe stripes[kReaderStripes];
 };
 
@@ -51,16 +50,8 @@ ReaderStripe& stripeOf(xcsMUTEX* m) {
   return m->stripes[myStripe];
 }
 
-// The calling thread's id, cached. A fork's child has one thread, the one that forked, with a
-// new id: the child's fork handler forgets the cached one (afterForkInChild).
-thread_local pid_t cachedTid = 0;
-
-pid_t callingThread() {
-  if (cachedTid == 0) [[unlikely]] {
-    cachedTid = gettid();
-  }
-  return cachedTid;
-}
+// The thread's own id, which the child of a fork keeps for the thread that forked.
+pthread_t callingThread() { return pthread_self(); }
 
 bool initMutex(pthread_mutex_t* mutex) {
   pthread_mutexattr_t attr;
@@ -115,7 +106,6 @@ void afterForkInParent() {
 
 // The pthread mutex still names the parent's thread as its owner: made anew instead of released.
 void afterForkInChild() {
-  cachedTid = 0;
   ForkRegistry& r = forkRegistry();
   for (int i = r.count - 1; i >= 0; --i) {
     xcsMUTEX* m = r.held[i].mutex;

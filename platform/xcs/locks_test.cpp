@@ -1,6 +1,9 @@
 // Tests of the thread mutexes: they keep threads apart, and misuse fails instead of hanging.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <barrier>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -32,6 +35,75 @@ TEST(LocksTest, KeepThreadsApart) {
   }
   for (auto& t : threads) t.join();
   EXPECT_EQ(counter, 8 * 2000);
+}
+
+// Shared holders run together; an exclusive holder waits for them, and they for it. Two words
+// written together under the exclusive hold are always seen equal under a shared one.
+TEST(LocksTest, SharedHoldsRunTogetherAndExcludeTheExclusiveOne) {
+  xcsHMTX mutex = newMutex();
+  std::barrier together(4);
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 4; ++t) {
+    readers.emplace_back([&] {
+      ASSERT_EQ(xcsRequestThreadMutexSemShared(mutex, -1), 0);
+      together.arrive_and_wait();  // all four hold it at once
+      ASSERT_EQ(xcsReleaseThreadMutexSemShared(mutex), 0);
+    });
+  }
+  for (auto& t : readers) t.join();
+
+  ASSERT_EQ(xcsRequestThreadMutexSemShared(mutex, -1), 0);
+  std::atomic<bool> acquired{false};
+  std::thread writer([&] {
+    ASSERT_EQ(xcsRequestThreadMutexSem(mutex, -1), 0);
+    acquired = true;
+    ASSERT_EQ(xcsReleaseThreadMutexSem(mutex), 0);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(acquired.load());
+  ASSERT_EQ(xcsReleaseThreadMutexSemShared(mutex), 0);
+  writer.join();
+  EXPECT_TRUE(acquired.load());
+
+  long first = 0;
+  long second = 0;
+  std::atomic<int> torn{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 6; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 3000; ++i) {
+        if (t < 2) {
+          ASSERT_EQ(xcsRequestThreadMutexSem(mutex, -1), 0);
+          ++first;
+          ++second;
+          ASSERT_EQ(xcsReleaseThreadMutexSem(mutex), 0);
+        } else {
+          ASSERT_EQ(xcsRequestThreadMutexSemShared(mutex, -1), 0);
+          if (first != second) torn++;
+          ASSERT_EQ(xcsReleaseThreadMutexSemShared(mutex), 0);
+        }
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(torn.load(), 0);
+  EXPECT_EQ(first, 6000);
+}
+
+TEST(LocksTest, SharedHoldMisuseAndInjectedFailures) {
+  xcsHMTX mutex = newMutex();
+  EXPECT_EQ(xcsRequestThreadMutexSemShared(nullptr, -1), kXcsLockFailed);
+  EXPECT_EQ(xcsReleaseThreadMutexSemShared(mutex), kXcsLockFailed);  // not held
+#if !defined(__SANITIZE_THREAD__)  // which reports the owner's second request itself
+  ASSERT_EQ(xcsRequestThreadMutexSem(mutex, -1), 0);
+  EXPECT_EQ(xcsRequestThreadMutexSemShared(mutex, -1), kXcsLockFailed);  // the owner itself
+  ASSERT_EQ(xcsReleaseThreadMutexSem(mutex), 0);
+#endif
+  xcsTestFailAfter(XcsFault::kLockRequest, 1);
+  EXPECT_EQ(xcsRequestThreadMutexSemShared(mutex, -1), kXcsLockFailed);
+  xcsTestClearFaults();
+  EXPECT_EQ(xcsRequestThreadMutexSem(mutex, -1), 0);  // the failed request left nothing held
+  EXPECT_EQ(xcsReleaseThreadMutexSem(mutex), 0);
 }
 
 TEST(LocksTest, NullHandlesFail) {

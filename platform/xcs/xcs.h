@@ -116,7 +116,8 @@ XCS_EXPORT int32_t xcsRequestThreadMutexSem(xcsHMTX handle, int32_t timeout);
 XCS_EXPORT int32_t xcsReleaseThreadMutexSem(xcsHMTX handle);
 // A shared hold: any number of threads at once, none while another holds the mutex exclusively
 // (the requests above). Shared holders on different threads touch no common cache line. The
-// exclusive holder asking for a shared hold of its own mutex fails.
+// exclusive holder asking for a shared hold of its own mutex fails; a shared holder must not ask
+// for an exclusive hold of the same mutex (it would wait for itself).
 XCS_EXPORT int32_t xcsRequestThreadMutexSemShared(xcsHMTX handle, int32_t timeout);
 XCS_EXPORT int32_t xcsReleaseThreadMutexSemShared(xcsHMTX handle);
 // From now on the mutex is taken before every fork, mutexes of lower rank first (so give them the
@@ -132,6 +133,22 @@ inline constexpr int32_t kXcsCheckReadWrite = 4;
 
 // 0 when [addr, addr + length) is mapped and allows the access of mode; kXcsBadPointer otherwise.
 // A null address never passes. Never touches the memory; safe from any thread.
+//
+// Most answers need no system call: the calling thread's live stack, the services' own blocks,
+// the brk heap and the main program's segments are known. Pages of those whose protection or
+// mapping the program changes are asked of the kernel from then on: the services define mmap
+// (for MAP_FIXED), mmap64, mprotect, pkey_mprotect, munmap, mremap, madvise (guard regions) and
+// shmat (SHM_REMAP), record the range and forward to the C library. When the library loads it
+// makes sure these definitions are the ones the program reaches (the program must link the
+// services ahead of the C library, as linking against the zai package does); if they are not
+// (loaded with dlopen, say), every check asks the kernel. A range of up to 64 KiB is asked by
+// populating it, which brings in the pages the guarded access would touch anyway; a larger one
+// from /proc/self/maps alone, which commits nothing and costs one read of the mappings.
+//
+// The one limit that remains: a change made without calling the C library's function by name
+// (a raw system call, or the C library's own internal calls, which change only mappings that are
+// none of these areas) is not seen. A program that unmaps or re-protects a page of its stack,
+// brk heap or data by a raw system call can still make a later check of it answer "usable".
 XCS_EXPORT int32_t xcsCheckPointer(const void* addr, size_t length, int32_t mode);
 
 // ---- Failure records --------------------------------------------------------------------------

@@ -174,13 +174,16 @@ int moduleSegments(const ElfW(Phdr) * headers, int count, uintptr_t bias, uintpt
 void recordChange(uintptr_t begin, uintptr_t end);
 void forgetChanges(uintptr_t begin, uintptr_t end);
 void treatEverythingAsChanged();
-// The sequence count of the changed ranges; 0 while the program changed nothing.
+// 0 while nothing was ever changed; odd while a change is being written.
 extern std::atomic<uint32_t> changeSequence;
-bool rangeChangedSince(uintptr_t begin, uintptr_t end);
+bool rangeChangedAfterAll(uintptr_t begin, uintptr_t end);
 inline bool rangeChanged(uintptr_t begin, uintptr_t end) {
-  return changeSequence.load(std::memory_order_acquire) != 0 && rangeChangedSince(begin, end);
+  return changeSequence.load(std::memory_order_acquire) != 0 && rangeChangedAfterAll(begin, end);
 }
 int changedRangeCount();
+// Around a fork, so that no change is half written in the child.
+void lockChangedRanges();
+void unlockChangedRanges();
 
 // The kernel's answer for a non-empty range; one system call in the usual case.
 bool kernelAllows(uintptr_t begin, uintptr_t end, Access access);
