@@ -143,6 +143,28 @@ TEST(NestingTest, GroupSelectorsAreCheckedAgainstAReceiverThatChecks) {
   EXPECT_EQ(addBag(checking, 8004, good), kOk);
 }
 
+TEST(NestingTest, GroupSelectorCheckVisitsEachBagOnce) {
+  int32_t parent = newGroup();
+  int32_t shared = newGroup();
+  ASSERT_EQ(addBag(parent, 8001, shared), kOk);
+  ASSERT_EQ(addBag(parent, 8002, shared), kOk);
+  TraceCapture capture;
+  zai::Codes codes;
+  zaiCheckGroupSelectors(resolveBag(parent), codes);
+  EXPECT_TRUE(codes.ok());
+  int lines = 0, entries = 0, exits = 0;
+  for (const XcsTraceRecord& r : capture.take()) {
+    if (r.function != 239) continue;
+    lines += r.kind == XcsTraceRecord::Kind::kParms;
+    entries += r.kind == XcsTraceRecord::Kind::kEntry;
+    exits += r.kind == XcsTraceRecord::Kind::kExit;
+  }
+  EXPECT_EQ(lines, 2);
+  EXPECT_EQ(entries, 2);
+  EXPECT_EQ(exits, 2);
+  ASSERT_EQ(deleteBag(&parent), kOk);
+}
+
 TEST(NestingTest, NestedBagStaysABagOfItsOwn) {
   ScopedBag parent;
   int32_t group = newGroup();

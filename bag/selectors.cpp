@@ -107,14 +107,15 @@ int32_t zaiCountItems(const zaiBAG* bag, int32_t start, int32_t selector) {
 
 // A walk over a work list with a visited set: a bag reached twice (nested twice, or into
 // itself through internal calls) is checked once, and no depth of nesting grows the stack.
+// Each bag checked has its own entry and exit records and parameter line, one after another.
 void zaiCheckGroupSelectors(const zaiBAG* bag, Codes& codes) {
   codes.clear();
-  FunctionScope scope(fn::kCheckGroupSelectors, &codes.rc);
   std::vector<const zaiBAG*> pending{bag};
   std::unordered_set<const zaiBAG*> seen{bag};
   while (!pending.empty() && codes.ok()) {
     const zaiBAG* b = pending.back();
     pending.pop_back();
+    FunctionScope scope(fn::kCheckGroupSelectors, &codes.rc);
     traceParms(fn::kCheckGroupSelectors, kParmKindEntry, "pBag:%p", static_cast<const void*>(b));
     for (int32_t slot = 0; slot < itemCount(b) && codes.ok(); slot++) {
       const zaiPROPERTY* item = itemAt(b, slot);
