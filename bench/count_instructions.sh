@@ -7,9 +7,7 @@
 # Each work runs n1 and n2 times in a function of its own that callgrind alone collects; the
 # figures are the differences divided by n2 - n1, so set-up, first-call binding and loop entry
 # drop out. Allocations are the calls that libzai (or the internal driver) makes into the common
-# services' memory or the C heap. The program links the common services directly, so that their
-# mapping calls are interposed; the last line shows the inquire of a program that links libzai.so
-# alone, where every pointer check asks the kernel.
+# services' memory or the C heap.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build-callgrind}
@@ -19,7 +17,7 @@ n2=${N2:-11000}
 command -v valgrind >/dev/null || { echo "valgrind is needed (apt-get install valgrind)" >&2; exit 1; }
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZAI_BUILD_TESTS=OFF \
   -DZAI_BUILD_EXAMPLES=OFF >/dev/null
-cmake --build "$build" -j 8 --target instr_exported instr_exported_alone instr_internal >/dev/null
+cmake --build "$build" -j 8 --target instr_exported instr_internal >/dev/null
 drivers=$build/bench/instructions
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
@@ -29,7 +27,7 @@ unset ZAI_TRACE
 measure() {
   local driver=$1 work=$2 n=$3 file=$out/$2.$3
   LD_BIND_NOW=1 valgrind --tool=callgrind --callgrind-out-file="$file" --compress-strings=no \
-    --collect-atstart=no --toggle-collect="*::work_${work%%.*}(*" "$drivers/$driver" "${work%%.*}" "$n" \
+    --collect-atstart=no --toggle-collect="*::work_$work(*" "$drivers/$driver" "$work" "$n" \
     >/dev/null 2>&1
   awk -v driver="$driver" '
     function lib(o) { return o ~ /libzai\.so/ || o ~ ("/" driver "$") }
@@ -62,4 +60,3 @@ per_call instr_exported add_delete "zaiVXAddInteger + zaiVXDeleteItem"
 per_call instr_exported create_delete "zaiVXCreateBag (options 0) + zaiVXDeleteBag"
 per_call instr_exported add_string "zaiVXAddString (16 bytes, one selector)"
 per_call instr_exported inquire_string "zaiVXInquireString (16 bytes)"
-per_call instr_exported_alone inquire.alone "zaiVXInquireInteger, libzai.so linked alone"
