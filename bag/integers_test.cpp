@@ -629,7 +629,8 @@ INSTANTIATE_TEST_SUITE_P(
                       [](int32_t b) { return addInteger(b, 2, 70); }, 0, true},
             SweepCase{"Add64ToFullVector", ZAI_OPT_NONE, 31, 31,
                       [](int32_t b) { return addInteger64(b, 40, 70); }, 0, true},
-            SweepCase{"AddToFullSlotList", ZAI_OPT_NONE, 16, 1,
+            // 32 occurrences fill their list in the selector index.
+            SweepCase{"AddToFullSlotList", ZAI_OPT_NONE, 32, 1,
                       [](int32_t b) { return addInteger(b, 1, 70); }, 0, true},
             SweepCase{"AddToGrownVector", ZAI_OPT_NONE, 71, 5,
                       [](int32_t b) { return addInteger(b, 5, 70); }, 0, true},

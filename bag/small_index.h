@@ -14,9 +14,11 @@
 
 namespace zai {
 
-// Measured: up to here the lists cost less per add and lookup than the selector index, and every
-// bag of options 0 with its first user items fits.
-inline constexpr int32_t kSmallIndexItems = 24;
+// Measured with callgrind: an add, an inquire and a delete on a bag of 22 or 29 items cost about
+// 3,250 instructions with these lists and 3,850 with the selector index, whose cost stays flat
+// from there; the lists grow by a few instructions per item. So they serve up to 32 items (the
+// bag record then fills a 512-byte block).
+inline constexpr int32_t kSmallIndexItems = 32;
 
 struct SmallIndex {
   int32_t count;  // items
