@@ -169,14 +169,16 @@ class ByteStringCheckTest : public ::testing::Test {
  protected:
   void SetUp() override {
     readOnly_.protect(0, PROT_READ);
-    unmapped_.unmap(0);
+    // Kept mapped without access rather than unmapped: a page given back to the kernel may be
+    // mapped again by the sanitizers' own allocators during the test, and then be readable.
+    noAccess_.protect(0, PROT_NONE);
     ASSERT_EQ(addBytes(bag_, 6001, 3, "abc"), kOk);
   }
   unsigned char* readOnly() const { return reinterpret_cast<unsigned char*>(readOnly_.page(0)); }
-  unsigned char* unmapped() const { return reinterpret_cast<unsigned char*>(unmapped_.page(0)); }
+  unsigned char* noAccess() const { return reinterpret_cast<unsigned char*>(noAccess_.page(0)); }
 
   Pages readOnly_{1};
-  Pages unmapped_{1};
+  Pages noAccess_{1};
   ScopedBag bag_{ZAI_OPT_CHECK_SELECTORS};
   ScopedSystemBag system_;
 };
@@ -219,10 +221,10 @@ TEST_F(ByteStringCheckTest, AddAndSetCheckInOrderAndAlwaysTrace) {
        failed(ZAI_RC_BUFFER_LENGTH)},
       {"null buffer", bag_, 6001, 3, nullptr, failed(ZAI_RC_BUFFER_ADDRESS),
        failed(ZAI_RC_BUFFER_ADDRESS)},
-      {"unmapped buffer", bag_, 6001, 3, unmapped(), failed(ZAI_RC_BUFFER_ADDRESS),
+      {"buffer without access", bag_, 6001, 3, noAccess(), failed(ZAI_RC_BUFFER_ADDRESS),
        failed(ZAI_RC_BUFFER_ADDRESS)},
       {"read-only buffer is readable", bag_, 6001, 3, readOnly(), kOk, kOk},
-      {"length 0 looks at no buffer", bag_, 6001, 0, unmapped(), kOk, kOk},
+      {"length 0 looks at no buffer", bag_, 6001, 0, noAccess(), kOk, kOk},
   };
   for (const auto& t : cases) {
     std::vector<std::string> before = dumpBag(bag_);
