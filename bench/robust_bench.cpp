@@ -1,6 +1,7 @@
 // Costs at scale and under threads:
-//  - removing 20,000 occurrences of one selector (item index -2) that stand before 20,000 other
-//    items, against the plain shifting of 48-byte slots that the removal must do anyway;
+//  - removing 20,000 occurrences of one selector (item index -2 of a delete, and of a set) that
+//    stand before 20,000 other items, against the plain shifting of 48-byte slots that the
+//    removal must do anyway;
 //  - deleting the first item of a bag of 1,000,000 items of one selector;
 //  - a create and delete with 1,000 and with 100,000 other bags alive;
 //  - lookups of handles past the inline slots from 1 and from 8 threads, each on a bag of its own
@@ -33,22 +34,37 @@ void deleteBag(int32_t bag) {
   zaiVXDeleteBag(&bag, &cc, &rc);
 }
 
-// The other items use many selectors, as a real bag would.
-void BM_RemoveAllOccurrences(benchmark::State& state) {
+// 20,000 occurrences of one selector, then 20,000 other items under many selectors, as a real
+// bag would have them.
+int32_t occurrencesThenOthers() {
+  int32_t bag = newBag(), cc, rc;
+  for (int32_t i = 0; i < kOccurrences; i++) zaiVXAddInteger(bag, kSelector, i, &cc, &rc);
+  for (int32_t i = 0; i < kOccurrences; i++) zaiVXAddInteger(bag, 8 + i % 1990, i, &cc, &rc);
+  return bag;
+}
+
+// Item index -2 of a delete, or of a set (which removes them all and adds one).
+void removeAll(benchmark::State& state, bool set) {
   for (auto _ : state) {
     state.PauseTiming();
-    int32_t bag = newBag(), cc, rc;
-    for (int32_t i = 0; i < kOccurrences; i++) zaiVXAddInteger(bag, kSelector, i, &cc, &rc);
-    for (int32_t i = 0; i < kOccurrences; i++) zaiVXAddInteger(bag, 8 + i % 1990, i, &cc, &rc);
+    int32_t bag = occurrencesThenOthers(), cc, rc;
     state.ResumeTiming();
-    zaiVXDeleteItem(bag, kSelector, ZAI_INDEX_ALL, &cc, &rc);
+    if (set) {
+      zaiVXSetInteger(bag, kSelector, ZAI_INDEX_ALL, 1, &cc, &rc);
+    } else {
+      zaiVXDeleteItem(bag, kSelector, ZAI_INDEX_ALL, &cc, &rc);
+    }
     state.PauseTiming();
     if (rc != 0) state.SkipWithError("the removal failed");
     deleteBag(bag);
     state.ResumeTiming();
   }
 }
+
+void BM_RemoveAllOccurrences(benchmark::State& state) { removeAll(state, false); }
 BENCHMARK(BM_RemoveAllOccurrences)->Unit(benchmark::kMillisecond)->Iterations(3);
+void BM_SetAllOccurrences(benchmark::State& state) { removeAll(state, true); }
+BENCHMARK(BM_SetAllOccurrences)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same removals as a vector of 48-byte slots alone: each moves every slot behind it.
 struct Slot {

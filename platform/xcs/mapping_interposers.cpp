@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 
 #include "platform/xcs/xcs_internal.h"
@@ -29,6 +30,7 @@ using MunmapFn = int (*)(void*, size_t);
 using MremapFn = void* (*)(void*, size_t, size_t, int, ...);
 using MadviseFn = int (*)(void*, size_t, int);
 using ShmatFn = void* (*)(int, const void*, int);
+using PkeySetFn = int (*)(int, unsigned int);
 
 // The next definitions, found when the library loads. Until then (a constructor of another library
 // may already map memory) the calls go to the kernel directly.
@@ -39,6 +41,7 @@ std::atomic<MunmapFn> nextMunmap{nullptr};
 std::atomic<MremapFn> nextMremap{nullptr};
 std::atomic<MadviseFn> nextMadvise{nullptr};
 std::atomic<ShmatFn> nextShmat{nullptr};
+std::atomic<PkeySetFn> nextPkeySet{nullptr};
 
 // While the library tries its own interposition: which definitions were reached, and that the
 // trial pages are not to be recorded.
@@ -147,6 +150,15 @@ XCS_EXPORT void* shmat(int id, const void* addr, int flags) noexcept {
   return reinterpret_cast<void*>(syscall(SYS_shmat, id, addr, flags));
 }
 
+// Every page carries key 0 unless the program gave it another: denying access through key 0
+// may make any page unusable.
+XCS_EXPORT int pkey_set(int key, unsigned int rights) noexcept {
+  if (key == 0 && rights != 0) xcs::treatEverythingAsChanged();
+  if (PkeySetFn fn = next(nextPkeySet)) return fn(key, rights);
+  errno = ENOSYS;
+  return -1;
+}
+
 }  // extern "C"
 
 namespace {
@@ -189,6 +201,7 @@ __attribute__((constructor)) void interposeAtLoad() {
   findNext(nextMremap, "mremap");
   findNext(nextMadvise, "madvise");
   findNext(nextShmat, "shmat");
+  findNext(nextPkeySet, "pkey_set");
   if (!interposed()) xcs::treatEverythingAsChanged();
 }
 

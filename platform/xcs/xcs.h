@@ -138,7 +138,8 @@ inline constexpr int32_t kXcsCheckReadWrite = 4;
 // the brk heap and the main program's segments are known. Pages of those whose protection or
 // mapping the program changes are asked of the kernel from then on: the services define mmap
 // (for MAP_FIXED), mmap64, mprotect, pkey_mprotect, munmap, mremap, madvise (guard regions) and
-// shmat (SHM_REMAP), record the range and forward to the C library. When the library loads it
+// shmat (SHM_REMAP), record the range and forward to the C library (and pkey_set, whose denial
+// of key 0 sends every check to the kernel). When the library loads it
 // makes sure these definitions are the ones the program reaches (the program must link the
 // services ahead of the C library, as linking against the zai package does); if they are not
 // (loaded with dlopen, say), every check asks the kernel. A range of up to 64 KiB is asked by
@@ -146,9 +147,12 @@ inline constexpr int32_t kXcsCheckReadWrite = 4;
 // from /proc/self/maps alone, which commits nothing and costs one read of the mappings.
 //
 // The one limit that remains: a change made without calling the C library's function by name
-// (a raw system call, or the C library's own internal calls, which change only mappings that are
-// none of these areas) is not seen. A program that unmaps or re-protects a page of its stack,
-// brk heap or data by a raw system call can still make a later check of it answer "usable".
+// (a raw system call or instruction, such as writing the protection-key register directly; the C
+// library's own internal calls change only mappings that are none of these areas) is not seen.
+// A program that unmaps or re-protects a page of its stack, brk heap or data by a raw system call
+// can still make a later check of it answer "usable". (Protection-key rights are the kernel's to
+// tell: populating honours them, the mappings list does not show them, so a range above 64 KiB
+// on pages whose key denies access is not refused either.)
 XCS_EXPORT int32_t xcsCheckPointer(const void* addr, size_t length, int32_t mode);
 
 // ---- Failure records --------------------------------------------------------------------------
