@@ -32,6 +32,7 @@ struct zaiBAG {
   SelectorIndex* index;  // null while the bag is small: its lists are then `small`
   uint64_t serial;  // never reused in the process: tells a bag from a later one at its handle
   int32_t beenNested;  // an item of some bag has held this bag: only then can it lie in a cycle
+  int32_t listsDropped;  // the selector lists are gone while most items are being freed
   SmallIndex small;
 };
 

@@ -634,8 +634,9 @@ INSTANTIATE_TEST_SUITE_P(
                       [](int32_t b) { return addInteger(b, 1, 70); }, 0, true},
             SweepCase{"AddToGrownVector", ZAI_OPT_NONE, 71, 5,
                       [](int32_t b) { return addInteger(b, 5, 70); }, 0, true},
+            // The removed selector's cell in the index serves the new occurrence.
             SweepCase{"SetAllPresent", ZAI_OPT_NONE, 31, 4,
-                      [](int32_t b) { return setInteger(b, 2, ZAI_INDEX_ALL, 70); }, 2, true},
+                      [](int32_t b) { return setInteger(b, 2, ZAI_INDEX_ALL, 70); }, 2, false},
             SweepCase{"SetAllAbsent", ZAI_OPT_NONE, 31, 4,
                       [](int32_t b) { return setInteger64(b, 9, ZAI_INDEX_ALL, 70); }, 9, true},
             SweepCase{"SetOne", ZAI_OPT_NONE, 31, 4,

@@ -22,7 +22,7 @@ SelectorIndex* indexOfItems(const zaiBAG* bag) {
       SelectorIndex::destroy(index);
       return nullptr;
     }
-    index->append(item->selector, item->itemType, slot);
+    index->append(item->selector, slot);
   }
   return index;
 }
@@ -30,9 +30,7 @@ SelectorIndex* indexOfItems(const zaiBAG* bag) {
 }  // namespace
 
 std::span<const int32_t> indexedSlotsOf(const zaiBAG* bag, int32_t selector) {
-  const SlotList* slots = bag->index->slotsOf(selector);
-  if (slots == nullptr) return {};
-  return {slots->begin(), slots->size()};
+  return bag->index->slotsOf(selector);
 }
 
 int32_t appendItem(zaiBAG* bag, const zaiPROPERTY& item) {
@@ -50,17 +48,31 @@ int32_t appendItem(zaiBAG* bag, const zaiPROPERTY& item) {
     bag->index->release(item.selector);
     return ZAI_RC_NO_STORAGE;
   }
-  bag->index->append(item.selector, item.itemType, itemCount(bag) - 1);
+  bag->index->append(item.selector, itemCount(bag) - 1);
   return 0;
 }
 
 void removeSlot(zaiBAG* bag, int32_t slot) {
   int32_t selector = itemAt(bag, slot)->selector;
   zaiVectorRemoveAt(bag->items, slot);
-  if (bag->eyeCatcher[0] != 'Z') return;  // the bag is being deleted: its lists are gone
+  // The bag is being deleted or mostly freed: its lists are gone.
+  if (bag->eyeCatcher[0] != 'Z' || bag->listsDropped != 0) return;
   if (bag->index == nullptr) return bag->small.removed(slot, selector);
-  bag->index->removed(slot, selector, itemCount(bag),
-                      [bag](int32_t s) { return itemAt(bag, s)->selector; });
+  bag->index->removed(slot, selector);
+}
+
+void dropSelectorLists(zaiBAG* bag) {
+  SelectorIndex::destroy(bag->index);
+  bag->index = nullptr;
+  bag->small = SmallIndex{};
+  bag->listsDropped = 1;
+}
+
+void restoreSelectorLists(zaiBAG* bag) {
+  bag->listsDropped = 0;
+  for (int32_t slot = 0; slot < itemCount(bag); slot++) {
+    bag->small.append(itemAt(bag, slot)->selector, slot);
+  }
 }
 
 unsigned char* copyBytes(ByteView bytes) {

@@ -44,6 +44,17 @@ void zaiTruncateBag(zaiBAG* bag, int32_t count, Codes& codes) {
              count);
   int32_t users = zaiCountItems(bag, 0, ZAI_SEL_ALL_USER);
   if (count > users) return codes.fail(ZAI_RC_ITEM_COUNT);
+  int32_t freeing = users - count;
+  if (freeing > 0 && itemCount(bag) - freeing <= kSmallIndexItems) {
+    // Few items stay: the lists go at once and are built again from those.
+    dropSelectorLists(bag);
+    for (int32_t slot = itemCount(bag) - 1; slot >= 0 && freeing > 0 && codes.ok(); slot--) {
+      if (itemAt(bag, slot)->selector < 0) continue;
+      zaiFreeItem(bag, slot, codes);
+      freeing--;
+    }
+    return restoreSelectorLists(bag);
+  }
   // The user items from the last one back, which is what a walk from the last slot meets.
   for (int64_t freed = 0; freed < int64_t{users} - count && codes.ok(); freed++) {
     std::span<const int32_t> userSlots = slotsOf(bag, ZAI_SEL_ALL_USER);
@@ -56,9 +67,11 @@ void zaiClearBag(zaiBAG* bag, Codes& codes) {
   codes.clear();
   FunctionScope scope(fn::kClearBag, &codes.rc);
   traceParms(fn::kClearBag, kParmKindEntry, "pBag:%p", static_cast<void*>(bag));
+  dropSelectorLists(bag);
   for (int32_t slot = itemCount(bag) - 1; slot >= 0 && codes.ok(); slot--) {
     zaiFreeItem(bag, slot, codes);
   }
+  restoreSelectorLists(bag);
   if (codes.ok()) zaiAddDefaultSystemItems(bag, codes);
 }
 

@@ -350,8 +350,9 @@ TEST(RemovalMemoryTest, DeleteAndTruncateNeedNoMemory) {
   EXPECT_EQ(count, 0);
 }
 
-// A clear whose system items cannot all be added again reports 2071 and keeps those that were.
-TEST(RemovalMemoryTest, ClearThatCannotAddTheSystemItemsKeepsTheFirstOnes) {
+// A clear drops the selector index at once and adds the system items again into the bag's own
+// lists: it needs no memory, even for a bag that had outgrown them.
+TEST(RemovalMemoryTest, ClearOfALargeBagNeedsNoMemory) {
   for (bool sticky : {false, true}) {
     int failures = sweepAllocations(
         XcsFault::kMemory, sticky,
@@ -360,16 +361,13 @@ TEST(RemovalMemoryTest, ClearThatCannotAddTheSystemItemsKeepsTheFirstOnes) {
           for (int32_t i = 0; i < 45; i++) addInteger(*bag, i, i);
           return bag;
         },
-        [](ScopedBag& bag) { return clearBag(bag); },
-        [&](ScopedBag& bag, int n, Codes codes) {
-          EXPECT_EQ(codes, failed(ZAI_RC_NO_STORAGE)) << "allocation " << n;
-          std::vector<std::string> after = dumpBag(bag);
-          ASSERT_LT(after.size(), kNewBag.size());
-          EXPECT_EQ(after,
-                    std::vector<std::string>(kNewBag.begin(), kNewBag.begin() + after.size()))
-              << "allocation " << n;
-        });
-    EXPECT_GT(failures, 0);
+        [](ScopedBag& bag) {
+          Codes codes = clearBag(bag);
+          EXPECT_EQ(dumpBag(bag), kNewBag);
+          return codes;
+        },
+        [&](ScopedBag&, int n, Codes codes) { ADD_FAILURE() << n << " " << codes.rc; });
+    EXPECT_EQ(failures, 0);
   }
 }
 

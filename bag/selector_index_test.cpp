@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "bag/bag_handles.h"
 #include "bag/integers.h"
+#include "bag/item_store.h"
 #include "bag/removal.h"
 #include "bag/selectors.h"
 #include "bag/strings.h"
@@ -275,6 +278,53 @@ TEST(SelectorIndexLazyTest, SelectorsLookedUpLateMatchAWalk) {
   }
 }
 
+// Thousands of selectors, most of them once or twice: the table grows between removals, cells of
+// selectors gone serve new ones, and between removals many selectors are looked up (more than
+// the index renumbers at each removal). Every selector's slots are the walk's.
+TEST(SelectorIndexLazyTest, ManySelectorsOfOneOrTwoOccurrencesMatchAWalk) {
+  ScopedBag handle;
+  zaiBAG* bag = resolveBag(handle);
+  std::mt19937 rng(77);
+  auto pick = [&](int32_t n) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(n)); };
+  Codes c;
+  auto expectAll = [&](const std::string& where) {
+    std::map<int32_t, std::vector<int32_t>> walked;
+    for (int32_t slot = 0; slot < itemCount(bag); slot++) {
+      walked[itemAt(bag, slot)->selector].push_back(slot);
+    }
+    for (const auto& [selector, slots] : walked) {
+      std::span<const int32_t> indexed = slotsOf(bag, selector);
+      ASSERT_EQ(std::vector<int32_t>(indexed.begin(), indexed.end()), slots)
+          << where << ": selector " << selector;
+    }
+    ASSERT_EQ(zaiCountItems(bag, 0, ZAI_SEL_ALL_USER), walkCount(bag, 0, ZAI_SEL_ALL_USER));
+  };
+  for (int32_t step = 0; step < 6000; step++) {
+    int32_t selector = pick(step < 3000 ? 4000 : 8000) * 37;
+    int32_t operation = pick(10);
+    if (operation < 3 && itemCount(bag) > 20) {
+      zaiVXDeleteItem(handle, ZAI_SEL_ALL_USER, pick(zaiCountItems(bag, 0, ZAI_SEL_ALL_USER)),
+                      &c.cc, &c.rc);
+      ASSERT_EQ(c, kOk);
+    } else if (operation < 7) {
+      zaiVXAddInteger(handle, selector, step, &c.cc, &c.rc);
+      ASSERT_EQ(c, kOk);
+    } else {
+      for (int32_t i = 0; i < 40; i++) {
+        int32_t slot = pick(itemCount(bag));
+        zai::Codes codes;
+        int32_t found = kUntouched;
+        zaiFindSelector(bag, 0, itemAt(bag, slot)->selector, 0, &found, codes);
+        ASSERT_EQ(codes.rc, 0);
+        ASSERT_LE(found, slot);
+      }
+    }
+    if (step % 500 == 0) expectAll("step " + std::to_string(step));
+    if (HasFatalFailure()) return;
+  }
+  expectAll("end");
+}
+
 // Deleting from the middle moves every later item down one slot: the occurrences of each
 // selector behind the gap must follow, and those in front must not move.
 TEST(SelectorIndexMiddleTest, DeletesInTheMiddleRenumberLaterSlots) {
@@ -331,7 +381,7 @@ TEST(SelectorIndexLargeTest, TruncateAndClearKeepTheIndexInStep) {
 struct MoveCase {
   const char* name;
   int32_t options;
-  std::vector<int32_t> users;  // the user items' selectors, in order
+  std::vector<int32_t> users;  // the selectors of the items added next, in order
   int32_t selector;            // of the added item
   int32_t fillers = kSmallIndexItems;  // items of other selectors added first
 };
@@ -349,8 +399,9 @@ TEST_P(SelectorIndexMoveTest, FailedMoveToABlockLeavesTheIndexAsItWas) {
       EXPECT_EQ(c, kOk);
     }
     for (int32_t s : t.users) {
-      zaiVXAddInteger(*bag, s, s, &c.cc, &c.rc);
-      EXPECT_EQ(c, kOk);
+      zai::Codes internal;
+      zaiAddInteger(resolveBag(*bag), s, s, internal);
+      EXPECT_EQ((Codes{internal.cc, internal.rc}), kOk);
     }
     return bag;
   };
@@ -377,7 +428,8 @@ TEST_P(SelectorIndexMoveTest, FailedMoveToABlockLeavesTheIndexAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Lists, SelectorIndexMoveTest,
     ::testing::Values(MoveCase{"OfASelector", ZAI_OPT_NONE, {3, 4, 3}, 3},
-                      MoveCase{"OfTheSystemItems", ZAI_OPT_GROUP_BAG, {}, ZAI_SEL_CCSID},
+                      MoveCase{"OfASystemSelector", ZAI_OPT_GROUP_BAG, {ZAI_SEL_CCSID},
+                               ZAI_SEL_CCSID},
                       // The bag's own lists are full: the add builds the selector index.
                       MoveCase{"IntoTheIndex", ZAI_OPT_NONE, {3, 4, 3}, 3, kSmallIndexItems - 12}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -714,8 +714,9 @@ const StringSweepCase kStringSweeps[] = {
      false},
     {"SetSameLength", 6, [](int32_t b) { return setString(b, 2, 1, 2, "XY"); }, 0, false, false},
     {"SetEmpty", 6, [](int32_t b) { return setString(b, 2, 0, 0, nullptr); }, 0, false, false},
+    // The removed selector's cell in the index serves the new occurrence: no memory.
     {"SetAll", 31, [](int32_t b) { return setString(b, 3, ZAI_INDEX_ALL, -1, "all"); }, 3, true,
-     true},
+     false},
     {"SetAllAbsent", 31, [](int32_t b) { return setString(b, 7, ZAI_INDEX_ALL, -1, "new"); }, 7,
      true, true},
 };
