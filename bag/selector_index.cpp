@@ -19,8 +19,8 @@ constexpr int32_t kFirstList = 4;
 // epoch slots.
 constexpr int32_t kMaxCurrent = 8;
 // The table's first size. Once nine tenths of its cells are taken, it is made again with a
-// quarter of them free, which keeps the cells of a bag of distinct selectors at 18 to 22 bytes
-// per item.
+// quarter of them free, which keeps the cells of a bag of distinct selectors at 14.5 to 17.5
+// bytes per item.
 constexpr uint32_t kFirstCells = 64;
 
 void* getMem(size_t size) {
@@ -81,7 +81,7 @@ void SelectorIndex::destroy(SelectorIndex* index) {
 
 SelectorIndex::~SelectorIndex() {
   for (uint32_t i = 0; i < capacity_; i++) {
-    if (cells_[i].kind == kList) freeMem(cells_[i].list);
+    if (kindAt(i) == kList) freeMem(listAt(i));
   }
   freeMem(cells_);
   freeMem(user_);
@@ -103,13 +103,20 @@ bool SelectorIndex::roomFor(List*& list, int32_t minimum) {
   return true;
 }
 
-SelectorIndex::Cell* SelectorIndex::findCell(int32_t selector) const {
-  if (capacity_ == 0) return nullptr;
-  auto i = static_cast<uint32_t>((uint64_t{spread(selector)} * capacity_) >> 32);
-  for (;;) {
-    Cell& cell = cells_[i];
-    if (cell.kind == kFree) return nullptr;
-    if (cell.selector == selector && cell.kind != kGone) return &cell;
+namespace {
+
+uint32_t home(int32_t selector, uint32_t capacity) {
+  return static_cast<uint32_t>((uint64_t{spread(selector)} * capacity) >> 32);
+}
+
+}  // namespace
+
+uint32_t SelectorIndex::findCell(int32_t selector) const {
+  if (capacity_ == 0) return kNoCell;
+  for (uint32_t i = home(selector, capacity_);;) {
+    Kind kind = kindAt(i);
+    if (kind == kFree) return kNoCell;
+    if (kind != kGone && cells_[i].selector == selector) return i;
     if (++i == capacity_) i = 0;
   }
 }
@@ -118,28 +125,29 @@ SelectorIndex::Cell* SelectorIndex::findCell(int32_t selector) const {
 // of now.
 bool SelectorIndex::grow() {
   uint32_t live = 0;
-  for (uint32_t i = 0; i < capacity_; i++) live += cells_[i].live() ? 1 : 0;
+  for (uint32_t i = 0; i < capacity_; i++) live += liveAt(i) ? 1 : 0;
   uint64_t wanted = std::max<uint64_t>(kFirstCells, (uint64_t{live} + 1) * 4 / 3);
-  if (wanted > UINT32_MAX / 2) return false;
+  if (wanted > UINT32_MAX / 16) return false;
   auto capacity = static_cast<uint32_t>(wanted);
-  auto* cells = static_cast<Cell*>(getMem(sizeof(Cell) * capacity));
-  if (cells == nullptr) return false;
-  std::memset(static_cast<void*>(cells), 0, sizeof(Cell) * capacity);
+  size_t bytes = (sizeof(Cell) + 1) * size_t{capacity};
+  void* block = getMem(bytes);
+  if (block == nullptr) return false;
+  std::memset(block, 0, bytes);
+  auto* cells = static_cast<Cell*>(block);
+  auto* control = reinterpret_cast<std::atomic<uint8_t>*>(cells + capacity);
   renumberAll();
   for (uint32_t i = 0; i < capacity_; i++) {
-    Cell& from = cells_[i];
-    if (!from.live()) continue;
-    auto j = static_cast<uint32_t>((uint64_t{spread(from.selector)} * capacity) >> 32);
-    while (cells[j].kind != kFree) {
+    if (!liveAt(i)) continue;
+    uint32_t j = home(cells_[i].selector, capacity);
+    while (control[j].load(std::memory_order_relaxed) != kFree) {
       if (++j == capacity) j = 0;
     }
-    Cell& to = cells[j];
-    to.selector = from.selector;
-    to.kind = from.kind;
-    std::memcpy(to.two, from.two, sizeof to.two);
+    cells[j] = cells_[i];
+    control[j].store(kindAt(i), std::memory_order_relaxed);
   }
   freeMem(cells_);
   cells_ = cells;
+  control_ = control;
   capacity_ = capacity;
   used_ = live;
   return true;
@@ -147,15 +155,13 @@ bool SelectorIndex::grow() {
 
 bool SelectorIndex::insertCell(int32_t selector) {
   if (uint64_t{used_} + 1 > uint64_t{capacity_} * 9 / 10 && !grow()) return false;
-  auto i = static_cast<uint32_t>((uint64_t{spread(selector)} * capacity_) >> 32);
-  while (cells_[i].live()) {
+  uint32_t i = home(selector, capacity_);
+  while (liveAt(i)) {
     if (++i == capacity_) i = 0;
   }
-  Cell& cell = cells_[i];
-  if (cell.kind == kFree) used_++;
-  cell.selector = selector;
-  cell.kind = kNone;
-  cell.current.store(0, std::memory_order_relaxed);
+  if (kindAt(i) == kFree) used_++;
+  cells_[i].selector = selector;
+  control_[i].store(kNone, std::memory_order_relaxed);
   return true;
 }
 
@@ -181,37 +187,37 @@ int32_t SelectorIndex::slotNow(int32_t epoch) const {
 }
 
 // Slots below the first removed epoch slot are the same in both numberings.
-void SelectorIndex::toNow(Cell& cell) const {
-  for (int32_t* p = std::lower_bound(cell.begin(), cell.end(), removed_[0]); p != cell.end(); ++p) {
+void SelectorIndex::toNow(uint32_t i) const {
+  int32_t* end = endAt(i);
+  for (int32_t* p = std::lower_bound(beginAt(i), end, removed_[0]); p != end; ++p) {
     *p = slotNow(*p);
   }
 }
 
-void SelectorIndex::toEpoch(Cell& cell) const {
+void SelectorIndex::toEpoch(uint32_t i) {
   if (removedCount_ != 0) {
-    for (int32_t* p = std::lower_bound(cell.begin(), cell.end(), removed_[0]); p != cell.end();
-         ++p) {
+    int32_t* end = endAt(i);
+    for (int32_t* p = std::lower_bound(beginAt(i), end, removed_[0]); p != end; ++p) {
       *p = epochSlot(*p);
     }
   }
-  cell.current.store(0, std::memory_order_relaxed);
+  control_[i].store(kindAt(i), std::memory_order_relaxed);
 }
 
-void SelectorIndex::catchUp(Cell& cell) const {
+void SelectorIndex::catchUp(uint32_t i) const {
   std::lock_guard<std::mutex> hold(lock_);
-  if (cell.current.load(std::memory_order_relaxed) != 0) return;
-  toNow(cell);
-  if (currentCount_ < kMaxCurrentCells) currentCells_[currentCount_] = uint32_t(&cell - cells_);
+  if (currentAt(i)) return;
+  toNow(i);
+  if (currentCount_ < kMaxCurrentCells) currentCells_[currentCount_] = i;
   currentCount_++;
-  cell.current.store(1, std::memory_order_release);
+  control_[i].fetch_or(kCurrent, std::memory_order_release);
 }
 
 void SelectorIndex::renumberAll() {
   for (uint32_t i = 0; i < capacity_; i++) {
-    Cell& cell = cells_[i];
-    if (!cell.live()) continue;
-    if (removedCount_ != 0 && cell.current.load(std::memory_order_relaxed) == 0) toNow(cell);
-    cell.current.store(0, std::memory_order_relaxed);
+    if (!liveAt(i)) continue;
+    if (removedCount_ != 0 && !currentAt(i)) toNow(i);
+    control_[i].store(kindAt(i), std::memory_order_relaxed);
   }
   currentCount_ = 0;
   removedCount_ = 0;
@@ -223,56 +229,63 @@ std::span<const int32_t> SelectorIndex::slotsOf(int32_t selector) const {
     if (list == nullptr) return {};
     return {list->slots(), static_cast<size_t>(list->size)};
   }
-  Cell* cell = findCell(selector);
-  if (cell == nullptr) return {};
-  if (removedCount_ != 0 && cell->current.load(std::memory_order_acquire) == 0) catchUp(*cell);
-  return {cell->begin(), static_cast<size_t>(cell->size())};
+  uint32_t i = findCell(selector);
+  if (i == kNoCell) return {};
+  if (removedCount_ != 0 && !currentAt(i)) catchUp(i);
+  return {beginAt(i), static_cast<size_t>(sizeAt(i))};
 }
 
 // A new cell has room for its first two slots; the third brings a list.
 bool SelectorIndex::reserve(int32_t selector) {
   if (!roomFor(selector < 0 ? system_ : user_, kFirstClassBlock)) return false;
-  Cell* cell = findCell(selector);
-  if (cell == nullptr) return insertCell(selector);
-  if (cell->kind < kTwo) return true;
-  if (cell->kind == kList) return roomFor(cell->list, kFirstList);
+  uint32_t i = findCell(selector);
+  if (i == kNoCell) return insertCell(selector);
+  Kind kind = kindAt(i);
+  if (kind < kTwo) return true;
+  if (kind == kList) {
+    List* list = listAt(i);
+    if (!roomFor(list, kFirstList)) return false;
+    setList(i, list);
+    return true;
+  }
   List* list = nullptr;
   if (!roomFor(list, kFirstList)) return false;
   list->size = 2;
-  std::memcpy(list->slots(), cell->two, sizeof cell->two);
-  cell->list = list;
-  cell->kind = kList;
+  std::memcpy(list->slots(), cells_[i].two, sizeof cells_[i].two);
+  setList(i, list);
+  setKind(i, kList);
   return true;
 }
 
 // An appended item comes after every removed one: its epoch slot is slot plus their number.
 void SelectorIndex::append(int32_t selector, int32_t slot) {
-  Cell& cell = *findCell(selector);
-  int32_t value = cell.current.load(std::memory_order_relaxed) != 0 ? slot : slot + removedCount_;
-  if (cell.kind == kList) {
-    pushOnto(cell.list, value);
+  uint32_t i = findCell(selector);
+  int32_t value = currentAt(i) ? slot : slot + removedCount_;
+  Kind kind = kindAt(i);
+  if (kind == kList) {
+    pushOnto(listAt(i), value);
   } else {
-    cell.two[cell.kind - kNone] = value;
-    cell.kind = static_cast<Kind>(cell.kind + 1);
+    cells_[i].two[kind - kNone] = value;
+    setKind(i, static_cast<Kind>(kind + 1));
   }
   pushOnto(selector < 0 ? system_ : user_, slot);
 }
 
 void SelectorIndex::release(int32_t selector) {
-  Cell* cell = findCell(selector);
-  if (cell != nullptr && cell->kind == kNone) cell->kind = kGone;
+  uint32_t i = findCell(selector);
+  if (i != kNoCell && kindAt(i) == kNone) control_[i].store(kGone, std::memory_order_relaxed);
 }
 
-void SelectorIndex::shorten(Cell& cell) {
-  if (cell.kind == kList) {
-    cell.list->size--;
+void SelectorIndex::shorten(uint32_t i) {
+  Kind kind = kindAt(i);
+  if (kind == kList) {
+    listAt(i)->size--;
   } else {
-    cell.kind = static_cast<Kind>(cell.kind - 1);
+    setKind(i, static_cast<Kind>(kind - 1));
   }
 }
 
-void SelectorIndex::dropCurrent(const Cell* cell) {
-  auto at = uint32_t(cell - cells_);
+void SelectorIndex::dropCurrent(uint32_t at) {
   int32_t n = std::min(currentCount_, kMaxCurrentCells);
   for (int32_t i = 0; i < n; i++) {
     if (currentCells_[i] == at) {
@@ -284,42 +297,38 @@ void SelectorIndex::dropCurrent(const Cell* cell) {
 }
 
 void SelectorIndex::removed(int32_t slot, int32_t selector) {
-  Cell* own = findCell(selector);
+  const uint32_t own = findCell(selector);
   const int32_t epoch = epochSlot(slot);
   // The other current cells: renumbered in one pass over their tails while there are few,
   // otherwise all back to epoch slots.
   if (currentCount_ > kMaxCurrentCells) {
     for (uint32_t i = 0; i < capacity_; i++) {
-      Cell& cell = cells_[i];
-      if (&cell != own && cell.live() && cell.current.load(std::memory_order_relaxed) != 0) {
-        toEpoch(cell);
-      }
+      if (i != own && liveAt(i) && currentAt(i)) toEpoch(i);
     }
     currentCount_ = 0;
-    if (own != nullptr && own->current.load(std::memory_order_relaxed) != 0) {
-      currentCells_[currentCount_++] = uint32_t(own - cells_);
-    }
+    if (own != kNoCell && currentAt(own)) currentCells_[currentCount_++] = own;
   } else {
     bool overfull = currentCount_ > kMaxCurrent;
-    for (int32_t i = 0; i < currentCount_;) {
-      Cell& cell = cells_[currentCells_[i]];
-      if (&cell != own && overfull) {
-        toEpoch(cell);
-        currentCells_[i] = currentCells_[--currentCount_];
+    for (int32_t n = 0; n < currentCount_;) {
+      uint32_t i = currentCells_[n];
+      if (i != own && overfull) {
+        toEpoch(i);
+        currentCells_[n] = currentCells_[--currentCount_];
         continue;
       }
-      if (&cell != own) shiftAfter(cell.begin(), cell.end(), slot);
-      i++;
+      if (i != own) shiftAfter(beginAt(i), endAt(i), slot);
+      n++;
     }
   }
-  if (own != nullptr) {
-    if (own->current.load(std::memory_order_relaxed) != 0) {
-      if (eraseAndShift(own->begin(), own->end(), slot)) shorten(*own);
+  if (own != kNoCell) {
+    if (currentAt(own)) {
+      if (eraseAndShift(beginAt(own), endAt(own), slot)) shorten(own);
     } else {
-      int32_t* p = std::lower_bound(own->begin(), own->end(), epoch);
-      if (p != own->end() && *p == epoch) {
-        std::memmove(p, p + 1, sizeof(int32_t) * static_cast<size_t>(own->end() - p - 1));
-        shorten(*own);
+      int32_t* end = endAt(own);
+      int32_t* p = std::lower_bound(beginAt(own), end, epoch);
+      if (p != end && *p == epoch) {
+        std::memmove(p, p + 1, sizeof(int32_t) * static_cast<size_t>(end - p - 1));
+        shorten(own);
       }
     }
   }
@@ -332,10 +341,10 @@ void SelectorIndex::removed(int32_t slot, int32_t selector) {
   std::copy_backward(at, end, end + 1);
   *at = epoch;
   removedCount_++;
-  if (own != nullptr && own->size() == 0) {
-    if (own->current.load(std::memory_order_relaxed) != 0) dropCurrent(own);
-    if (own->kind == kList) freeMem(own->list);
-    own->kind = kGone;
+  if (own != kNoCell && sizeAt(own) == 0) {
+    if (currentAt(own)) dropCurrent(own);
+    if (kindAt(own) == kList) freeMem(listAt(own));
+    control_[own].store(kGone, std::memory_order_relaxed);
   }
   if (removedCount_ == kMaxRemoved) renumberAll();
 }

@@ -3,7 +3,7 @@
 // and the lookup of the n-th occurrence cost the same in a bag of ten items as in a bag of a
 // hundred thousand.
 //
-// The selectors sit in one flat table of 16-byte cells (open addressing). A selector that occurs
+// The selectors sit in one flat table of 13-byte cells (open addressing). A selector that occurs
 // once or twice keeps its slots in its cell; only one that occurs more often has a list of its
 // own. So a bag of distinct selectors costs its index one cell per item, and no allocation per
 // selector.
@@ -28,6 +28,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <span>
 
@@ -69,43 +70,67 @@ class SelectorIndex {
     int32_t* end() { return slots() + size; }
   };
   enum Kind : uint8_t { kFree = 0, kGone, kNone, kOne, kTwo, kList };
+  // A selector's cell: its first two slots, or the address of its list. What the cell holds,
+  // and whether its slots are those of now, is in its control byte.
   struct Cell {
     int32_t selector;
-    Kind kind;
-    // Private to the lookups: the slots are those of now (and the cell is among the current
-    // ones), otherwise they are epoch slots.
-    std::atomic<uint8_t> current;
-    union {
-      int32_t two[2];
-      List* list;
-    };
-    bool live() const { return kind >= kNone; }
-    int32_t* begin() { return kind == kList ? list->slots() : two; }
-    int32_t size() const { return kind == kList ? list->size : kind - kNone; }
-    int32_t* end() { return begin() + size(); }
+    int32_t two[2];
   };
-  static_assert(sizeof(Cell) == 16);
+  static_assert(sizeof(Cell) == 12);
+  static constexpr uint8_t kKindBits = 7;
+  // Set by the lookups: the slots are those of now (and the cell is among the current ones),
+  // otherwise they are epoch slots.
+  static constexpr uint8_t kCurrent = 0x80;
 
-  Cell* findCell(int32_t selector) const;
+  Kind kindAt(uint32_t i) const {
+    return static_cast<Kind>(control_[i].load(std::memory_order_relaxed) & kKindBits);
+  }
+  bool liveAt(uint32_t i) const { return kindAt(i) >= kNone; }
+  bool currentAt(uint32_t i) const {
+    return (control_[i].load(std::memory_order_acquire) & kCurrent) != 0;
+  }
+  void setKind(uint32_t i, Kind kind) {
+    uint8_t c = control_[i].load(std::memory_order_relaxed);
+    control_[i].store(static_cast<uint8_t>((c & kCurrent) | kind), std::memory_order_relaxed);
+  }
+  List* listAt(uint32_t i) const {
+    List* list;
+    std::memcpy(&list, cells_[i].two, sizeof list);
+    return list;
+  }
+  void setList(uint32_t i, List* list) { std::memcpy(cells_[i].two, &list, sizeof list); }
+  int32_t* beginAt(uint32_t i) const {
+    return kindAt(i) == kList ? listAt(i)->slots() : cells_[i].two;
+  }
+  int32_t sizeAt(uint32_t i) const {
+    Kind kind = kindAt(i);
+    return kind == kList ? listAt(i)->size : kind - kNone;
+  }
+  int32_t* endAt(uint32_t i) const { return beginAt(i) + sizeAt(i); }
+
+  static constexpr uint32_t kNoCell = UINT32_MAX;
+  uint32_t findCell(int32_t selector) const;
   // The cell of a selector that has none yet; false when the table cannot grow.
   bool insertCell(int32_t selector);
   bool grow();
   static bool roomFor(List*& list, int32_t minimum);
   static void pushOnto(List* list, int32_t slot) { list->slots()[list->size++] = slot; }
   // One slot fewer, after it was moved out of the cell's slots.
-  static void shorten(Cell& cell);
+  void shorten(uint32_t i);
 
   // The epoch slot of the item now at slot, and the slot now of an epoch slot.
   int32_t epochSlot(int32_t slot) const;
   int32_t slotNow(int32_t epoch) const;
-  void toNow(Cell& cell) const;
-  void toEpoch(Cell& cell) const;
-  void catchUp(Cell& cell) const;
-  void dropCurrent(const Cell* cell);
+  void toNow(uint32_t i) const;
+  void toEpoch(uint32_t i);
+  void catchUp(uint32_t i) const;
+  void dropCurrent(uint32_t i);
   // Renumbers every cell, so that epoch slots are slots now.
   void renumberAll();
 
+  // One block: capacity_ cells, then their control bytes.
   Cell* cells_ = nullptr;
+  std::atomic<uint8_t>* control_ = nullptr;
   uint32_t capacity_ = 0;
   uint32_t used_ = 0;  // cells not free: live ones and those of selectors gone
   List* user_ = nullptr;

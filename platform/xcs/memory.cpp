@@ -1,7 +1,15 @@
 // Memory services: xcsGetMemFn, xcsReallocMemFn and xcsFreeMemFn, with the memory fault hook in
 // front of each allocation. Blocks of up to kSmallBlockMax bytes come from the size classes
-// (small_blocks.cpp), larger ones from the C heap; the chunk table tells which a block is. As every
-// request of up to kSmallBlockMax bytes goes to a class, a block from the C heap always holds more.
+// (small_blocks.cpp), larger ones from the C heap, and those of kMappedMin bytes or more are mapped
+// on their own: freeing one gives its pages back at once, where the C heap would keep a freed
+// block amid its others (a bag that grows frees each of its smaller tables on the way). The chunk
+// table tells a small block from a large one. As every request of up to kSmallBlockMax bytes goes
+// to a class, a large block always holds more; a header in front of it tells how it was made.
+// Under the sanitizers every block is the C heap's, without a header.
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -10,11 +18,50 @@
 
 namespace {
 
-void* allocate(size_t size) {
-  if (xcs::kPooledBlocks && size <= xcs::kSmallBlockMax) {
-    return xcs::getSmallBlock(xcs::sizeClassOf(size));
+struct LargeHeader {
+  size_t size;    // bytes asked for
+  size_t mapped;  // bytes of the mapping; 0 for a block from the C heap
+};
+static_assert(sizeof(LargeHeader) % alignof(std::max_align_t) == 0);
+constexpr size_t kMappedMin = 256 * 1024;
+constexpr size_t kPage = 4096;
+
+LargeHeader* headerOf(void* block) { return static_cast<LargeHeader*>(block) - 1; }
+
+// The services' own mappings bypass the interposed calls: no fast path of the pointer check
+// answers for them, so they need no record.
+void* mapLarge(size_t size) {
+  size_t length = (size + sizeof(LargeHeader) + kPage - 1) & ~(kPage - 1);
+  long p = syscall(SYS_mmap, nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                   -1, 0);
+  if (p == -1) return nullptr;
+  auto* header = reinterpret_cast<LargeHeader*>(p);
+  *header = {size, length};
+  return header + 1;
+}
+
+void* allocateLarge(size_t size) {
+  if (size > SIZE_MAX - sizeof(LargeHeader) - kPage) return nullptr;
+  if (size >= kMappedMin) return mapLarge(size);
+  auto* header = static_cast<LargeHeader*>(std::malloc(sizeof(LargeHeader) + size));
+  if (header == nullptr) return nullptr;
+  *header = {size, 0};
+  return header + 1;
+}
+
+void releaseLarge(void* block) {
+  LargeHeader* header = headerOf(block);
+  if (header->mapped != 0) {
+    syscall(SYS_munmap, header, header->mapped);
+  } else {
+    std::free(header);
   }
-  return std::malloc(size);
+}
+
+void* allocate(size_t size) {
+  if (!xcs::kPooledBlocks) return std::malloc(size);
+  if (size <= xcs::kSmallBlockMax) return xcs::getSmallBlock(xcs::sizeClassOf(size));
+  return allocateLarge(size);
 }
 
 // -1 for a block from the C heap.
@@ -23,23 +70,37 @@ int sizeClassOfBlock(const void* block) {
 }
 
 void release(void* block, int sizeClass) {
-  if (sizeClass < 0) {
+  if (!xcs::kPooledBlocks) {
     std::free(block);
+  } else if (sizeClass < 0) {
+    releaseLarge(block);
   } else {
     xcs::freeSmallBlock(block, sizeClass);
   }
 }
 
+// Bytes a block holds that a move must keep.
+size_t heldBytes(void* block, int sizeClass) {
+  return sizeClass < 0 ? headerOf(block)->size : xcs::sizeClassBytes(sizeClass);
+}
+
 // The block resized to size (at least 1), or null with the block left as it was.
 void* resize(void* block, size_t size) {
   if (block == nullptr) return allocate(size);
+  if (!xcs::kPooledBlocks) return std::realloc(block, size);
   const int from = sizeClassOfBlock(block);
-  const bool toSmall = xcs::kPooledBlocks && size <= xcs::kSmallBlockMax;
-  if (from < 0 && !toSmall) return std::realloc(block, size);
+  const bool toSmall = size <= xcs::kSmallBlockMax;
   if (from >= 0 && toSmall && xcs::sizeClassOf(size) == from) return block;
+  if (from < 0 && !toSmall && headerOf(block)->mapped == 0 && size < kMappedMin) {
+    void* grown = std::realloc(headerOf(block), sizeof(LargeHeader) + size);
+    auto* header = static_cast<LargeHeader*>(grown);
+    if (header == nullptr) return nullptr;
+    header->size = size;
+    return header + 1;
+  }
   void* moved = allocate(size);
   if (moved == nullptr) return nullptr;
-  std::memcpy(moved, block, from < 0 ? size : std::min(size, xcs::sizeClassBytes(from)));
+  std::memcpy(moved, block, std::min(size, heldBytes(block, from)));
   release(block, from);
   return moved;
 }
