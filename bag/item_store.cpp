@@ -62,14 +62,17 @@ void removeSlot(zaiBAG* bag, int32_t slot) {
 }
 
 void dropSelectorLists(zaiBAG* bag) {
-  SelectorIndex::destroy(bag->index);
-  bag->index = nullptr;
+  if (bag->index != nullptr) bag->index->clear();
   bag->small = SmallIndex{};
   bag->listsDropped = 1;
 }
 
+// An emptied bag keeps its emptied index, and with it the memory a refill would need again.
 void restoreSelectorLists(zaiBAG* bag) {
   bag->listsDropped = 0;
+  if (itemCount(bag) == 0) return;
+  SelectorIndex::destroy(bag->index);
+  bag->index = nullptr;
   for (int32_t slot = 0; slot < itemCount(bag); slot++) {
     bag->small.append(itemAt(bag, slot)->selector, slot);
   }

@@ -26,9 +26,10 @@ int32_t appendItem(zaiBAG* bag, const zaiPROPERTY& item);
 // item owns is left to the caller.
 void removeSlot(zaiBAG* bag, int32_t slot);
 
-// Before most of a bag's items are freed: drops its selector lists at once, so that the frees
+// Before most of a bag's items are freed: empties its selector lists at once, so that the frees
 // need not keep them in step; no lookup may happen until restoreSelectorLists, which builds them
-// again from the items left, of which there may be at most kSmallIndexItems.
+// again from the items left, of which there may be at most kSmallIndexItems. Neither needs
+// memory.
 void dropSelectorLists(zaiBAG* bag);
 void restoreSelectorLists(zaiBAG* bag);
 

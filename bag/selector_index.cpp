@@ -18,10 +18,11 @@ constexpr int32_t kFirstList = 4;
 // Entries renumbered at each removal beside the removed item's own; beyond, they go back to
 // epoch slots.
 constexpr int32_t kMaxCurrent = 8;
-// The table's first size. Once nine tenths of its cells are taken, it is made again with a
-// quarter of them free, which keeps the cells of a bag of distinct selectors at 14.5 to 17.5
+// The table's first size. Once nine tenths of its cells are taken, it is made again with twice
+// as many cells while it is small, later with a quarter of them free, which keeps the cells of a bag of distinct selectors at 14.5 to 17.5
 // bytes per item.
 constexpr uint32_t kFirstCells = 64;
+constexpr uint32_t kDoubledCells = 65536;
 
 void* getMem(size_t size) {
   void* p = nullptr;
@@ -111,12 +112,23 @@ uint32_t home(int32_t selector, uint32_t capacity) {
 
 }  // namespace
 
-uint32_t SelectorIndex::findCell(int32_t selector) const {
-  if (capacity_ == 0) return kNoCell;
+uint32_t SelectorIndex::findCell(int32_t selector, uint32_t* free) const {
+  if (capacity_ == 0) {
+    if (free != nullptr) *free = kNoCell;
+    return kNoCell;
+  }
+  uint32_t gone = kNoCell;
   for (uint32_t i = home(selector, capacity_);;) {
     Kind kind = kindAt(i);
-    if (kind == kFree) return kNoCell;
-    if (kind != kGone && cells_[i].selector == selector) return i;
+    if (kind == kFree) {
+      if (free != nullptr) *free = gone != kNoCell ? gone : i;
+      return kNoCell;
+    }
+    if (kind == kGone) {
+      if (gone == kNoCell) gone = i;
+    } else if (cells_[i].selector == selector) {
+      return i;
+    }
     if (++i == capacity_) i = 0;
   }
 }
@@ -126,7 +138,10 @@ uint32_t SelectorIndex::findCell(int32_t selector) const {
 bool SelectorIndex::grow() {
   uint32_t live = 0;
   for (uint32_t i = 0; i < capacity_; i++) live += liveAt(i) ? 1 : 0;
-  uint64_t wanted = std::max<uint64_t>(kFirstCells, (uint64_t{live} + 1) * 4 / 3);
+  // Doubled while small, where its memory hardly counts and growing often would.
+  uint64_t needed = uint64_t{live} + 1;
+  uint64_t wanted = std::max<uint64_t>(kFirstCells,
+                                       capacity_ < kDoubledCells ? needed * 2 : needed * 4 / 3);
   if (wanted > UINT32_MAX / 16) return false;
   auto capacity = static_cast<uint32_t>(wanted);
   size_t bytes = (sizeof(Cell) + 1) * size_t{capacity};
@@ -153,16 +168,15 @@ bool SelectorIndex::grow() {
   return true;
 }
 
-bool SelectorIndex::insertCell(int32_t selector) {
-  if (uint64_t{used_} + 1 > uint64_t{capacity_} * 9 / 10 && !grow()) return false;
-  uint32_t i = home(selector, capacity_);
-  while (liveAt(i)) {
-    if (++i == capacity_) i = 0;
+uint32_t SelectorIndex::insertCell(int32_t selector, uint32_t free) {
+  if (uint64_t{used_} + 1 > uint64_t{capacity_} * 9 / 10) {
+    if (!grow()) return kNoCell;
+    findCell(selector, &free);
   }
-  if (kindAt(i) == kFree) used_++;
-  cells_[i].selector = selector;
-  control_[i].store(kNone, std::memory_order_relaxed);
-  return true;
+  if (kindAt(free) == kFree) used_++;
+  cells_[free].selector = selector;
+  control_[free].store(kNone, std::memory_order_relaxed);
+  return free;
 }
 
 // The epoch slot e of the item now at slot is slot + j, j the number of removed epoch slots
@@ -238,8 +252,13 @@ std::span<const int32_t> SelectorIndex::slotsOf(int32_t selector) const {
 // A new cell has room for its first two slots; the third brings a list.
 bool SelectorIndex::reserve(int32_t selector) {
   if (!roomFor(selector < 0 ? system_ : user_, kFirstClassBlock)) return false;
-  uint32_t i = findCell(selector);
-  if (i == kNoCell) return insertCell(selector);
+  uint32_t free = kNoCell;
+  uint32_t i = findCell(selector, &free);
+  if (i == kNoCell) {
+    reserved_ = insertCell(selector, free);
+    return reserved_ != kNoCell;
+  }
+  reserved_ = i;
   Kind kind = kindAt(i);
   if (kind < kTwo) return true;
   if (kind == kList) {
@@ -257,9 +276,25 @@ bool SelectorIndex::reserve(int32_t selector) {
   return true;
 }
 
+void SelectorIndex::clear() {
+  for (uint32_t i = 0; i < capacity_; i++) {
+    if (kindAt(i) == kList) freeMem(listAt(i));
+  }
+  if (capacity_ != 0) std::memset(static_cast<void*>(control_), 0, capacity_);
+  used_ = 0;
+  reserved_ = kNoCell;
+  if (user_ != nullptr) user_->size = 0;
+  if (system_ != nullptr) system_->size = 0;
+  removedCount_ = 0;
+  currentCount_ = 0;
+}
+
 // An appended item comes after every removed one: its epoch slot is slot plus their number.
 void SelectorIndex::append(int32_t selector, int32_t slot) {
-  uint32_t i = findCell(selector);
+  uint32_t i = reserved_ != kNoCell && liveAt(reserved_) && cells_[reserved_].selector == selector
+                   ? reserved_
+                   : findCell(selector);
+  reserved_ = kNoCell;
   int32_t value = currentAt(i) ? slot : slot + removedCount_;
   Kind kind = kindAt(i);
   if (kind == kList) {
@@ -272,6 +307,7 @@ void SelectorIndex::append(int32_t selector, int32_t slot) {
 }
 
 void SelectorIndex::release(int32_t selector) {
+  reserved_ = kNoCell;
   uint32_t i = findCell(selector);
   if (i != kNoCell && kindAt(i) == kNone) control_[i].store(kGone, std::memory_order_relaxed);
 }
@@ -297,6 +333,7 @@ void SelectorIndex::dropCurrent(uint32_t at) {
 }
 
 void SelectorIndex::removed(int32_t slot, int32_t selector) {
+  reserved_ = kNoCell;
   const uint32_t own = findCell(selector);
   const int32_t epoch = epochSlot(slot);
   // The other current cells: renumbered in one pass over their tails while there are few,

@@ -52,6 +52,8 @@ class SelectorIndex {
   void append(int32_t selector, int32_t slot);
   // Undoes a reserve whose append did not happen.
   void release(int32_t selector);
+  // Forgets every item, keeping the memory: the bag was emptied. Cannot fail.
+  void clear();
   // The item of selector at slot was removed and the items behind it moved down one slot.
   // Cannot fail.
   void removed(int32_t slot, int32_t selector);
@@ -109,9 +111,11 @@ class SelectorIndex {
   int32_t* endAt(uint32_t i) const { return beginAt(i) + sizeAt(i); }
 
   static constexpr uint32_t kNoCell = UINT32_MAX;
-  uint32_t findCell(int32_t selector) const;
-  // The cell of a selector that has none yet; false when the table cannot grow.
-  bool insertCell(int32_t selector);
+  // The cell of selector, or kNoCell; then *free (if given) is the cell a new one may take.
+  uint32_t findCell(int32_t selector, uint32_t* free = nullptr) const;
+  // A cell for a selector that has none yet, at free unless the table must grow; kNoCell when
+  // it cannot.
+  uint32_t insertCell(int32_t selector, uint32_t free);
   bool grow();
   static bool roomFor(List*& list, int32_t minimum);
   static void pushOnto(List* list, int32_t slot) { list->slots()[list->size++] = slot; }
@@ -133,6 +137,7 @@ class SelectorIndex {
   std::atomic<uint8_t>* control_ = nullptr;
   uint32_t capacity_ = 0;
   uint32_t used_ = 0;  // cells not free: live ones and those of selectors gone
+  uint32_t reserved_ = kNoCell;  // the cell of the last reserve, for the append after it
   List* user_ = nullptr;
   List* system_ = nullptr;
   // The epoch slots removed since the last renumbering of all, ascending. Held in the index
