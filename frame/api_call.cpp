@@ -31,7 +31,7 @@ ByteView ApiCall::readableBytes(TraceParam& param, int32_t length, int32_t reaso
     return {};
   }
   param.shown = true;
-  param.length = length;
+  param.setLength(length);
   return ByteView::checked(param.addr, length);
 }
 
@@ -42,7 +42,7 @@ ApiCall& ApiCall::writableBuffer(TraceParam& param, int64_t length, int32_t reas
     codes_.fail(reason);
   } else {
     param.shown = true;
-    param.length = length;
+    param.setLength(length);
   }
   return *this;
 }
@@ -72,7 +72,7 @@ ByteView ApiCall::readableString(TraceParam& param, int32_t reason) {
   }
   auto length = static_cast<int32_t>(n);
   param.shown = true;
-  param.length = length;
+  param.setLength(length);
   return ByteView::checked(s, length);
 }
 

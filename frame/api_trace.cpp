@@ -60,6 +60,7 @@ void nullValue(const TraceParam& p) {
 void write(FnId fn, const TraceParam& p, TraceForm form, const char* own, bool input) {
   char buf[64];
   bool readable = p.shown && p.addr != nullptr;
+  const int64_t length = p.hasLength ? p.length : 0;
   switch (form) {
     case TraceForm::kLabel:
       std::snprintf(buf, sizeof buf, "%-14s: %s", p.name, input ? "Input  Parm" : "Output Parm");
@@ -87,15 +88,15 @@ void write(FnId fn, const TraceParam& p, TraceForm form, const char* own, bool i
       text("NULL");
       break;
     case TraceForm::kBuffer:
-      bufferData(fn, p.shown ? p.addr : nullptr, p.length);
+      bufferData(fn, p.shown ? p.addr : nullptr, length);
       break;
     case TraceForm::kDump:
-      if (readable && p.length > 0) data(fn, p.addr, p.length); else text("NULL");
+      if (readable && length > 0) data(fn, p.addr, length); else text("NULL");
       break;
     case TraceForm::kString: {
       const auto* s = static_cast<const char*>(p.addr);
-      const void* end = std::memchr(s, '\0', static_cast<size_t>(p.length));
-      data(fn, s, end != nullptr ? static_cast<const char*>(end) - s : p.length);
+      const void* end = std::memchr(s, '\0', static_cast<size_t>(length));
+      data(fn, s, end != nullptr ? static_cast<const char*>(end) - s : length);
       break;
     }
     default:
@@ -115,8 +116,8 @@ void writeApiEntry(const ApiTrace& trace) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%s >>", trace.call.traceName);
   text(buf);
-  for (const TraceParam* p : trace.in) write(fn, *p, p->entry, p->entryText, true);
-  for (const TraceParam* p : trace.out) write(fn, *p, p->entry, p->entryText, false);
+  for (const TraceParam* p : trace.in) write(fn, *p, p->entry, p->entryTextOrNull(), true);
+  for (const TraceParam* p : trace.out) write(fn, *p, p->entry, p->entryTextOrNull(), false);
   writeCodesOut();
 }
 
@@ -126,8 +127,8 @@ void writeApiExit(const ApiTrace& trace, const Codes& codes) {
   if (trace.call.exitPrefix != nullptr) text(trace.call.exitPrefix);
   std::snprintf(buf, sizeof buf, "%s <<", trace.call.traceName);
   text(buf);
-  for (const TraceParam* p : trace.in) write(fn, *p, p->exit, p->exitText, true);
-  for (const TraceParam* p : trace.out) write(fn, *p, p->exit, p->exitText, false);
+  for (const TraceParam* p : trace.in) write(fn, *p, p->exit, p->exitTextOrNull(), true);
+  for (const TraceParam* p : trace.out) write(fn, *p, p->exit, p->exitTextOrNull(), false);
   text("Compcode:");
   data(fn, &codes.cc, 4);
   text("Reason:");

@@ -27,25 +27,45 @@ enum class TraceForm : uint8_t {
   kDump,    // value label and `length` bytes as they are
 };
 
+// Built by every exported call whether trace is on or not, so it is kept to three words that
+// the compiler fills with a few stores: what is only needed for some forms (a length, fixed
+// texts) is written only where a call or a check gives it, and read only where that is marked.
 struct TraceParam {
   const char* name;  // as in the padded label ("BufferLength")
+  const void* addr = nullptr;
   TraceForm entry;
   TraceForm exit;
-  const void* addr = nullptr;
-  int32_t width = 4;           // kValue: 4 or 8 bytes
-  int64_t length = 0;          // kBuffer, kString, kDump: bytes the trace may read
-  bool shown = true;           // the address passed its check
-  const char* entryText = nullptr;  // kText on entry; with kValue, the value label on entry
-  const char* exitText = nullptr;   // kText on exit
+  uint8_t width = 4;      // kValue: 4 or 8 bytes
+  bool shown = true;      // the address passed its check
+  bool hasLength = false;  // length holds the bytes the trace may read
+  bool hasTexts = false;   // entryText and exitText hold texts (or null)
+  int64_t length;          // kBuffer, kString, kDump, once hasLength
+  const char* entryText;  // kText on entry; with kValue, the value label on entry
+  const char* exitText;   // kText on exit
 
+  TraceParam(const char* n, TraceForm en, TraceForm ex, const void* a = nullptr, uint8_t w = 4,
+             bool s = true)
+      : name(n), addr(a), entry(en), exit(ex), width(w), shown(s) {}
+
+  void setLength(int64_t n) {
+    length = n;
+    hasLength = true;
+  }
+  const char* entryTextOrNull() const { return hasTexts ? entryText : nullptr; }
+  const char* exitTextOrNull() const { return hasTexts ? exitText : nullptr; }
   TraceParam& labelOnEntry(const char* label) {
-    entryText = label;
+    setTexts(label, exitTextOrNull());
     return *this;
   }
   TraceParam& textOnExit(const char* text) {
     exit = TraceForm::kText;
-    exitText = text;
+    setTexts(entryTextOrNull(), text);
     return *this;
+  }
+  void setTexts(const char* onEntry, const char* onExit) {
+    entryText = onEntry;
+    exitText = onExit;
+    hasTexts = true;
   }
 };
 
@@ -58,21 +78,21 @@ inline TraceParam inValue(const char* name, const int64_t& value) {
 }
 // An output value: its label on entry, its value on exit once its check passed.
 inline TraceParam outValue(const char* name, const int32_t* addr) {
-  return {name, TraceForm::kLabel, TraceForm::kValue, addr, 4, 0, false};
+  return {name, TraceForm::kLabel, TraceForm::kValue, addr, 4, false};
 }
 inline TraceParam outValue(const char* name, const int64_t* addr) {
-  return {name, TraceForm::kLabel, TraceForm::kValue, addr, 8, 0, false};
+  return {name, TraceForm::kLabel, TraceForm::kValue, addr, 8, false};
 }
 // A value shown on entry and on exit (the handle of a delete), once its check passed.
 inline TraceParam inOutValue(const char* name, const int32_t* addr) {
-  return {name, TraceForm::kValue, TraceForm::kValue, addr, 4, 0, false};
+  return {name, TraceForm::kValue, TraceForm::kValue, addr, 4, false};
 }
 // Buffers, shown once their check passed and set the length they may show.
 inline TraceParam inBuffer(const char* name, const void* addr) {
-  return {name, TraceForm::kBuffer, TraceForm::kLabel, addr, 4, 0, false};
+  return {name, TraceForm::kBuffer, TraceForm::kLabel, addr, 4, false};
 }
 inline TraceParam outBuffer(const char* name, const void* addr) {
-  return {name, TraceForm::kLabel, TraceForm::kBuffer, addr, 4, 0, false};
+  return {name, TraceForm::kLabel, TraceForm::kBuffer, addr, 4, false};
 }
 // A buffer the trace never shows: "NULL" on entry, its label on exit.
 inline TraceParam inUnshownBuffer(const char* name) {
@@ -80,18 +100,22 @@ inline TraceParam inUnshownBuffer(const char* name) {
 }
 // Null-terminated strings.
 inline TraceParam inString(const char* name, const char* addr) {
-  return {name, TraceForm::kString, TraceForm::kLabel, addr, 4, 0, false};
+  return {name, TraceForm::kString, TraceForm::kLabel, addr, 4, false};
 }
 inline TraceParam outString(const char* name, const char* addr) {
-  return {name, TraceForm::kLabel, TraceForm::kString, addr, 4, 0, false};
+  return {name, TraceForm::kLabel, TraceForm::kString, addr, 4, false};
 }
 // Fixed texts in place of a parameter's forms.
 inline TraceParam inTexts(const char* name, const char* entryText, const char* exitText) {
-  return {name, TraceForm::kText, TraceForm::kText, nullptr, 4, 0, true, entryText, exitText};
+  TraceParam p{name, TraceForm::kText, TraceForm::kText};
+  p.setTexts(entryText, exitText);
+  return p;
 }
 // length bytes dumped on entry, once the check passed; the label on exit.
 inline TraceParam inDump(const char* name, const void* addr, int64_t length) {
-  return {name, TraceForm::kDump, TraceForm::kLabel, addr, 4, length, false};
+  TraceParam p{name, TraceForm::kDump, TraceForm::kLabel, addr, 4, false};
+  p.setLength(length);
+  return p;
 }
 
 struct ApiTrace {
