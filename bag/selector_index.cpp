@@ -136,8 +136,7 @@ uint32_t SelectorIndex::findCell(int32_t selector, uint32_t* free) const {
 // Cells move: the table is renumbered first, so that no cell is current and every slot is one
 // of now.
 bool SelectorIndex::grow() {
-  uint32_t live = 0;
-  for (uint32_t i = 0; i < capacity_; i++) live += liveAt(i) ? 1 : 0;
+  const uint32_t live = live_;
   // Doubled while small, where its memory hardly counts and growing often would.
   uint64_t needed = uint64_t{live} + 1;
   uint64_t wanted = std::max<uint64_t>(kFirstCells,
@@ -150,7 +149,7 @@ bool SelectorIndex::grow() {
   std::memset(block, 0, bytes);
   auto* cells = static_cast<Cell*>(block);
   auto* control = reinterpret_cast<std::atomic<uint8_t>*>(cells + capacity);
-  renumberAll();
+  if (removedCount_ != 0 || currentCount_ != 0) renumberAll();
   for (uint32_t i = 0; i < capacity_; i++) {
     if (!liveAt(i)) continue;
     uint32_t j = home(cells_[i].selector, capacity);
@@ -174,6 +173,7 @@ uint32_t SelectorIndex::insertCell(int32_t selector, uint32_t free) {
     findCell(selector, &free);
   }
   if (kindAt(free) == kFree) used_++;
+  live_++;
   cells_[free].selector = selector;
   control_[free].store(kNone, std::memory_order_relaxed);
   return free;
@@ -282,6 +282,7 @@ void SelectorIndex::clear() {
   }
   if (capacity_ != 0) std::memset(static_cast<void*>(control_), 0, capacity_);
   used_ = 0;
+  live_ = 0;
   reserved_ = kNoCell;
   if (user_ != nullptr) user_->size = 0;
   if (system_ != nullptr) system_->size = 0;
@@ -309,7 +310,10 @@ void SelectorIndex::append(int32_t selector, int32_t slot) {
 void SelectorIndex::release(int32_t selector) {
   reserved_ = kNoCell;
   uint32_t i = findCell(selector);
-  if (i != kNoCell && kindAt(i) == kNone) control_[i].store(kGone, std::memory_order_relaxed);
+  if (i != kNoCell && kindAt(i) == kNone) {
+    control_[i].store(kGone, std::memory_order_relaxed);
+    live_--;
+  }
 }
 
 void SelectorIndex::shorten(uint32_t i) {
@@ -382,6 +386,7 @@ void SelectorIndex::removed(int32_t slot, int32_t selector) {
     if (currentAt(own)) dropCurrent(own);
     if (kindAt(own) == kList) freeMem(listAt(own));
     control_[own].store(kGone, std::memory_order_relaxed);
+    live_--;
   }
   if (removedCount_ == kMaxRemoved) renumberAll();
 }

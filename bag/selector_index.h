@@ -137,6 +137,7 @@ class SelectorIndex {
   std::atomic<uint8_t>* control_ = nullptr;
   uint32_t capacity_ = 0;
   uint32_t used_ = 0;  // cells not free: live ones and those of selectors gone
+  uint32_t live_ = 0;
   uint32_t reserved_ = kNoCell;  // the cell of the last reserve, for the append after it
   List* user_ = nullptr;
   List* system_ = nullptr;
