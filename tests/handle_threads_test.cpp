@@ -168,5 +168,40 @@ TEST(HandleThreadsTest, LookupsOnOneBagFromSeveralThreadsAfterRemovals) {
   }
 }
 
+// The same with selectors of two occurrences, whose slots sit in the index's table itself, and
+// more of them looked up than the index renumbers at a removal.
+TEST(HandleThreadsTest, LookupsOfSelectorsOfTwoOccurrencesFromSeveralThreads) {
+  constexpr int32_t kSelectors = 200;
+  for (int round = 0; round < 10; round++) {
+    ScopedBag bag;
+    Codes c;
+    for (int32_t i = 0; i < 2 * kSelectors; i++) {
+      zaiVXAddInteger(bag, 1 + i % kSelectors, i, &c.cc, &c.rc);
+      ASSERT_EQ(c, kOk);
+    }
+    for (int32_t s = 1; s <= kSelectors; s += 2) {
+      zaiVXDeleteItem(bag, s, 0, &c.cc, &c.rc);
+      ASSERT_EQ(c, kOk);
+    }
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < 4; r++) {
+      readers.emplace_back([&, r] {
+        for (int32_t k = 0; k < kSelectors; k++) {
+          int32_t s = 1 + (k + r * 37) % kSelectors;
+          int32_t value = -1;
+          Codes rc;
+          // The last occurrence of s is value s - 1 + 200 whether or not its first went.
+          int32_t index = s % 2 == 0 ? 1 : 0;
+          zaiVXInquireInteger(bag, s, index, &value, &rc.cc, &rc.rc);
+          if (rc != kOk || value != s - 1 + kSelectors) wrong++;
+        }
+      });
+    }
+    for (std::thread& t : readers) t.join();
+    ASSERT_EQ(wrong.load(), 0) << "round " << round;
+  }
+}
+
 }  // namespace
 }  // namespace zai::test
