@@ -134,17 +134,19 @@ TEST(HandleThreadsTest, LookupsOfHighHandlesWhileTheTableChanges) {
   EXPECT_EQ(wrong.load(), 0);
 }
 
-TEST(HandleThreadsTest, LookupsOnOneBagFromSeveralThreadsAfterRemovals) {
-  constexpr int32_t kSelectors = 40;
-  for (int round = 0; round < 20; round++) {
+// items items under selectors 1 to `selectors` in turn; the first occurrence of every odd
+// selector goes, so that every other selector falls behind; then four threads read occurrence
+// index(s) of every selector s at once, which must hold expected(s).
+void readAfterRemovals(int32_t selectors, int32_t items, int rounds,
+                       int32_t (*index)(int32_t), int32_t (*expected)(int32_t)) {
+  for (int round = 0; round < rounds; round++) {
     ScopedBag bag;
     Codes c;
-    for (int32_t i = 0; i < 400; i++) {
-      zaiVXAddInteger(bag, 1 + i % kSelectors, i, &c.cc, &c.rc);
+    for (int32_t i = 0; i < items; i++) {
+      zaiVXAddInteger(bag, 1 + i % selectors, i, &c.cc, &c.rc);
       ASSERT_EQ(c, kOk);
     }
-    // Each selector's first occurrence goes: every other selector falls behind.
-    for (int32_t s = 1; s <= kSelectors; s += 2) {
+    for (int32_t s = 1; s <= selectors; s += 2) {
       zaiVXDeleteItem(bag, s, 0, &c.cc, &c.rc);
       ASSERT_EQ(c, kOk);
     }
@@ -152,14 +154,12 @@ TEST(HandleThreadsTest, LookupsOnOneBagFromSeveralThreadsAfterRemovals) {
     std::vector<std::thread> readers;
     for (int r = 0; r < 4; r++) {
       readers.emplace_back([&, r] {
-        for (int32_t k = 0; k < kSelectors; k++) {
-          int32_t s = 1 + (k + r * 7) % kSelectors;
+        for (int32_t k = 0; k < selectors; k++) {
+          int32_t s = 1 + (k + r * 7) % selectors;
           int32_t value = -1;
           Codes rc;
-          zaiVXInquireInteger(bag, s, 1, &value, &rc.cc, &rc.rc);
-          // Occurrence 1 of s is value s - 1 + 40 once its first went, s - 1 + 80 otherwise.
-          int32_t expected = s - 1 + (s % 2 == 0 ? 40 : 80);
-          if (rc != kOk || value != expected) wrong++;
+          zaiVXInquireInteger(bag, s, index(s), &value, &rc.cc, &rc.rc);
+          if (rc != kOk || value != expected(s)) wrong++;
         }
       });
     }
@@ -168,39 +168,20 @@ TEST(HandleThreadsTest, LookupsOnOneBagFromSeveralThreadsAfterRemovals) {
   }
 }
 
-// The same with selectors of two occurrences, whose slots sit in the index's table itself, and
-// more of them looked up than the index renumbers at a removal.
+TEST(HandleThreadsTest, LookupsOnOneBagFromSeveralThreadsAfterRemovals) {
+  // Occurrence 1 of s is value s - 1 + 40 once its first went, s - 1 + 80 otherwise.
+  readAfterRemovals(
+      40, 400, 20, [](int32_t) { return 1; },
+      [](int32_t s) { return s - 1 + (s % 2 == 0 ? 40 : 80); });
+}
+
+// Selectors of two occurrences, whose slots sit in the index's table itself, and more of them
+// looked up than the index renumbers at a removal.
 TEST(HandleThreadsTest, LookupsOfSelectorsOfTwoOccurrencesFromSeveralThreads) {
-  constexpr int32_t kSelectors = 200;
-  for (int round = 0; round < 10; round++) {
-    ScopedBag bag;
-    Codes c;
-    for (int32_t i = 0; i < 2 * kSelectors; i++) {
-      zaiVXAddInteger(bag, 1 + i % kSelectors, i, &c.cc, &c.rc);
-      ASSERT_EQ(c, kOk);
-    }
-    for (int32_t s = 1; s <= kSelectors; s += 2) {
-      zaiVXDeleteItem(bag, s, 0, &c.cc, &c.rc);
-      ASSERT_EQ(c, kOk);
-    }
-    std::atomic<int> wrong{0};
-    std::vector<std::thread> readers;
-    for (int r = 0; r < 4; r++) {
-      readers.emplace_back([&, r] {
-        for (int32_t k = 0; k < kSelectors; k++) {
-          int32_t s = 1 + (k + r * 37) % kSelectors;
-          int32_t value = -1;
-          Codes rc;
-          // The last occurrence of s is value s - 1 + 200 whether or not its first went.
-          int32_t index = s % 2 == 0 ? 1 : 0;
-          zaiVXInquireInteger(bag, s, index, &value, &rc.cc, &rc.rc);
-          if (rc != kOk || value != s - 1 + kSelectors) wrong++;
-        }
-      });
-    }
-    for (std::thread& t : readers) t.join();
-    ASSERT_EQ(wrong.load(), 0) << "round " << round;
-  }
+  // The last occurrence of s is value s - 1 + 200 whether or not its first went.
+  readAfterRemovals(
+      200, 400, 10, [](int32_t s) { return s % 2 == 0 ? 1 : 0; },
+      [](int32_t s) { return s - 1 + 200; });
 }
 
 }  // namespace
