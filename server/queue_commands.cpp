@@ -349,6 +349,12 @@ void runCommand(int32_t hconn, int32_t command, int32_t request, int64_t served,
       return done(cc, rc, replies);
     case kChange:
       if (!checkQueue(hconn, args, replies)) return;
+      // The server's own queue: a change that could keep commands from reaching it (or it from
+      // reading them) would leave nothing to undo it with. Only its description changes.
+      if (args.name == VX_COMMAND_QUEUE_NAME && (args.fields & ~VX_QA_DESCRIPTION) != 0) {
+        replies.fail(ZAIS_RC_QUEUE_IN_USE, ZAIS_SEL_QUEUE_NAME);
+        return;
+      }
       vxicAlterQueue(hconn, &args.attrs, args.fields, &cc, &rc);
       return done(cc, rc, replies);
     case kDelete:

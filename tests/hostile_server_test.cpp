@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -99,6 +100,95 @@ TEST_F(HostileServerTest, NoReplyGoesToTheCommandQueueUnderAnyName) {
   // second counts the first inquiry of all, the command and the first inquiry: nothing more.
   served();
   EXPECT_EQ(served(), before + 3) << "the server answered itself";
+}
+
+// A change of the command queue that would stop commands reaching the server, or the server
+// reading them, is refused: after it, the server still answers.
+TEST_F(HostileServerTest, TheCommandQueueKeepsWhatLetsCommandsThrough) {
+  const struct {
+    int32_t selector;
+    int32_t value;
+  } changes[] = {{ZAIS_SEL_INHIBIT_GET, 1},
+                 {ZAIS_SEL_INHIBIT_PUT, 1},
+                 {ZAIS_SEL_MAX_DEPTH, 0},
+                 {ZAIS_SEL_MAX_MSG_LENGTH, 0}};
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.selector);
+    int32_t request = newBag(ZAI_OPT_ADMIN_BAG), response = newBag(ZAI_OPT_ADMIN_BAG);
+    Codes c;
+    zaiVXAddString(request, ZAIS_SEL_QUEUE_NAME, -1, VX_COMMAND_QUEUE_NAME, &c.cc, &c.rc);
+    zaiVXAddInteger(request, ZAIS_SEL_QUEUE_TYPE, ZAIS_QT_LOCAL, &c.cc, &c.rc);
+    zaiVXAddInteger(request, change.selector, change.value, &c.cc, &c.rc);
+    zaiVXExecute(hconn_, ZAIS_CMD_CHANGE_QUEUE, ZAI_NO_BAG, request, response, 0, 0, &c.cc,
+                 &c.rc);
+    EXPECT_EQ(c, (Codes{ZAI_CC_FAILED, ZAI_RC_COMMAND_FAILED}));
+    int32_t reply = ZAI_NO_BAG, reason = 0;
+    zaiVXInquireBag(response, ZAI_SEL_REPLY_BAG, 0, &reply, &c.cc, &c.rc);
+    zaiVXInquireInteger(reply, ZAI_SEL_REASON, ZAI_INDEX_ONLY, &reason, &c.cc, &c.rc);
+    EXPECT_EQ(reason, ZAIS_RC_QUEUE_IN_USE);
+    dropBag(&request);
+    dropBag(&response);
+    EXPECT_GT(served(), 0) << "the server no longer answers";
+  }
+  // Its description may change.
+  int32_t request = newBag(ZAI_OPT_ADMIN_BAG), response = newBag(ZAI_OPT_ADMIN_BAG);
+  Codes c;
+  zaiVXAddString(request, ZAIS_SEL_QUEUE_NAME, -1, VX_COMMAND_QUEUE_NAME, &c.cc, &c.rc);
+  zaiVXAddInteger(request, ZAIS_SEL_QUEUE_TYPE, ZAIS_QT_LOCAL, &c.cc, &c.rc);
+  zaiVXAddString(request, ZAIS_SEL_QUEUE_DESC, -1, "commands", &c.cc, &c.rc);
+  zaiVXExecute(hconn_, ZAIS_CMD_CHANGE_QUEUE, ZAI_NO_BAG, request, response, 0, 0, &c.cc, &c.rc);
+  EXPECT_EQ(c, kOk);
+  dropBag(&request);
+  dropBag(&response);
+}
+
+// Executes from several threads while the server is stopped and started again: every call ends,
+// with the replies or with no reply (2033) or no server (2322), and leaves no queue behind.
+TEST_F(HostileServerTest, ExecutesWhileTheServerStopsAndStarts) {
+  constexpr int kThreads = 4;
+  constexpr int kEach = 30;
+  std::atomic<int> bad{0};
+  std::atomic<bool> done{false};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; t++) {
+    threads.emplace_back([&] {
+      int32_t options = newBag(ZAI_OPT_NONE), request = newBag(ZAI_OPT_ADMIN_BAG),
+              response = newBag(ZAI_OPT_ADMIN_BAG);
+      Codes c;
+      zaiVXAddInteger(options, ZAI_SEL_WAIT_INTERVAL, 200, &c.cc, &c.rc);
+      for (int i = 0; i < kEach; i++) {
+        zaiVXExecute(hconn_, ZAIS_CMD_INQUIRE_QMGR, options, request, response, 0, 0, &c.cc,
+                     &c.rc);
+        const bool fine = c == kOk || c.rc == ZAI_RC_NO_MESSAGE || c.rc == ZAI_RC_NO_COMMAND_SERVER;
+        if (!fine) {
+          ADD_FAILURE() << "execute " << c;
+          bad++;
+        }
+      }
+      dropBag(&options);
+      dropBag(&request);
+      dropBag(&response);
+    });
+  }
+  std::thread toggler([&] {
+    for (int i = 0; i < 20 && !done.load(); i++) {
+      Codes c;
+      zaiServerStop(&server_, &c.cc, &c.rc);
+      EXPECT_EQ(c, kOk);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      zaiServerStart(hconn_, &server_, &c.cc, &c.rc);
+      EXPECT_EQ(c, kOk);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  for (std::thread& t : threads) t.join();
+  done = true;
+  toggler.join();
+  EXPECT_EQ(bad.load(), 0);
+  int32_t total = -1;
+  Codes c;
+  vxicListQueues(hconn_, "VXAI.REPLY.*", 0, nullptr, &total, &c.cc, &c.rc);
+  EXPECT_EQ(total, 0) << "reply queues left behind";
 }
 
 }  // namespace
