@@ -150,12 +150,14 @@ bool readArgs(int32_t request, unsigned command, const Attr* attrs, size_t attrC
     }
     if (rule == nullptr) return replies.fail(ZAIS_RC_PARAMETER_UNKNOWN, selector);
     if (type != rule->itemType) return replies.fail(ZAIS_RC_PARAMETER_TYPE, selector);
-    for (int32_t s : seen) {
-      if (s == selector && !rule->repeatable) {
-        return replies.fail(ZAIS_RC_PARAMETER_REPEATED, selector);
+    // Only the few selectors that may occur once are kept, so that a command with any number of
+    // inquiry items is read in one pass.
+    if (!rule->repeatable) {
+      for (int32_t s : seen) {
+        if (s == selector) return replies.fail(ZAIS_RC_PARAMETER_REPEATED, selector);
       }
+      seen.push_back(selector);
     }
-    seen.push_back(selector);
     char text[VX_DESC_LENGTH + 1];
     if (type == ZAI_ITEM_STRING) {
       zaiVXInquireString(request, ZAI_SEL_ALL_USER, i, sizeof text, text, &length, &ccsid, &cc,

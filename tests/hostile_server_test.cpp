@@ -142,6 +142,25 @@ TEST_F(HostileServerTest, TheCommandQueueKeepsWhatLetsCommandsThrough) {
   dropBag(&response);
 }
 
+// A command may hold any number of inquiry items: the server reads them in one pass, so that one
+// message cannot keep it from every other command (300,000 took it minutes when each item was
+// compared with all before it).
+TEST_F(HostileServerTest, ManyInquiryItemsAreReadInOnePass) {
+  constexpr int kItems = 300000;
+  int32_t request = newBag(ZAI_OPT_ADMIN_BAG), response = newBag(ZAI_OPT_ADMIN_BAG);
+  Codes c;
+  zaiVXAddString(request, ZAIS_SEL_QUEUE_NAME, -1, VX_COMMAND_QUEUE_NAME, &c.cc, &c.rc);
+  for (int i = 0; i < kItems; i++) zaiVXAddInquiry(request, ZAIS_SEL_CURRENT_DEPTH, &c.cc, &c.rc);
+  ASSERT_EQ(c, kOk);
+  zaiVXExecute(hconn_, ZAIS_CMD_INQUIRE_QUEUE, ZAI_NO_BAG, request, response, 0, 0, &c.cc, &c.rc);
+  EXPECT_EQ(c, kOk);
+  int32_t replies = 0;
+  zaiVXCountItems(response, ZAI_SEL_REPLY_BAG, &replies, &c.cc, &c.rc);
+  EXPECT_EQ(replies, 1);
+  dropBag(&request);
+  dropBag(&response);
+}
+
 // Executes from several threads while the server is stopped and started again: every call ends,
 // with the replies or with no reply (2033) or no server (2322), and leaves no queue behind.
 TEST_F(HostileServerTest, ExecutesWhileTheServerStopsAndStarts) {
