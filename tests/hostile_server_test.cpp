@@ -146,6 +146,9 @@ TEST_F(HostileServerTest, TheCommandQueueKeepsWhatLetsCommandsThrough) {
 // message cannot keep it from every other command (300,000 took it minutes when each item was
 // compared with all before it).
 TEST_F(HostileServerTest, ManyInquiryItemsAreReadInOnePass) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "under ThreadSanitizer the bags of 300,000 items alone take most of the wait";
+#endif
   constexpr int kItems = 300000;
   int32_t request = newBag(ZAI_OPT_ADMIN_BAG), response = newBag(ZAI_OPT_ADMIN_BAG);
   Codes c;
