@@ -164,6 +164,62 @@ TEST_F(HostileServerTest, ManyInquiryItemsAreReadInOnePass) {
   dropBag(&response);
 }
 
+// Bags of an execute that are one and the same, or a reply bag of an earlier execute as the
+// response bag: each call completes, and deleting the outermost bag frees everything.
+TEST_F(HostileServerTest, ExecuteWithBagsSharedBetweenItsRoles) {
+  Codes c;
+  int32_t bag = newBag(ZAI_OPT_ADMIN_BAG);
+  zaiVXExecute(hconn_, ZAIS_CMD_INQUIRE_QMGR, ZAI_NO_BAG, bag, bag, 0, 0, &c.cc, &c.rc);
+  EXPECT_EQ(c, kOk) << "request bag as response bag";
+  int32_t reply = ZAI_NO_BAG;
+  zaiVXInquireBag(bag, ZAI_SEL_REPLY_BAG, 0, &reply, &c.cc, &c.rc);
+  EXPECT_EQ(c, kOk);
+  // The reply bag (a system bag) as the response bag of another execute.
+  int32_t request = newBag(ZAI_OPT_ADMIN_BAG);
+  zaiVXExecute(hconn_, ZAIS_CMD_INQUIRE_QMGR, ZAI_NO_BAG, request, reply, 0, 0, &c.cc, &c.rc);
+  EXPECT_EQ(c, kOk) << "a reply bag as response bag";
+  int32_t inner = ZAI_NO_BAG;
+  zaiVXInquireBag(reply, ZAI_SEL_REPLY_BAG, 0, &inner, &c.cc, &c.rc);
+  EXPECT_EQ(c, kOk);
+  // The options bag as response bag.
+  int32_t options = newBag(ZAI_OPT_NONE);
+  zaiVXAddInteger(options, ZAI_SEL_WAIT_INTERVAL, 5000, &c.cc, &c.rc);
+  zaiVXExecute(hconn_, ZAIS_CMD_INQUIRE_QMGR, options, request, options, 0, 0, &c.cc, &c.rc);
+  EXPECT_EQ(c, kOk) << "options bag as response bag";
+  dropBag(&bag);
+  int32_t n = 0;
+  zaiVXCountItems(inner, ZAI_SEL_ALL, &n, &c.cc, &c.rc);
+  EXPECT_EQ(c, (Codes{ZAI_CC_FAILED, ZAI_RC_BAG_HANDLE})) << "a reply's reply outlived its bag";
+  dropBag(&request);
+  dropBag(&options);
+}
+
+// Queues of the caller's that cannot serve: the call fails and leaves no temporary queue.
+TEST_F(HostileServerTest, ExecuteOnQueuesOpenedForTheWrongUse) {
+  VXOD od = VXOD_DEFAULT;
+  std::strncpy(od.ObjectName, VX_COMMAND_QUEUE_NAME, sizeof od.ObjectName);
+  int32_t inquireOnly = 0;
+  Codes c;
+  VXOPEN(hconn_, &od, VX_OO_INQUIRE, &inquireOnly, &c.cc, &c.rc);
+  ASSERT_EQ(c, kOk);
+  int32_t request = newBag(ZAI_OPT_ADMIN_BAG), response = newBag(ZAI_OPT_ADMIN_BAG);
+  zaiVXExecute(hconn_, ZAIS_CMD_INQUIRE_QMGR, ZAI_NO_BAG, request, response, inquireOnly, 0,
+               &c.cc, &c.rc);
+  EXPECT_EQ(c.cc, ZAI_CC_FAILED) << "a command queue not open for output";
+  zaiVXExecute(hconn_, ZAIS_CMD_INQUIRE_QMGR, ZAI_NO_BAG, request, response, 0, inquireOnly,
+               &c.cc, &c.rc);
+  EXPECT_EQ(c.cc, ZAI_CC_FAILED) << "a reply queue not open for input";
+  zaiVXExecute(hconn_, ZAIS_CMD_INQUIRE_QMGR, ZAI_NO_BAG, request, response, 12345, 0, &c.cc,
+               &c.rc);
+  EXPECT_EQ(c.cc, ZAI_CC_FAILED) << "no such handle";
+  VXCLOSE(hconn_, &inquireOnly, VX_CO_NONE, &c.cc, &c.rc);
+  int32_t total = -1;
+  vxicListQueues(hconn_, "VXAI.REPLY.*", 0, nullptr, &total, &c.cc, &c.rc);
+  EXPECT_EQ(total, 0) << "reply queues left behind";
+  dropBag(&request);
+  dropBag(&response);
+}
+
 // Executes from several threads while the server is stopped and started again: every call ends,
 // with the replies or with no reply (2033) or no server (2322), and leaves no queue behind.
 TEST_F(HostileServerTest, ExecutesWhileTheServerStopsAndStarts) {
