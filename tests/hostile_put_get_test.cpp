@@ -20,6 +20,16 @@ using test::ScopedBag;
 
 class HostilePutGetTest : public ::testing::Test {
  protected:
+  // Puts one message of an empty administration bag.
+  void putOne() {
+    ScopedBag out(ZAI_OPT_ADMIN_BAG);
+    VXMD md = test::pcfDescriptor();
+    VXPMO pmo = VXPMO_DEFAULT;
+    Codes c;
+    zaiVXPutBag(qm_.hconn(), queue_.output(), &md, &pmo, out, &c.cc, &c.rc);
+    ASSERT_EQ(c, kOk);
+  }
+
   test::QueueManager qm_;
   test::LocalQueue queue_{qm_, "HOSTILE.Q"};
 };
@@ -49,12 +59,9 @@ TEST_F(HostilePutGetTest, ReadOnlyPutOptionsAreRefused) {
 }
 
 TEST_F(HostilePutGetTest, ReadOnlyGetOptionsAreRefusedWithABagToo) {
-  ScopedBag out(ZAI_OPT_ADMIN_BAG), in;
-  VXMD md = test::pcfDescriptor();
-  VXPMO pmo = VXPMO_DEFAULT;
+  ScopedBag in;
+  putOne();
   Codes c;
-  zaiVXPutBag(qm_.hconn(), queue_.output(), &md, &pmo, out, &c.cc, &c.rc);
-  ASSERT_EQ(c, kOk);
   Pages pages(1);
   VXGMO gmo = VXGMO_DEFAULT;
   std::memcpy(pages.page(0), &gmo, sizeof gmo);
@@ -69,12 +76,9 @@ TEST_F(HostilePutGetTest, ReadOnlyGetOptionsAreRefusedWithABagToo) {
 
 // The layer fills in the whole descriptor on a get: one that ends within it is refused.
 TEST_F(HostilePutGetTest, AGetDescriptorShorterThanTheRecordIsRefused) {
-  ScopedBag out(ZAI_OPT_ADMIN_BAG), in;
-  VXMD md = test::pcfDescriptor();
-  VXPMO pmo = VXPMO_DEFAULT;
+  ScopedBag in;
+  putOne();
   Codes c;
-  zaiVXPutBag(qm_.hconn(), queue_.output(), &md, &pmo, out, &c.cc, &c.rc);
-  ASSERT_EQ(c, kOk);
   Pages two(2);
   two.protect(1, PROT_NONE);
   VXMD fresh = VXMD_DEFAULT;
