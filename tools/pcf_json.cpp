@@ -20,6 +20,9 @@ constexpr int32_t kInteger = 3, kString = 4, kIntegerList = 5, kStringList = 6, 
                   kIntegerFilter = 13, kStringFilter = 14, kByteStringFilter = 15, kGroup = 20,
                   kInteger64 = 23, kInteger64List = 25;
 constexpr int kMaxDepth = 100;
+// A message's length is a 32-bit count: the encoder stops before it would grow past it.
+constexpr size_t kMaxMessageLength = std::numeric_limits<int32_t>::max();
+constexpr const char* kTooLong = "makes the message longer than 2147483647 bytes";
 
 struct TypeName {
   int32_t code;
@@ -357,6 +360,9 @@ class Encoder {
     *count = static_cast<int32_t>(parameters.size());
     for (size_t i = 0; i < parameters.size(); i++) {
       if (!parameter(parameters[i], path + "[" + std::to_string(i) + "]", depth)) return false;
+      if (out_.size() > kMaxMessageLength) {
+        return fail(path + "[" + std::to_string(i) + "]", kTooLong);
+      }
     }
     return true;
   }
@@ -403,6 +409,9 @@ class Encoder {
       if (length < static_cast<int32_t>(natural) || length % 4 != 0) {
         return fail(path + ".length",
                     "below " + std::to_string(natural) + " or not a multiple of 4");
+      }
+      if (start + static_cast<size_t>(length) > kMaxMessageLength) {
+        return fail(path + ".length", kTooLong);
       }
     }
     if (out_.size() - start > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
@@ -500,6 +509,10 @@ class Encoder {
         }
         if (width < 0 || static_cast<size_t>(width) < longest) {
           return fail(path + ".elementLength", "shorter than the longest element");
+        }
+        if (!elements.empty() &&
+            static_cast<size_t>(width) > (kMaxMessageLength - out_.size()) / elements.size()) {
+          return fail(path + ".elementLength", kTooLong);
         }
         put32(a);
         put32(static_cast<int32_t>(elements.size()));
