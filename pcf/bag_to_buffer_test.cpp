@@ -11,7 +11,7 @@
 namespace zai::test {
 namespace {
 
-using H = PcfMessage::Header;
+using H = PcfHeader;
 using Texts = std::vector<std::string>;
 
 std::string hex32(int32_t value) { return apiHex(&value, 4); }
@@ -98,7 +98,7 @@ TEST(PcfBagToBuffer, SystemBagAndTheCommandItem) {
   zaiSetInteger(record(bag.handle()), ZAI_SEL_COMMAND, ZAI_INDEX_ONLY, 2, c);
   Written w = toBuffer(bag.handle(), 36);
   EXPECT_EQ(w.codes, kOk);
-  EXPECT_MESSAGE(w, PcfMessage().header(H{.type = 1, .command = 2}));
+  EXPECT_MESSAGE(w, PcfBuilder(H{.type = 1, .version = 1, .command = 2}));
 }
 
 TEST(PcfBagToBuffer, LeavesTheBagAsItWas) {
