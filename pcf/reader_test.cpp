@@ -425,15 +425,15 @@ TEST(ReaderGroups, NestToTheBoundAndNoFurther) {
   int32_t before = liveHandles();
   {
     ScopedBag bag;
-    EXPECT_EQ(readInto(bag, nestedGroups(kMaxGroupDepth)), kOk);
-    EXPECT_EQ(depthOf(resolveBag(bag)), kMaxGroupDepth);
+    EXPECT_EQ(readInto(bag, nestedGroups(kPcfMaxGroupDepth)), kOk);
+    EXPECT_EQ(depthOf(resolveBag(bag)), kPcfMaxGroupDepth);
     EXPECT_EQ(userItems(bag).back(), "7 1 7");
-    EXPECT_EQ(liveHandles(), before + 1 + kMaxGroupDepth);
+    EXPECT_EQ(liveHandles(), before + 1 + kPcfMaxGroupDepth);
   }
   EXPECT_EQ(liveHandles(), before);
   {
     ScopedBag bag;
-    PcfBuilder deep = nestedGroups(kMaxGroupDepth + 1);
+    PcfBuilder deep = nestedGroups(kPcfMaxGroupDepth + 1);
     EXPECT_EQ(readInto(bag, deep), failed(ZAI_RC_PCF_HEADER));
     EXPECT_THAT(userItems(bag), IsEmpty());
     EXPECT_EQ(liveHandles(), before + 1);
