@@ -1,14 +1,16 @@
 // The bag record and the item record.
 //
 // A bag is an ordered list of items held by value in its vector, with the flags it was created
-// with, and an index of its selectors (bag/selector_index.h) that keeps lookups by selector
-// independent of the bag's size. Bags are not locked: a bag must not be used by two threads at
+// with, and the lists of its selectors: inside the record while the bag is small
+// (bag/small_index.h), then an index of their own (bag/selector_index.h) that keeps lookups by
+// selector independent of the bag's size. Bags are not locked: a bag must not be used by two threads at
 // the same time.
 #ifndef ZAI_BAG_BAG_H
 #define ZAI_BAG_BAG_H
 
 #include <cstdint>
 
+#include "bag/small_index.h"
 #include "bag/vector.h"
 #include "zai.h"
 
@@ -27,9 +29,10 @@ struct zaiBAG {
   zaiVECTOR* items;
   int32_t groupBag;
   // Private to the bag store.
-  SelectorIndex* index;
+  SelectorIndex* index;  // null while the bag is small: its lists are then `small`
   uint64_t serial;  // never reused in the process: tells a bag from a later one at its handle
   int32_t beenNested;  // an item of some bag has held this bag: only then can it lie in a cycle
+  SmallIndex small;
 };
 
 // The value area of an item, laid out by item type.

@@ -68,15 +68,17 @@ void releaseRecord(zaiBAG* bag) { xcsFreeMemFn(0, fn::kCreateBag.component, 0, b
 // The one teardown of a bag record: the record is marked deleted, so that nothing resolves to it
 // again; items, vector and index go; and, unless the record must stay (a slot of the handle
 // table may still name it), it is released.
+// The selector lists go first: no lookup reaches a bag marked deleted, so the frees of its items
+// need not keep them in step.
 void teardownBag(zaiBAG* bag, bool keepRecord) {
   bag->eyeCatcher[0] = '?';
+  SelectorIndex::destroy(bag->index);
+  bag->index = nullptr;
   if (bag->items != nullptr) {
     freeAllItems(bag);
     zaiVectorDestroy(bag->items);
     bag->items = nullptr;
   }
-  SelectorIndex::destroy(bag->index);
-  bag->index = nullptr;
   if (!keepRecord) releaseRecord(bag);
 }
 
@@ -94,10 +96,7 @@ void zaiCreateBag(int32_t options, zaiBAG** out, Codes& codes) {
     return codes.fail(ZAI_RC_NO_STORAGE);
   }
   auto* bag = static_cast<zaiBAG*>(std::memset(mem, 0, sizeof(zaiBAG)));
-  bag->index = SelectorIndex::create();
-  if (bag->index == nullptr ||
-      zaiVectorCreate(kInitialItems, sizeof(zaiPROPERTY), &bag->items) != kVectorOk) {
-    SelectorIndex::destroy(bag->index);
+  if (zaiVectorCreate(kInitialItems, sizeof(zaiPROPERTY), &bag->items) != kVectorOk) {
     releaseRecord(bag);
     return codes.fail(ZAI_RC_NO_STORAGE);
   }

@@ -2,14 +2,12 @@
 #include "bag/bag_read.h"
 
 #include "bag/bag_handles.h"
-#include "bag/selector_index.h"
+#include "bag/item_store.h"
 
 namespace zai {
 
 std::span<const int32_t> selectorSlots(const zaiBAG* bag, int32_t selector) {
-  const SlotList* slots = bag->index->slotsOf(selector);
-  if (slots == nullptr) return {};
-  return {slots->begin(), slots->size()};
+  return slotsOf(bag, selector);
 }
 
 int32_t itemInteger(const zaiPROPERTY& item) {

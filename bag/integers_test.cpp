@@ -618,13 +618,19 @@ INSTANTIATE_TEST_SUITE_P(
     Calls, IntegerMemoryTest,
     ::testing::Combine(
         ::testing::Values(
+            // A small bag keeps its selector lists in its record: the add needs no memory.
             SweepCase{"AddNewSelector", ZAI_OPT_NONE, 0, 1,
-                      [](int32_t b) { return addInteger(b, 7, 70); }, 0, true},
+                      [](int32_t b) { return addInteger(b, 7, 70); }, 0, false},
+            // The bag outgrows its own lists and gets a selector index.
+            SweepCase{"AddPastTheBagsOwnLists", ZAI_OPT_NONE, kSmallIndexItems - 9,
+                      kSmallIndexItems - 9, [](int32_t b) { return addInteger(b, 7, 70); }, 0,
+                      true},
             SweepCase{"AddToFullVector", ZAI_OPT_NONE, 31, 3,
                       [](int32_t b) { return addInteger(b, 2, 70); }, 0, true},
             SweepCase{"Add64ToFullVector", ZAI_OPT_NONE, 31, 31,
                       [](int32_t b) { return addInteger64(b, 40, 70); }, 0, true},
-            SweepCase{"AddToFullSlotList", ZAI_OPT_NONE, 16, 1,
+            // 32 occurrences fill their list in the selector index.
+            SweepCase{"AddToFullSlotList", ZAI_OPT_NONE, 32, 1,
                       [](int32_t b) { return addInteger(b, 1, 70); }, 0, true},
             SweepCase{"AddToGrownVector", ZAI_OPT_NONE, 71, 5,
                       [](int32_t b) { return addInteger(b, 5, 70); }, 0, true},

@@ -4,7 +4,7 @@
 
 #include "bag/bag_handles.h"
 #include "bag/bag_life.h"
-#include "bag/selector_index.h"
+#include "bag/item_store.h"
 #include "bag/selectors.h"
 #include "frame/function_ids.h"
 #include "frame/records.h"
@@ -45,9 +45,9 @@ void zaiTruncateBag(zaiBAG* bag, int32_t count, Codes& codes) {
   int32_t users = zaiCountItems(bag, 0, ZAI_SEL_ALL_USER);
   if (count > users) return codes.fail(ZAI_RC_ITEM_COUNT);
   // The user items from the last one back, which is what a walk from the last slot meets.
-  const SlotList& userSlots = *bag->index->slotsOf(ZAI_SEL_ALL_USER);
-  for (int64_t freed = 0; freed < int64_t{users} - count && !userSlots.empty() && codes.ok();
-       freed++) {
+  for (int64_t freed = 0; freed < int64_t{users} - count && codes.ok(); freed++) {
+    std::span<const int32_t> userSlots = slotsOf(bag, ZAI_SEL_ALL_USER);
+    if (userSlots.empty()) break;
     zaiFreeItem(bag, userSlots.back(), codes);
   }
 }

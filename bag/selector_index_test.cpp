@@ -333,6 +333,7 @@ struct MoveCase {
   int32_t options;
   std::vector<int32_t> users;  // the user items' selectors, in order
   int32_t selector;            // of the added item
+  int32_t fillers = kSmallIndexItems;  // items of other selectors added first
 };
 
 class SelectorIndexMoveTest : public ::testing::TestWithParam<MoveCase> {};
@@ -342,6 +343,11 @@ TEST_P(SelectorIndexMoveTest, FailedMoveToABlockLeavesTheIndexAsItWas) {
   auto make = [&] {
     auto bag = std::make_unique<ScopedBag>(t.options);
     Codes c;
+    // Enough other items first that the bag has outgrown its own lists.
+    for (int32_t s = 1; s <= t.fillers; s++) {
+      zaiVXAddInteger(*bag, 1000 + s, s, &c.cc, &c.rc);
+      EXPECT_EQ(c, kOk);
+    }
     for (int32_t s : t.users) {
       zaiVXAddInteger(*bag, s, s, &c.cc, &c.rc);
       EXPECT_EQ(c, kOk);
@@ -371,8 +377,9 @@ TEST_P(SelectorIndexMoveTest, FailedMoveToABlockLeavesTheIndexAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Lists, SelectorIndexMoveTest,
     ::testing::Values(MoveCase{"OfASelector", ZAI_OPT_NONE, {3, 4, 3}, 3},
-                      MoveCase{"OfTheUserItems", ZAI_OPT_NONE, {3, 4}, 3},
-                      MoveCase{"OfTheSystemItems", ZAI_OPT_GROUP_BAG, {}, ZAI_SEL_CCSID}),
+                      MoveCase{"OfTheSystemItems", ZAI_OPT_GROUP_BAG, {}, ZAI_SEL_CCSID},
+                      // The bag's own lists are full: the add builds the selector index.
+                      MoveCase{"IntoTheIndex", ZAI_OPT_NONE, {3, 4, 3}, 3, kSmallIndexItems - 12}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

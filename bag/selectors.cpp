@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "bag/bag_handles.h"
-#include "bag/selector_index.h"
+#include "bag/item_store.h"
 #include "frame/caller_memory.h"
 #include "frame/function_ids.h"
 #include "frame/records.h"
@@ -22,10 +22,9 @@ int32_t nthSlot(const zaiBAG* bag, int32_t start, int32_t selector, int32_t n, i
     available = std::max(0, itemCount(bag) - start);
     if (n < available) *slot = start + n;
   } else {
-    const SlotList* slots = bag->index->slotsOf(selector);
-    if (slots == nullptr) return ZAI_RC_SELECTOR_NOT_PRESENT;
-    auto first = std::lower_bound(slots->begin(), slots->end(), start);
-    available = static_cast<int32_t>(slots->end() - first);
+    std::span<const int32_t> slots = slotsOf(bag, selector);
+    auto first = std::lower_bound(slots.begin(), slots.end(), start);
+    available = static_cast<int32_t>(slots.end() - first);
     if (n < available) *slot = first[n];
   }
   if (n < available) return 0;
@@ -55,8 +54,7 @@ void zaiCheckUniqueSelector(const zaiBAG* bag, int32_t selector, Codes& codes) {
   FunctionScope scope(fn::kCheckUniqueSelector, &codes.rc);
   traceParms(fn::kCheckUniqueSelector, kParmKindEntry, "pBag:%p, selector:%d",
              static_cast<const void*>(bag), selector);
-  const SlotList* slots = bag->index->slotsOf(selector);
-  size_t n = slots != nullptr ? slots->size() : 0;
+  size_t n = slotsOf(bag, selector).size();
   if (n == 0) {
     codes.fail(ZAI_RC_SELECTOR_NOT_PRESENT);
   } else if (n > 1) {
@@ -99,8 +97,9 @@ int32_t zaiCountItems(const zaiBAG* bag, int32_t start, int32_t selector) {
   int32_t count = 0;
   if (selector == ZAI_SEL_ALL) {
     count = std::max(0, itemCount(bag) - std::max(start, 0));
-  } else if (const SlotList* slots = bag->index->slotsOf(selector)) {
-    count = static_cast<int32_t>(slots->end() - std::lower_bound(slots->begin(), slots->end(), start));
+  } else {
+    std::span<const int32_t> slots = slotsOf(bag, selector);
+    count = static_cast<int32_t>(slots.end() - std::lower_bound(slots.begin(), slots.end(), start));
   }
   traceParms(fn::kCountItems, kParmKindExit, "Count (%d)", count);
   return count;

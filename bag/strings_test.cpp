@@ -706,7 +706,7 @@ TEST_P(StringMemoryTest, EveryFailedAllocationLeavesTheBagAsItWas) {
 }
 
 const StringSweepCase kStringSweeps[] = {
-    {"AddNewSelector", 0, [](int32_t b) { return addString(b, 5, 4, "data"); }, 0, true, true},
+    {"AddNewSelector", 0, [](int32_t b) { return addString(b, 5, 4, "data"); }, 0, true, false},
     {"AddToFullVector", 31, [](int32_t b) { return addString(b, 2, -1, "data"); }, 0, true, true},
     {"AddEmptyToFullVector", 31, [](int32_t b) { return addString(b, 2, 0, nullptr); }, 0, false,
      true},

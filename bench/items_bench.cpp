@@ -1,9 +1,11 @@
 // Adding and reading n items: n distinct selectors read back by item index 0, and n occurrences
 // of one selector read back by item index 0 to n - 1; n byte strings of 16 bytes added and read
 // back; n group bags nested into one bag and read back. The cost per item should not depend
-// on n.
+// on n. BM_Memory gives the resident memory per item of a bag of a million items.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "zai.h"
@@ -105,6 +107,40 @@ void BM_Nesting(benchmark::State& state) {
   perItem(state, n);
 }
 
+// The process's resident bytes, from /proc/self/statm.
+double residentBytes() {
+  long pages = 0, resident = 0;
+  if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE));
+}
+
+// Integers under distinct selectors (kind 0) or one selector (1), or 16-byte strings under distinct
+// selectors (2): the growth of the resident memory over the adds, per item.
+void BM_Memory(benchmark::State& state) {
+  auto kind = state.range(0);
+  auto n = static_cast<int32_t>(state.range(1));
+  char text[] = "0123456789abcdef";
+  double perItem = 0;
+  for (auto _ : state) {
+    int32_t bag = ZAI_NO_BAG, cc, rc;
+    zaiVXCreateBag(ZAI_OPT_NONE, &bag, &cc, &rc);
+    double before = residentBytes();
+    for (int32_t i = 0; i < n; i++) {
+      if (kind == 2) {
+        zaiVXAddString(bag, i + 1, 16, text, &cc, &rc);
+      } else {
+        zaiVXAddInteger(bag, selectorFor(kind == 0, i), i, &cc, &rc);
+      }
+    }
+    perItem = (residentBytes() - before) / n;
+    zaiVXDeleteBag(&bag, &cc, &rc);
+  }
+  state.counters["bytes_per_item"] = perItem;
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
   b->ArgNames({"distinct", "n"});
   for (int64_t distinct : {1, 0}) {
@@ -116,6 +152,13 @@ BENCHMARK(BM_Add)->Apply(sizes);
 BENCHMARK(BM_Inquire)->Apply(sizes);
 BENCHMARK(BM_ByteStrings)->ArgName("n")->Arg(100)->Arg(100000);
 BENCHMARK(BM_Nesting)->ArgName("n")->Arg(100)->Arg(100000);
+BENCHMARK(BM_Memory)
+    ->ArgNames({"kind", "n"})
+    ->Args({0, 1000000})
+    ->Args({1, 1000000})
+    ->Args({2, 1000000})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

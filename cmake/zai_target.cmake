@@ -4,6 +4,11 @@ function(zai_configure_target target)
   set_target_properties(${target} PROPERTIES CXX_EXTENSIONS OFF
     CXX_VISIBILITY_PRESET hidden C_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
+  # Thread-local data through TLS descriptors: a few instructions per access, and still right in a
+  # library loaded with dlopen.
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+    target_compile_options(${target} PRIVATE -mtls-dialect=gnu2)
+  endif()
   if(ZAI_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

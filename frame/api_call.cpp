@@ -76,27 +76,6 @@ ByteView ApiCall::readableString(TraceParam& param, int32_t reason) {
   return ByteView::checked(s, length);
 }
 
-void ApiCall::beginTrace() {
-  if (!ok() && !failureTraced_) return;
-  beginTraceAlways();
-}
-
-void ApiCall::beginTraceAlways() {
-  traced_ = true;
-  if (apiTraceOn()) writeApiEntry(trace_);
-}
-
-void ApiCall::endTrace() {
-  if (traced_ && apiTraceOn()) writeApiExit(trace_, codes_);
-}
-
-void prepareThread() {
-  xihTHREADBLOCK* tb = xihThreadBlock();
-  if (tb == nullptr || tb->pInit == nullptr || tb->pInit->initialised == 0) {
-    xcsInitialize(48, 1031, 0, 0, 0);
-  }
-}
-
 void handleException(FnId fn) {
   xehEXCEPTIONINFO info{std::current_exception(), fn.component, fn.function};
   if (xehExceptionHandler(&info, nullptr) == kXehExecuteHandler) std::exit(-1);

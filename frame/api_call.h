@@ -25,7 +25,7 @@ namespace zai {
 
 class ApiCall {
  public:
-  explicit ApiCall(const ApiTrace& trace) : trace_(trace) {}
+  ApiCall(const ApiTrace& trace, xihTHREADBLOCK* tb) : trace_(trace), tb_(tb) {}
 
   bool ok() const { return codes_.ok(); }
   Codes& codes() { return codes_; }
@@ -64,20 +64,42 @@ class ApiCall {
   }
 
   // Writes the entry trace unless an early check failed; from here on the exit trace follows.
-  void beginTrace();
+  // Whether trace is on is asked here, once: the exit trace follows the same answer.
+  void beginTrace() {
+    if (!ok() && !failureTraced_) return;
+    beginTraceAlways();
+  }
   // Writes both traces whatever the checks before it found.
-  void beginTraceAlways();
-  void endTrace();
+  void beginTraceAlways() {
+    traced_ = apiTraceOn(tb_);
+    if (traced_) [[unlikely]] {
+      writeApiEntry(trace_);
+    }
+  }
+  void endTrace() {
+    if (traced_) [[unlikely]] {
+      writeApiExit(trace_, codes_);
+    }
+  }
 
  private:
   const ApiTrace& trace_;
+  xihTHREADBLOCK* tb_;
   Codes codes_;
-  bool traced_ = false;
+  bool traced_ = false;  // the entry trace was written, so the exit trace follows
   bool failureTraced_ = false;
 };
 
-// Thread preparation: the thread block, made by the common services if there is none yet.
-void prepareThread();
+// Thread preparation: the calling thread's block, made by the common services if there is none
+// yet; null if they could not make one.
+inline xihTHREADBLOCK* prepareThread() {
+  xihTHREADBLOCK* tb = xihThreadBlock();
+  if (tb == nullptr || tb->pInit == nullptr || tb->pInit->initialised == 0) [[unlikely]] {
+    xcsInitialize(48, 1031, 0, 0, 0);
+    tb = xihThreadBlock();
+  }
+  return tb;
+}
 // The exception guard's handler: the filter decides; when it takes the exception the process
 // ends with exit code -1, otherwise the exception goes on to the caller.
 [[noreturn]] void handleException(FnId fn);
@@ -88,14 +110,16 @@ void runExported(const ExportedCall& desc, std::span<TraceParam* const> in,
                  std::span<TraceParam* const> out, int32_t* compcode, int32_t* reason,
                  Body&& body) {
   int32_t exitReason = 0;
+  xihTHREADBLOCK* tb = nullptr;
   try {
-    prepareThread();
-    writeEntryRecord(desc.fn);
+    tb = prepareThread();
+    CallThread current(tb);
+    writeEntryRecord(tb, desc.fn);
     // Written without a check: callers must pass usable addresses.
     storeTo(compcode, int32_t{ZAI_CC_OK});
     storeTo(reason, int32_t{ZAI_RC_NONE});
     ApiTrace trace{desc, in, out};
-    ApiCall call(trace);
+    ApiCall call(trace, tb);
     body(call);
     call.endTrace();
     storeTo(compcode, call.codes().cc);
@@ -104,7 +128,7 @@ void runExported(const ExportedCall& desc, std::span<TraceParam* const> in,
   } catch (...) {
     handleException(desc.fn);
   }
-  writeExitRecord(desc.fn, exitReason);
+  writeExitRecord(tb, desc.fn, exitReason);
 }
 
 template <typename Body>

@@ -110,13 +110,6 @@ void writeCodesOut() {
 
 }  // namespace
 
-bool apiTraceOn() {
-  xihTHREADBLOCK* tb = xihThreadBlock();
-  if (tb == nullptr) return false;
-  return (tb->traceActive != 0 && (tb->traceOptions & kXihOptApi) != 0) ||
-         xihProcess.traceAll.load(std::memory_order_relaxed) != 0;
-}
-
 void writeApiEntry(const ApiTrace& trace) {
   FnId fn = trace.call.fn;
   char buf[64];

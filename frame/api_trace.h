@@ -12,6 +12,7 @@
 
 #include "frame/codes.h"
 #include "frame/exported_calls.h"
+#include "platform/xcs/xcs.h"
 
 namespace zai {
 
@@ -99,8 +100,12 @@ struct ApiTrace {
   std::span<TraceParam* const> out;
 };
 
-// Whether the calling thread writes the exported-call trace now.
-bool apiTraceOn();
+// Whether the thread of block tb (null: a thread without one) writes the exported-call trace now.
+inline bool apiTraceOn(const xihTHREADBLOCK* tb) {
+  if (tb == nullptr) return false;
+  return (tb->traceActive != 0 && (tb->traceOptions & kXihOptApi) != 0) ||
+         xihProcess.traceAll.load(std::memory_order_relaxed) != 0;
+}
 void writeApiEntry(const ApiTrace& trace);
 void writeApiExit(const ApiTrace& trace, const Codes& codes);
 

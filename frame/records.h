@@ -4,6 +4,11 @@
 // history) whenever the thread has one, and sends them to the trace when the thread traces.
 // Parameter lines go to the trace only when parameter tracing is on. All of it writes to the
 // calling thread's own block: nothing here locks.
+//
+// An exported call reads the thread block from its slot once, at its start, and keeps it in
+// CallThread for the records, checks and trace switches of everything it runs; the frame clears
+// it when the call ends, so nothing of it outlives the call. Outside an exported call the block
+// is read from its slot each time.
 #ifndef ZAI_FRAME_RECORDS_H
 #define ZAI_FRAME_RECORDS_H
 
@@ -16,30 +21,58 @@ namespace zai {
 
 inline constexpr uint32_t kEntryMarkerBase = 0xF0000000u;
 
-void writeEntryRecord(FnId fn);
-// The exit marker is reason * 65536 + identifier, kept to 32 bits.
-void writeExitRecord(FnId fn, int32_t reason);
+// The thread block of the exported call the calling thread is running, or null. Set and cleared
+// by the frame only (CallThread).
+extern thread_local constinit xihTHREADBLOCK* tCallThread;
 
-// The same records in a thread block the caller has already taken (null: the thread has none),
-// for passes that write many records on one thread.
+// Makes tb the block of the calling thread's exported call for the scope's life; the block that
+// was there before (an exported call around this one, or none) comes back at its end.
+class CallThread {
+ public:
+  explicit CallThread(xihTHREADBLOCK* tb) : saved_(tCallThread) { tCallThread = tb; }
+  ~CallThread() { tCallThread = saved_; }
+  CallThread(const CallThread&) = delete;
+  CallThread& operator=(const CallThread&) = delete;
+
+ private:
+  xihTHREADBLOCK* saved_;
+};
+
+// The calling thread's block, or null when it has none.
+inline xihTHREADBLOCK* callingThread() {
+  xihTHREADBLOCK* tb = tCallThread;
+  return tb != nullptr ? tb : xihThreadBlock();
+}
+
 inline void writeEntryRecord(xihTHREADBLOCK* tb, FnId fn) {
   if (tb == nullptr) return;
-  uint32_t marker = kEntryMarkerBase + fn.id();
-  if (tb->stackDepth >= 0 && tb->stackDepth < kXihStackCapacity) {
-    tb->functionStack[tb->stackDepth] = marker;
+  const uint32_t marker = kEntryMarkerBase + fn.id();
+  const int32_t depth = tb->stackDepth;
+  const uint32_t next = tb->historyNext;
+  if (depth >= 0 && depth < kXihStackCapacity) tb->functionStack[depth] = marker;
+  tb->functionHistory[next % kXihHistoryCapacity] = marker;
+  tb->stackDepth = depth + 1;
+  tb->historyNext = next + 1;
+  if (tb->traceActive != 0) [[unlikely]] {
+    xtr_FNC_entry(tb, fn.component, fn.function);
   }
-  tb->stackDepth++;
-  tb->functionHistory[tb->historyNext % kXihHistoryCapacity] = marker;
-  tb->historyNext++;
-  if (tb->traceActive != 0) xtr_FNC_entry(tb, fn.component, fn.function);
 }
+
+// The exit marker is reason * 65536 + identifier, kept to 32 bits.
 inline void writeExitRecord(xihTHREADBLOCK* tb, FnId fn, int32_t reason) {
   if (tb == nullptr) return;
-  tb->stackDepth--;
-  uint32_t marker = static_cast<uint32_t>(reason) * 65536u + fn.id();
-  tb->functionHistory[tb->historyNext % kXihHistoryCapacity] = marker;
-  tb->historyNext++;
-  if (tb->traceActive != 0) xtr_FNC_retcode(tb, fn.component, fn.function, reason);
+  const uint32_t next = tb->historyNext;
+  tb->functionHistory[next % kXihHistoryCapacity] = static_cast<uint32_t>(reason) * 65536u + fn.id();
+  tb->stackDepth = tb->stackDepth - 1;
+  tb->historyNext = next + 1;
+  if (tb->traceActive != 0) [[unlikely]] {
+    xtr_FNC_retcode(tb, fn.component, fn.function, reason);
+  }
+}
+
+inline void writeEntryRecord(FnId fn) { writeEntryRecord(callingThread(), fn); }
+inline void writeExitRecord(FnId fn, int32_t reason) {
+  writeExitRecord(callingThread(), fn, reason);
 }
 
 // Writes the entry record now and the exit record when it goes out of scope, with the value
@@ -47,20 +80,20 @@ inline void writeExitRecord(xihTHREADBLOCK* tb, FnId fn, int32_t reason) {
 class FunctionScope {
  public:
   FunctionScope(FnId fn, const int32_t* reason)
-      : FunctionScope(fn, reason, xihThreadBlock()) {}
+      : FunctionScope(fn, reason, callingThread()) {}
   // With the thread block already taken (null: the thread has none).
   FunctionScope(FnId fn, const int32_t* reason, xihTHREADBLOCK* tb)
-      : fn_(fn), reason_(reason), tb_(tb) {
-    writeEntryRecord(tb, fn);
+      : tb_(tb), fn_(fn), reason_(reason) {
+    writeEntryRecord(tb_, fn);
   }
   ~FunctionScope() { writeExitRecord(tb_, fn_, reason_ != nullptr ? *reason_ : 0); }
   FunctionScope(const FunctionScope&) = delete;
   FunctionScope& operator=(const FunctionScope&) = delete;
 
  private:
+  xihTHREADBLOCK* tb_;
   FnId fn_;
   const int32_t* reason_;
-  xihTHREADBLOCK* tb_;
 };
 
 // Kinds of parameter line.
@@ -72,7 +105,7 @@ inline xihTHREADBLOCK* parmsThread() {
   if (xtrSharedSegment == nullptr || xtrSharedSegment->load(std::memory_order_relaxed) == 0) {
     return nullptr;
   }
-  xihTHREADBLOCK* tb = xihThreadBlock();
+  xihTHREADBLOCK* tb = callingThread();
   if (tb == nullptr) return nullptr;
   bool on = (tb->traceActive != 0 && (tb->traceOptions & kXihOptParms) != 0) ||
             xihProcess.traceAll.load(std::memory_order_relaxed) != 0;

@@ -88,8 +88,8 @@ TEST_P(CreateSweepTest, EveryFailedAllocationGives2071AndNoBag) {
         EXPECT_EQ(h.handle, kUntouched) << "allocation " << n;
         EXPECT_EQ(liveHandles(), live_) << "allocation " << n;
       });
-  // The record, the selector index, the vector's block and record, the system items' index.
-  EXPECT_GE(failures, 5);
+  // The record and the vector's block and record; the system items need no memory of their own.
+  EXPECT_GE(failures, 3);
   EXPECT_EQ(liveHandles(), live_);
 }
 

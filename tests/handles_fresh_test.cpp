@@ -155,7 +155,7 @@ TEST(FreshProcessTest, FirstCreateWhenTheTableCannotBeObtained) {
             tableFailures++;
           }
         });
-    EXPECT_GE(failures, 6);
+    EXPECT_GE(failures, 4);  // the bag record, the vector's block and record, the table
     EXPECT_EQ(tableFailures, 1);  // the bag's own allocations write no record
   });
 }

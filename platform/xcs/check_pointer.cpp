@@ -22,19 +22,17 @@ struct CachedStack {
   xcs::StackBounds bounds;
 };
 
-// For threads that call before xcsInitialize gave them a block.
+// The calling thread's stack, found at its first check. Zero-initialised and trivially
+// destructible, so reaching it needs no guard.
 thread_local CachedStack cachedStack;
 
 xcs::StackBounds callingThreadStack() {
-  if (const xihTHREADBLOCK* tb = xihThreadBlock(); tb != nullptr && tb->stackHigh != 0) {
-    return xcs::StackBounds{tb->stackLow, tb->stackHigh};
+  CachedStack* cached = &cachedStack;  // one look-up of the thread's data
+  if (!cached->known) [[unlikely]] {
+    cached->bounds = xcs::findStackBounds();
+    cached->known = true;
   }
-  CachedStack& cached = cachedStack;
-  if (!cached.known) {
-    cached.bounds = xcs::findStackBounds();
-    cached.known = true;
-  }
-  return cached.bounds;
+  return cached->bounds;
 }
 
 // The current frame is live, so everything from it up to the top of the stack is too. The frame
@@ -67,9 +65,9 @@ bool rangeAccessible(uintptr_t begin, size_t length, Access access) {
   if (length == 0) return true;
   if (length > UINTPTR_MAX - begin) return false;
   uintptr_t end = begin + length;
-  if ((onOwnStack(begin, end) || inBlockChunk(begin, end) || inBrkHeap(begin, end) ||
-       inMainProgram(begin, end, access)) &&
-      !rangeChanged(begin, end)) {
+  if (!rangeChanged(begin, end) &&
+      (onOwnStack(begin, end) || inBlockChunk(begin, end) || inBrkHeap(begin, end) ||
+       inMainProgram(begin, end, access))) {
     return true;
   }
   return kernelAllows(begin, end, access);

@@ -44,7 +44,7 @@ thread_local int myStripe = -1;
 
 ReaderStripe& stripeOf(xcsMUTEX* m) {
   if (myStripe < 0) {
-    myStripe = static_cast<int>(nextStripe.fetch_add(1, std::memory_order_relaxed) %
+    myStripe = static_cast<int>(nextStripe.fetch_add(1, std::memory_order_seq_cst) %
                                 kReaderStripes);
   }
   return m->stripes[myStripe];
@@ -62,9 +62,13 @@ bool initMutex(pthread_mutex_t* mutex) {
   return made;
 }
 
+// Only stripes handed out to some thread can hold readers. A reader takes its stripe before it
+// counts itself, and the count of stripes handed out is read after `exclusive` was set: a reader
+// that this count misses sees `exclusive` and backs off.
 void waitForReaders(xcsMUTEX* m) {
-  for (ReaderStripe& s : m->stripes) {
-    while (s.readers.load(std::memory_order_acquire) != 0) sched_yield();
+  unsigned used = std::min<unsigned>(nextStripe.load(std::memory_order_seq_cst), kReaderStripes);
+  for (unsigned i = 0; i < used; ++i) {
+    while (m->stripes[i].readers.load(std::memory_order_acquire) != 0) sched_yield();
   }
 }
 

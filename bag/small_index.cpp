@@ -1,0 +1,78 @@
+// The selector lists of a small bag.
+#include "bag/small_index.h"
+
+#include <algorithm>
+
+#include "zai.h"
+
+namespace zai {
+namespace {
+
+// One less for each value above slot in [first, last).
+void decrementAbove(int32_t* first, int32_t* last, int32_t slot) {
+  for (int32_t* p = first; p < last; ++p) {
+    if (*p > slot) --*p;
+  }
+}
+
+}  // namespace
+
+std::span<const int32_t> SmallIndex::slotsOf(int32_t selector) const {
+  if (selector == ZAI_SEL_ALL_USER) return {classSlots, static_cast<size_t>(users)};
+  if (selector == ZAI_SEL_ALL_SYSTEM) {
+    auto systems = count - users;
+    return {classSlots + kSmallIndexItems - systems, static_cast<size_t>(systems)};
+  }
+  const int32_t* end = selectors + count;
+  const int32_t* lo = std::lower_bound(selectors, end, selector);
+  const int32_t* hi = std::upper_bound(lo, end, selector);
+  return {slots + (lo - selectors), static_cast<size_t>(hi - lo)};
+}
+
+void SmallIndex::append(int32_t selector, int32_t slot) {
+  // The new slot is the largest, so it goes behind every occurrence of its selector.
+  auto at = static_cast<int32_t>(std::upper_bound(selectors, selectors + count, selector) -
+                                 selectors);
+  std::copy_backward(selectors + at, selectors + count, selectors + count + 1);
+  std::copy_backward(slots + at, slots + count, slots + count + 1);
+  selectors[at] = selector;
+  slots[at] = slot;
+  if (selector >= 0) {
+    classSlots[users++] = slot;
+  } else {
+    int32_t* systems = classSlots + kSmallIndexItems - (count - users);
+    std::copy(systems, classSlots + kSmallIndexItems, systems - 1);
+    classSlots[kSmallIndexItems - 1] = slot;
+  }
+  count++;
+}
+
+void SmallIndex::removed(int32_t slot, int32_t selector) {
+  int32_t* end = selectors + count;
+  int32_t* lo = std::lower_bound(selectors, end, selector);
+  int32_t* hi = std::upper_bound(lo, end, selector);
+  int32_t* at = std::lower_bound(slots + (lo - selectors), slots + (hi - selectors), slot);
+  auto pos = at - slots;
+  std::copy(selectors + pos + 1, end, selectors + pos);
+  std::copy(at + 1, slots + count, at);
+  int32_t* top = classSlots + kSmallIndexItems;
+  int32_t* systems = top - (count - users);
+  if (selector >= 0) {
+    int32_t* in = std::lower_bound(classSlots, classSlots + users, slot);
+    std::copy(in + 1, classSlots + users, in);
+    users--;
+  } else {
+    // The system slots keep the top end: those below the removed one move up.
+    int32_t* in = std::lower_bound(systems, top, slot);
+    std::copy_backward(systems, in, in + 1);
+    systems++;
+  }
+  count--;
+  // The last slot, as when a bag is freed from its end: no other slot moves.
+  if (slot == count) return;
+  decrementAbove(slots, slots + count, slot);
+  decrementAbove(classSlots, classSlots + users, slot);
+  decrementAbove(systems, top, slot);
+}
+
+}  // namespace zai

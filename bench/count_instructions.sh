@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Counts the instructions of the library's hot works with callgrind, on a Release build, and
+# prints them per call, with the allocations the library asks for per call.
+#
+#   bench/count_instructions.sh [build-dir]     (default: build-callgrind at the top)
+#
+# Each work runs n1 and n2 times in a function of its own that callgrind alone collects; the
+# figures are the differences divided by n2 - n1, so set-up, first-call binding and loop entry
+# drop out. Allocations are the calls that libzai (or the internal driver) makes into the common
+# services' memory or the C heap.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$top/build-callgrind}
+n1=${N1:-1000}
+n2=${N2:-11000}
+
+command -v valgrind >/dev/null || { echo "valgrind is needed (apt-get install valgrind)" >&2; exit 1; }
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DZAI_BUILD_TESTS=OFF \
+  -DZAI_BUILD_EXAMPLES=OFF >/dev/null
+cmake --build "$build" -j 8 --target instr_exported instr_internal >/dev/null
+drivers=$build/bench/instructions
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+unset ZAI_TRACE
+
+# Prints "instructions allocations" of one callgrind run.
+measure() {
+  local driver=$1 work=$2 n=$3 file=$out/$2.$3
+  LD_BIND_NOW=1 valgrind --tool=callgrind --callgrind-out-file="$file" --compress-strings=no \
+    --collect-atstart=no --toggle-collect="*::work_$work(*" "$drivers/$driver" "$work" "$n" \
+    >/dev/null 2>&1
+  awk -v driver="$driver" '
+    function lib(o) { return o ~ /libzai\.so/ || o ~ ("/" driver "$") }
+    function alloc(f) {
+      return f ~ /^(xcsGetMemFn|xcsReallocMemFn|malloc|calloc|realloc|aligned_alloc|posix_memalign)$/ ||
+             f ~ /^operator new/
+    }
+    /^summary:/ { ir = $2 }
+    /^ob=/ { ob = substr($0, 4) }
+    /^fn=/ { fn = substr($0, 4); fob = ob }
+    /^cob=/ { cob = substr($0, 5) }
+    /^cfn=/ { cfn = substr($0, 5) }
+    /^calls=/ { split(substr($0, 7), c, " "); if (lib(fob) && alloc(cfn)) allocs += c[1] }
+    END { printf "%d %d\n", ir, allocs }' "$file"
+}
+
+# Prints the per-call figures of one work.
+per_call() {
+  local driver=$1 work=$2 label=$3
+  read -r ir1 al1 < <(measure "$driver" "$work" "$n1")
+  read -r ir2 al2 < <(measure "$driver" "$work" "$n2")
+  awk -v l="$label" -v i="$((ir2 - ir1))" -v a="$((al2 - al1))" -v n="$((n2 - n1))" \
+    'BEGIN { printf "%-52s %10.0f %8.2f\n", l, i / n, a / n }'
+}
+
+printf "%-52s %10s %8s\n" "work (per call, trace off)" "instr" "allocs"
+per_call instr_exported inquire "zaiVXInquireInteger (10-item bag)"
+per_call instr_internal inquire_internal "  its internal call zaiInquireInteger"
+per_call instr_exported add_delete "zaiVXAddInteger + zaiVXDeleteItem"
+per_call instr_exported create_delete "zaiVXCreateBag (options 0) + zaiVXDeleteBag"
+per_call instr_exported add_string "zaiVXAddString (16 bytes, one selector)"
+per_call instr_exported inquire_string "zaiVXInquireString (16 bytes)"
