@@ -152,7 +152,11 @@ class PcfBuilder {
   int32_t get32(size_t offset) const { return load32(bytes_.data() + offset); }
   // Sets a field of the i-th structure.
   void setField(size_t i, size_t field, int32_t v) { set32(start(i) + field, v); }
-  void resize(size_t n) { bytes_.resize(n); }
+  // Cuts the message to its first n bytes (all of it when n is larger).
+  void truncate(size_t n) {
+    bytes_.erase(bytes_.begin() + static_cast<std::ptrdiff_t>(std::min(n, bytes_.size())),
+                 bytes_.end());
+  }
 
   const std::vector<unsigned char>& bytes() const { return bytes_; }
   const unsigned char* data() const { return bytes_.data(); }
