@@ -198,9 +198,7 @@ void zaiWritePCFListHeader(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, int32_t 
   ctl->openIntList = ctl->openStringList = ctl->open64List = nullptr;
   if (fits(ctl, size)) {
     unsigned char* p = ctl->buffer + ctl->dataLength;
-    store32(p + PcfCommonLayout::kType, type);
-    store32(p + PcfCommonLayout::kLength, static_cast<int32_t>(size));
-    store32(p + PcfCommonLayout::kSelector, selector);
+    storeCommon(p, type, size, selector);
     if (type == PCF_STRING_LIST) {
       store32(p + PcfStringListLayout::kCcsid, itemCcsid(item));
       store32(p + PcfStringListLayout::kCount, 0);
