@@ -19,7 +19,6 @@ using nlohmann::json;
 constexpr int32_t kInteger = 3, kString = 4, kIntegerList = 5, kStringList = 6, kByteString = 9,
                   kIntegerFilter = 13, kStringFilter = 14, kByteStringFilter = 15, kGroup = 20,
                   kInteger64 = 23, kInteger64List = 25;
-constexpr int kMaxDepth = 100;
 // A message's length is a 32-bit count: the encoder stops before it would grow past it.
 constexpr size_t kMaxMessageLength = std::numeric_limits<int32_t>::max();
 constexpr const char* kTooLong = "makes the message longer than 2147483647 bytes";
@@ -107,8 +106,8 @@ class Decoder {
   }
 
   bool list(int32_t count, json* out, int depth) {
-    if (depth > kMaxDepth)
-      return fail("groups nested more than " + std::to_string(kMaxDepth) + " deep");
+    if (depth > kMaxGroupDepth)
+      return fail("groups nested more than " + std::to_string(kMaxGroupDepth) + " deep");
     for (int32_t i = 0; i < count; i++) {
       json p;
       if (!parameter(&p, depth)) return false;
@@ -353,7 +352,7 @@ class Encoder {
 
   bool list(const json& parameters, const std::string& path, int32_t* count, int depth) {
     if (!parameters.is_array()) return fail(path, "not an array");
-    if (depth > kMaxDepth) return fail(path, "groups nested too deep");
+    if (depth > kMaxGroupDepth) return fail(path, "groups nested too deep");
     if (parameters.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
       return fail(path, "too many parameters");
     }
