@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 #include <system_error>
@@ -74,13 +75,14 @@ class QueueReplier : public Replier {
   ~QueueReplier() override {
     int32_t cc, rc;
     if (hobj_ != VX_HO_UNUSABLE) VXCLOSE(hconn_, &hobj_, VX_CO_NONE, &cc, &rc);
+    if (filling_) emptyBag();
   }
 
-  // The reply bag without the previous reply's items. Removing the user items costs less than
-  // clearing the bag, which also makes its system items again; send() sets every header item.
+  // The reply bag, without user items: send() empties it again after each put, while the reader
+  // of the reply is busy with it, rather than before the next reply is made.
   int32_t next() override {
-    int32_t cc, rc;
-    zaiVXTruncateBag(bag_, 0, &cc, &rc);
+    if (filling_) emptyBag();
+    filling_ = true;
     return bag_;
   }
 
@@ -92,8 +94,9 @@ class QueueReplier : public Replier {
                                  {ZAI_SEL_COMP_CODE, compcode},
                                  {ZAI_SEL_REASON, reason}};
     int32_t cc, rc;
-    for (const auto& item : header) {
-      zaiVXSetInteger(bag_, item[0], ZAI_INDEX_ONLY, item[1], &cc, &rc);
+    // The type and the command stay from the command's first reply: nothing else sets them.
+    for (size_t i = sequence_ == 1 ? 0 : 2; i < std::size(header); i++) {
+      zaiVXSetInteger(bag_, header[i][0], ZAI_INDEX_ONLY, header[i][1], &cc, &rc);
     }
     if (hobj_ == VX_HO_UNUSABLE) return;
     VXMD md = VXMD_DEFAULT;
@@ -102,9 +105,18 @@ class QueueReplier : public Replier {
     std::memcpy(md.CorrelId, command_.MsgId, sizeof md.CorrelId);
     md.CodedCharSetId = command_.CodedCharSetId;
     put(md);
+    emptyBag();
   }
 
  private:
+  // Removing the user items costs less than clearing the bag, which also makes its system items
+  // again; send() sets every header item.
+  void emptyBag() {
+    int32_t cc, rc;
+    zaiVXTruncateBag(bag_, 0, &cc, &rc);
+    filling_ = false;
+  }
+
   // Puts the reply bag. A reply-to queue at its maximum depth is waited on for its reader to
   // make room. A reply that cannot be put ends the command's replies: its reader then sees an
   // exchange cut short, never one with a reply missing from its middle.
@@ -135,6 +147,7 @@ class QueueReplier : public Replier {
   const std::atomic<bool>& stopping_;
   int32_t hobj_ = VX_HO_UNUSABLE;
   int32_t sequence_ = 0;
+  bool filling_ = false;  // next() has given out the bag, and send() has not emptied it yet
 };
 
 // A failed get that removed no message means the queue cannot be read any more: the handle was
@@ -174,6 +187,9 @@ void serve(zaiSERVER* server) {
       runCommand(server->hconn, command, request, served, replies);
     }
     served++;
+    // The command's items go now, while its caller reads the replies, rather than when the next
+    // command is read into the bag.
+    zaiVXTruncateBag(request, 0, &cc, &rc);
   }
 }
 
