@@ -1,4 +1,7 @@
 # Per-target settings of every target of the project: language level, warnings, sanitizer.
+include(CheckCXXCompilerFlag)
+check_cxx_compiler_flag(-mtls-dialect=gnu2 ZAI_HAVE_TLS_DESCRIPTORS)
+
 function(zai_configure_target target)
   target_compile_features(${target} PRIVATE cxx_std_20)
   set_target_properties(${target} PROPERTIES CXX_EXTENSIONS OFF
@@ -6,7 +9,7 @@ function(zai_configure_target target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
   # Thread-local data through TLS descriptors: a few instructions per access, and still right in a
   # library loaded with dlopen.
-  if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+  if(ZAI_HAVE_TLS_DESCRIPTORS)
     target_compile_options(${target} PRIVATE -mtls-dialect=gnu2)
   endif()
   if(ZAI_WERROR)

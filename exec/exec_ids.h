@@ -1,4 +1,6 @@
-// Trace identifiers of put, get and execute and of the execute's queue functions.
+// Trace identifiers of the internal functions under put, get and execute: the execute's queues
+// and options, the sending and receiving of messages, and the exchange of replies. The exported
+// calls' own identifiers are in frame/exported_calls.h.
 #ifndef ZAI_EXEC_EXEC_IDS_H
 #define ZAI_EXEC_EXEC_IDS_H
 

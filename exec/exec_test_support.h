@@ -60,13 +60,7 @@ class QueueManager {
     vxicInquireQueue(hconn_, queue.c_str(), &qa, &cc, &rc);
     return cc == 0;
   }
-  int32_t depth(const std::string& queue) const {
-    VXQA qa = VXQA_DEFAULT;
-    int32_t cc = 0, rc = 0;
-    vxicInquireQueue(hconn_, queue.c_str(), &qa, &cc, &rc);
-    EXPECT_EQ(cc, 0) << queue << ", reason " << rc;
-    return qa.CurrentDepth;
-  }
+  int32_t depth(const std::string& queue) const { return attributes(queue).CurrentDepth; }
   // The number of queues whose names match pattern (a name, or a prefix ended by '*').
   int32_t countQueues(const char* pattern) const {
     int32_t total = -1, cc = 0, rc = 0;

@@ -14,7 +14,7 @@
 
 namespace zai {
 
-inline constexpr int32_t kNativeEncoding = 546;
+inline constexpr int32_t kNativeEncoding = VX_ENCODING_NATIVE;
 inline constexpr int32_t kFirstBufferLength = 4096;
 
 // The format is one of the three PCF formats, compared as 8 bytes.

@@ -33,6 +33,10 @@ void checkRecord(ApiCall& c, TraceParam& param, size_t size, int32_t mode, int32
   param.shown = c.ok();
 }
 
+bool writableRecord(const void* record, size_t size) {
+  return xcsCheckPointer(record, size, kXcsCheckReadWrite) == 0;
+}
+
 // A bag that may receive a message: live (2320), not a system bag (2315), not a group (2326).
 zaiBAG* checkGetTarget(ApiCall& c, int32_t handle) {
   zaiBAG* bag = checkBag(c, handle);
@@ -56,6 +60,8 @@ void zaiVXPutBag(int32_t Hconn, int32_t Hobj, void* Msgdesc, void* Putmsgopts, i
     c.failIf(c.ok() && !isPCFFormat(md->Format), ZAI_RC_FORMAT);
     const zaiBAG* bag = checkBag(c, Bag);
     c.failIf(c.ok() && bag->groupBag != 0, ZAI_RC_BAG_KIND);
+    // The layer writes the options back: options it cannot write get its own reason for them.
+    c.failIf(c.ok() && !writableRecord(Putmsgopts, sizeof(VXPMO)), VX_RC_PUT_OPTIONS);
     if (c.ok()) zaiPutBag(Hconn, Hobj, md, Putmsgopts, bag, c.codes());
   });
 }
@@ -78,6 +84,9 @@ void zaiVXGetBag(int32_t Hconn, int32_t Hobj, void* Msgdesc, void* Getmsgopts, i
     c.failIf(c.ok() && (gmo->Options & VX_GMO_CONVERT) != 0 && md->Encoding != kNativeEncoding,
              ZAI_RC_ENCODING);
     c.failIf(c.ok() && (gmo->Options & VX_GMO_ACCEPT_TRUNCATED) != 0, ZAI_RC_OPTIONS);
+    // The layer fills in the whole descriptor and writes the options back.
+    c.failIf(c.ok() && !writableRecord(Msgdesc, sizeof(VXMD)), ZAI_RC_MSG_DESCRIPTOR);
+    c.failIf(c.ok() && !writableRecord(Getmsgopts, sizeof(VXGMO)), ZAI_RC_GET_OPTIONS);
     if (c.ok()) zaiGetBag(Hconn, Hobj, md, gmo, bag, c.codes());
   });
 }

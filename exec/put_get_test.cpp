@@ -17,18 +17,6 @@ namespace {
 
 constexpr char kQueue[] = "APP.BAGS";
 
-std::string hex(const void* p, size_t n) {
-  std::string s = "#";
-  for (size_t i = 0; i < n; i++) {
-    static const char* digits = "0123456789abcdef";
-    unsigned char b = static_cast<const unsigned char*>(p)[i];
-    s += digits[b >> 4];
-    s += digits[b & 15];
-  }
-  return s;
-}
-std::string hex32(int32_t v) { return hex(&v, 4); }
-
 // The exported-call trace of a put or get that succeeded.
 std::vector<std::string> expectedTrace(const std::string& name, const std::string& call,
                                        int32_t hconn, int32_t hobj, const std::string& descriptor,
@@ -37,14 +25,14 @@ std::vector<std::string> expectedTrace(const std::string& name, const std::strin
   const std::string refer = options + "    : Refer to " + call;
   return {name + " >>",
           "Hconn:",
-          hex32(hconn),
+          apiHex32(hconn),
           "Hobj:",
-          hex32(hobj),
+          apiHex32(hobj),
           "Msgdesc:",
           descriptor,
           refer,
           "Bag:",
-          hex32(bag),
+          apiHex32(bag),
           "Compcode      : Output Parm",
           "Reason        : Output Parm",
           name + " <<",
@@ -54,9 +42,9 @@ std::vector<std::string> expectedTrace(const std::string& name, const std::strin
           refer,
           "Bag           : Input  Parm",
           "Compcode:",
-          hex32(0),
+          apiHex32(0),
           "Reason:",
-          hex32(0)};
+          apiHex32(0)};
 }
 
 struct ScriptGuard {
@@ -241,7 +229,7 @@ TEST_F(PutGetTest, PutTraceShowsTheDescriptorAndRefersToThePutForTheOptions) {
     texts = trace.apiTexts();
   }
   std::vector<std::string> expected =
-      expectedTrace("vxPutBag", "VXPUT", hconn, hobj, hex(&before, sizeof before), bag);
+      expectedTrace("vxPutBag", "VXPUT", hconn, hobj, apiHex(&before, sizeof before), bag);
   EXPECT_EQ(texts, expected);
 }
 
@@ -488,7 +476,7 @@ TEST_F(PutGetTest, GetTraceShowsTheDescriptorsFirst96Bytes) {
     texts = trace.apiTexts();
   }
   std::vector<std::string> expected =
-      expectedTrace("vxGetBag", "VXGET", hconn, hobj, hex(&before, 96), in);
+      expectedTrace("vxGetBag", "VXGET", hconn, hobj, apiHex(&before, 96), in);
   EXPECT_EQ(texts, expected);
 }
 

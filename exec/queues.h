@@ -7,12 +7,13 @@
 #include <cstdint>
 
 #include "frame/codes.h"
+#include "vxic.h"
 
 namespace zai {
 
-inline constexpr int32_t kQueueNameBytes = 48;
-inline constexpr char kCommandQueueName[] = "SYSTEM.ADMIN.COMMAND.QUEUE";
-inline constexpr char kModelQueueName[] = "SYSTEM.DEFAULT.MODEL.QUEUE";
+inline constexpr int32_t kQueueNameBytes = VX_NAME_LENGTH;
+inline constexpr char kCommandQueueName[] = VX_COMMAND_QUEUE_NAME;
+inline constexpr char kModelQueueName[] = VX_MODEL_QUEUE_NAME;
 inline constexpr char kReplyQueuePattern[] = "VXAI.REPLY.*";
 
 // Opens the command queue for put and inquire and writes its handle to *hobj, but only when a

@@ -11,10 +11,8 @@
 namespace zai::test {
 namespace {
 
-using H = PcfMessage::Header;
+using H = PcfHeader;
 using Texts = std::vector<std::string>;
-
-std::string hex32(int32_t value) { return apiHex(&value, 4); }
 
 constexpr int32_t kUntouched = -77;
 
@@ -98,7 +96,7 @@ TEST(PcfBagToBuffer, SystemBagAndTheCommandItem) {
   zaiSetInteger(record(bag.handle()), ZAI_SEL_COMMAND, ZAI_INDEX_ONLY, 2, c);
   Written w = toBuffer(bag.handle(), 36);
   EXPECT_EQ(w.codes, kOk);
-  EXPECT_MESSAGE(w, PcfMessage().header(H{.type = 1, .command = 2}));
+  EXPECT_MESSAGE(w, PcfBuilder(H{.type = 1, .version = 1, .command = 2}));
 }
 
 TEST(PcfBagToBuffer, LeavesTheBagAsItWas) {
@@ -123,11 +121,11 @@ TEST(PcfBagToBuffer, TraceTexts) {
   }
   const Texts expected = {"vxBagToBuffer >>",
                           "OptionsBag:",
-                          hex32(ZAI_NO_BAG),
+                          apiHex32(ZAI_NO_BAG),
                           "DataBag:",
-                          hex32(bag),
+                          apiHex32(bag),
                           "Bufferlength:",
-                          hex32(36),
+                          apiHex32(36),
                           "Buffer        : Output Parm",
                           "DataLength    : Output Parm",
                           "Compcode      : Output Parm",
@@ -139,11 +137,11 @@ TEST(PcfBagToBuffer, TraceTexts) {
                           "Buffer:",
                           apiHex(buffer, 36),
                           "Datalength:",
-                          hex32(36),
+                          apiHex32(36),
                           "Compcode:",
-                          hex32(0),
+                          apiHex32(0),
                           "Reason:",
-                          hex32(0)};
+                          apiHex32(0)};
   EXPECT_EQ(texts, expected);
 }
 
@@ -197,7 +195,7 @@ TEST(PcfBagToBuffer, EarlyFailuresWriteNoExportedTrace) {
   Texts texts = capture.apiTexts();
   ASSERT_FALSE(texts.empty());
   EXPECT_EQ(texts.front(), "vxBagToBuffer >>");
-  EXPECT_EQ(texts.back(), hex32(ZAI_RC_OPTIONS));
+  EXPECT_EQ(texts.back(), apiHex32(ZAI_RC_OPTIONS));
 }
 
 }  // namespace

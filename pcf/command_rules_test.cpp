@@ -12,7 +12,7 @@
 namespace zai::test {
 namespace {
 
-using H = PcfMessage::Header;
+using H = PcfHeader;
 
 struct Item {
   int32_t selector;
@@ -44,7 +44,7 @@ void add(int32_t bag, const Item& item) {
   }
 }
 
-void append(PcfMessage& m, const Item& item) {
+void append(PcfBuilder& m, const Item& item) {
   switch (item.type) {
     case kInt: m.integer(item.selector, item.value); break;
     case kStr: m.string(item.selector, 0, textOf(item)); break;
@@ -106,17 +106,13 @@ TEST_P(PcfRequired, WritesTheRequiredParametersFirst) {
   setInt(bag, ZAI_SEL_COMMAND, c.command);
   for (const Item& item : c.items) add(bag, item);
   const int32_t type = (c.options & ZAI_OPT_COMMAND_BAG) ? 1 : 8;
-  PcfMessage body;
-  for (int32_t i : c.order) append(body, c.items[static_cast<size_t>(i)]);
-  PcfMessage m;
-  m.header(H{.type = type,
-             .version = std::any_of(c.items.begin(), c.items.end(),
-                                    [](const Item& i) { return i.type == kBytes; })
-                            ? 2
-                            : 1,
-             .command = c.command,
-             .parameterCount = static_cast<int32_t>(c.order.size())})
-      .append(body);
+  PcfBuilder m(H{.type = type,
+                 .version = std::any_of(c.items.begin(), c.items.end(),
+                                        [](const Item& i) { return i.type == kBytes; })
+                                ? 2
+                                : 1,
+                 .command = c.command});
+  for (int32_t i : c.order) append(m, c.items[static_cast<size_t>(i)]);
   if (c.reason == 0) {
     EXPECT_MESSAGE(writeAll(bag), m);
   } else {
@@ -136,8 +132,7 @@ TEST(PcfRequiredList, Command169ListsEveryInquiryItemFirst) {
   addInt(bag, ZAI_SEL_INQUIRY, 20);
   addInt(bag, 1264, 7);
   addInt(bag, ZAI_SEL_INQUIRY, 30);
-  EXPECT_MESSAGE(writeAll(bag), PcfMessage()
-                                    .header(H{.type = 1, .command = 169, .parameterCount = 2})
+  EXPECT_MESSAGE(writeAll(bag), PcfBuilder(H{.type = 1, .version = 1, .command = 169})
                                     .integerList(1264, {20, 7, 30})
                                     .integer(1, 5));
 }
@@ -160,8 +155,7 @@ TEST(PcfRequiredList, AdministrationBagWithRequiredAndInquiry) {
   addInquiry(bag, 30);
   zai::Codes ic;
   zaiAddString(record(bag), 2016, view("NAME"), 0, ic);
-  EXPECT_MESSAGE(writeAll(bag), PcfMessage()
-                                    .header(H{.type = 1, .command = 13, .parameterCount = 2})
+  EXPECT_MESSAGE(writeAll(bag), PcfBuilder(H{.type = 1, .version = 1, .command = 13})
                                     .string(2016, 0, "NAME")
                                     .integerList(1002, {20, 30}));
 }

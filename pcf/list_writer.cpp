@@ -2,7 +2,7 @@
 // into a list structure, and the list structures themselves.
 //
 // A list's members share its item type (and, for strings, its character set). Without reorder
-// as required a list takes the run of items that directly follow; with it, every later item of
+// a list takes only the run of items that directly follow it; with reorder, every later item of
 // the list's selector that can join, the others being passed over and written later by the main
 // walk. That walk is made over the slots of the selectors concerned (the bag's selector index),
 // not over every later item, so that a bag of many lists costs time in proportion to its items.
@@ -198,9 +198,7 @@ void zaiWritePCFListHeader(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, int32_t 
   ctl->openIntList = ctl->openStringList = ctl->open64List = nullptr;
   if (fits(ctl, size)) {
     unsigned char* p = ctl->buffer + ctl->dataLength;
-    store32(p + PcfCommonLayout::kType, type);
-    store32(p + PcfCommonLayout::kLength, static_cast<int32_t>(size));
-    store32(p + PcfCommonLayout::kSelector, selector);
+    storeCommon(p, type, size, selector);
     if (type == PCF_STRING_LIST) {
       store32(p + PcfStringListLayout::kCcsid, itemCcsid(item));
       store32(p + PcfStringListLayout::kCount, 0);

@@ -28,13 +28,6 @@ constexpr const char* kUnitId = "@(#) lib/zu/avxzaip0";
 constexpr int32_t kProbeSize = 5;
 constexpr int32_t kProbeSingle = 6;
 
-// The three fields every parameter structure starts with.
-void storeCommon(unsigned char* p, int32_t type, int64_t length, int32_t selector) {
-  store32(p + PcfCommonLayout::kType, type);
-  store32(p + PcfCommonLayout::kLength, static_cast<int32_t>(length));
-  store32(p + PcfCommonLayout::kSelector, selector);
-}
-
 // n bytes of data at p, then zero bytes up to the end of the structure at end.
 void storeData(unsigned char* p, const ByteView& bytes, unsigned char* end) {
   const auto n = static_cast<size_t>(bytes.size());

@@ -133,7 +133,7 @@ void zaiReadPCFGroup(const PcfInput& msg, int64_t offset, int64_t* extent, zaiBA
   const int32_t selector = load32(p + L::kSelector);
   const int32_t count = load32(p + L::kParameterCount);
   if (load32(p + L::kType) != PCF_GROUP || load32(p + L::kLength) != L::kFixed || count < 0 ||
-      depth > kMaxGroupDepth) {
+      depth > kPcfMaxGroupDepth) {
     codes.fail(ZAI_RC_PCF_HEADER);
   } else if (selector < 0) {
     codes.fail(ZAI_RC_SELECTOR_RANGE);

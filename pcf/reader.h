@@ -3,9 +3,9 @@
 // The message comes from outside the library (a queue, a file, another program's buffer) and is
 // trusted for nothing but being readable for its length. Every offset, length and count is summed
 // in 64 bits and tested before a byte is read; no structure is read outside the message, groups
-// nest at most kMaxGroupDepth levels, and a list holds at most kMaxListCount elements. The message
-// is never changed. Runs on the caller's thread; the bag is not locked, and only the entry of a
-// group bag into the handle table takes the creation lock.
+// nest at most kPcfMaxGroupDepth levels, and a list holds at most kMaxListCount elements. The
+// message is never changed. Runs on the caller's thread; the bag is not locked, and only the
+// entry of a group bag into the handle table takes the creation lock.
 #ifndef ZAI_PCF_READER_H
 #define ZAI_PCF_READER_H
 
@@ -18,8 +18,6 @@
 
 namespace zai {
 
-// Groups nested deeper than this end the read with 2303.
-inline constexpr int32_t kMaxGroupDepth = 100;
 // A list of more elements than a bag can hold items is refused with 2303 before any is added.
 inline constexpr int32_t kMaxListCount = kVectorMaxElements;
 

@@ -1,5 +1,6 @@
 // The parts of the PCF reader: the header, one parameter of any type, a group, and the readers
-// of each structure type. Shared by pcf/reader.cpp and pcf/reader_parms.cpp only.
+// of each structure type. Shared by pcf/reader.cpp and pcf/reader_parms.cpp (the reader's tests
+// use the trace identifiers).
 #ifndef ZAI_PCF_READER_PARTS_H
 #define ZAI_PCF_READER_PARTS_H
 

@@ -191,8 +191,8 @@ struct ShapeCase {
 
 const ShapeCase kShapeCases[] = {
     {"Intact", [](PcfBuilder&) {}, kOk, 4},
-    {"Empty", [](PcfBuilder& m) { m.resize(0); }, failed(ZAI_RC_PCF_HEADER), 0},
-    {"ShorterThanAHeader", [](PcfBuilder& m) { m.resize(35); }, failed(ZAI_RC_PCF_HEADER), 0},
+    {"Empty", [](PcfBuilder& m) { m.truncate(0); }, failed(ZAI_RC_PCF_HEADER), 0},
+    {"ShorterThanAHeader", [](PcfBuilder& m) { m.truncate(35); }, failed(ZAI_RC_PCF_HEADER), 0},
     {"HeaderLength40", [](PcfBuilder& m) { m.set32(4, 40); }, failed(ZAI_RC_PCF_HEADER), 0},
     {"HeaderLength35", [](PcfBuilder& m) { m.set32(4, 35); }, failed(ZAI_RC_PCF_HEADER), 0},
     {"Version0", [](PcfBuilder& m) { m.set32(PcfBuilder::kVersionField, 0); },
@@ -206,14 +206,14 @@ const ShapeCase kShapeCases[] = {
     {"HugeCount", [](PcfBuilder& m) { m.set32(PcfBuilder::kCountField, INT32_MAX); },
      failed(ZAI_RC_PCF_HEADER), 4},
     {"CountBelowTheParameters", [](PcfBuilder& m) { m.set32(PcfBuilder::kCountField, 2); }, kOk, 2},
-    {"LastStructureCutShort", [](PcfBuilder& m) { m.resize(m.bytes().size() - 4); },
+    {"LastStructureCutShort", [](PcfBuilder& m) { m.truncate(m.bytes().size() - 4); },
      failed(ZAI_RC_PCF_HEADER), 2},
     {"LastStructureLengthPastTheEnd",
      [](PcfBuilder& m) { m.setField(kListAt, PcfBuilder::kLengthField, 36); },
      failed(ZAI_RC_PCF_HEADER), 2},
-    {"OnlyTypeAndLengthLeft", [](PcfBuilder& m) { m.resize(m.start(kListAt) + 8); },
+    {"OnlyTypeAndLengthLeft", [](PcfBuilder& m) { m.truncate(m.start(kListAt) + 8); },
      failed(ZAI_RC_PCF_HEADER), 2},
-    {"FourBytesLeft", [](PcfBuilder& m) { m.resize(m.start(kListAt) + 4); },
+    {"FourBytesLeft", [](PcfBuilder& m) { m.truncate(m.start(kListAt) + 4); },
      failed(ZAI_RC_PCF_HEADER), 2},
     {"IntegerLength20", [](PcfBuilder& m) { m.setField(kIntegerAt, PcfBuilder::kLengthField, 20); },
      failed(ZAI_RC_PCF_HEADER), 0},
@@ -425,15 +425,15 @@ TEST(ReaderGroups, NestToTheBoundAndNoFurther) {
   int32_t before = liveHandles();
   {
     ScopedBag bag;
-    EXPECT_EQ(readInto(bag, nestedGroups(kMaxGroupDepth)), kOk);
-    EXPECT_EQ(depthOf(resolveBag(bag)), kMaxGroupDepth);
+    EXPECT_EQ(readInto(bag, nestedGroups(kPcfMaxGroupDepth)), kOk);
+    EXPECT_EQ(depthOf(resolveBag(bag)), kPcfMaxGroupDepth);
     EXPECT_EQ(userItems(bag).back(), "7 1 7");
-    EXPECT_EQ(liveHandles(), before + 1 + kMaxGroupDepth);
+    EXPECT_EQ(liveHandles(), before + 1 + kPcfMaxGroupDepth);
   }
   EXPECT_EQ(liveHandles(), before);
   {
     ScopedBag bag;
-    PcfBuilder deep = nestedGroups(kMaxGroupDepth + 1);
+    PcfBuilder deep = nestedGroups(kPcfMaxGroupDepth + 1);
     EXPECT_EQ(readInto(bag, deep), failed(ZAI_RC_PCF_HEADER));
     EXPECT_THAT(userItems(bag), IsEmpty());
     EXPECT_EQ(liveHandles(), before + 1);
@@ -616,7 +616,7 @@ TEST(BufferToBag, EveryPrefixAndEveryDamagedFieldIsReadSafely) {
   };
   for (int32_t n = 0; n < valid.size(); n++) {
     PcfBuilder m = valid;
-    m.resize(static_cast<size_t>(n));
+    m.truncate(static_cast<size_t>(n));
     EXPECT_EQ(readAtPageEnd(m, "prefix " + std::to_string(n)), failed(ZAI_RC_PCF_HEADER));
   }
   for (int32_t field = 0; field < valid.size(); field += 4) {

@@ -4,13 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "pcf/format.h"
 #include "pcf/writer.h"
 #include "writer_test_util.h"
 
 namespace zai::test {
 namespace {
 
-using H = PcfMessage::Header;
+using H = PcfHeader;
 
 TEST(PcfWriter, EmptyBagIsAHeaderAlone) {
   ScopedBag bag;
@@ -19,7 +20,7 @@ TEST(PcfWriter, EmptyBagIsAHeaderAlone) {
   EXPECT_EQ(asked.dataLength, 36);
   Written w = toBuffer(bag, 36);
   EXPECT_EQ(w.codes, kOk);
-  EXPECT_MESSAGE(w, PcfMessage().header(H{}));
+  EXPECT_MESSAGE(w, PcfBuilder(H{.version = 1}));
 }
 
 TEST(PcfWriter, EveryStructureType) {
@@ -36,9 +37,8 @@ TEST(PcfWriter, EveryStructureType) {
   addInt(group, 10, 1);
   addInt(group, 11, 2);
   Written w = writeAll(bag);
-  PcfMessage m;
-  m.header(H{.version = 3, .parameterCount = 9})
-      .integer(1, -7)
+  PcfBuilder m(H{.version = 3});
+  m.integer(1, -7)
       .string(2, 850, "abcde")
       .string(3, 850, "")
       .byteString(4, "\x01\x02\x03")
@@ -46,9 +46,10 @@ TEST(PcfWriter, EveryStructureType) {
       .stringFilter(6, ZAI_FILTER_LIKE, 1208, "x*")
       .byteStringFilter(7, ZAI_FILTER_NOT_EQUAL, std::string("\xff\x00\xfe\x01\x02", 5))
       .integer64(8, int64_t{1} << 40)
-      .group(9, 2)
+      .beginGroup(9)
       .integer(10, 1)
-      .integer(11, 2);
+      .integer(11, 2)
+      .endGroup();
   EXPECT_MESSAGE(w, m);
   EXPECT_EQ(w.dataLength, 36 + 16 + 28 + 20 + 20 + 20 + 28 + 28 + 24 + 48);
 }
@@ -63,9 +64,8 @@ TEST(PcfWriter, HeaderFromTheSystemItemsAndTheCommandItem) {
   setInt(bag, ZAI_SEL_REASON, 3008);
   addInt(bag, 1, 5);
   Written w = writeAll(bag);
-  EXPECT_MESSAGE(w, PcfMessage()
-                        .header(H{.type = 2, .command = 42, .msgSeqNumber = 7, .control = 0,
-                                  .compCode = 2, .reason = 3008, .parameterCount = 1})
+  EXPECT_MESSAGE(w, PcfBuilder(H{.type = 2, .version = 1, .command = 42, .msgSeqNumber = 7,
+                                 .control = 0, .compCode = 2, .reason = 3008})
                         .integer(1, 5));
 }
 
@@ -73,21 +73,19 @@ TEST(PcfWriter, VersionIsRaisedOnlyFromOne) {
   {
     ScopedBag bag;
     nestNew(bag, 1);
-    EXPECT_MESSAGE(writeAll(bag), PcfMessage().header(H{.version = 3, .parameterCount = 1}).group(1, 0));
+    EXPECT_MESSAGE(writeAll(bag), PcfBuilder(H{.version = 3}).beginGroup(1).endGroup());
   }
   {
     ScopedBag bag;
     addBytes(bag, 1, "ab");
-    EXPECT_MESSAGE(writeAll(bag),
-                   PcfMessage().header(H{.version = 2, .parameterCount = 1}).byteString(1, "ab"));
+    EXPECT_MESSAGE(writeAll(bag), PcfBuilder(H{.version = 2}).byteString(1, "ab"));
   }
   {
     ScopedBag bag;
     setInt(bag, ZAI_SEL_VERSION, 2);
     addIntFilter(bag, 1, 3, ZAI_FILTER_EQUAL);
-    EXPECT_MESSAGE(writeAll(bag), PcfMessage()
-                                      .header(H{.version = 2, .parameterCount = 1})
-                                      .integerFilter(1, ZAI_FILTER_EQUAL, 3));
+    EXPECT_MESSAGE(writeAll(bag),
+                   PcfBuilder(H{.version = 2}).integerFilter(1, ZAI_FILTER_EQUAL, 3));
   }
 }
 
@@ -111,11 +109,11 @@ TEST(PcfWriter, IntegerListsWithAndWithoutReorder) {
     addInt(bag, 5, 11);
     addInt(bag, 6, 12);
     addInt(bag, 5, 13);
-    PcfMessage m;
+    PcfBuilder m(H{.version = 1});
     if (reorder) {
-      m.header(H{.parameterCount = 2}).integerList(5, {10, 11, 13}).integer(6, 12);
+      m.integerList(5, {10, 11, 13}).integer(6, 12);
     } else {
-      m.header(H{.parameterCount = 3}).integerList(5, {10, 11}).integer(6, 12).integer(5, 13);
+      m.integerList(5, {10, 11}).integer(6, 12).integer(5, 13);
     }
     EXPECT_MESSAGE(writeAll(bag), m) << "reorder " << reorder;
   }
@@ -126,8 +124,7 @@ TEST(PcfWriter, Integer64Lists) {
   addInt64(bag, 5, -1);
   addInt64(bag, 5, int64_t{1} << 33);
   addInt64(bag, 6, 3);
-  EXPECT_MESSAGE(writeAll(bag), PcfMessage()
-                                    .header(H{.version = 3, .parameterCount = 2})
+  EXPECT_MESSAGE(writeAll(bag), PcfBuilder(H{.version = 3})
                                     .integer64List(5, {-1, int64_t{1} << 33})
                                     .integer64(6, 3));
 }
@@ -138,8 +135,8 @@ TEST(PcfWriter, StringListTakesTheLongestElement) {
   addString(bag, 5, "defgh", 850);
   addString(bag, 5, "i", 850);
   Written w = writeAll(bag);
-  PcfMessage m;
-  m.header(H{.parameterCount = 1}).stringList(5, 850, {"abc", "defgh", "i"});
+  PcfBuilder m(H{.version = 1});
+  m.stringList(5, 850, {"abc", "defgh", "i"});
   EXPECT_MESSAGE(w, m);
   EXPECT_EQ(w.dataLength, 36 + 40);
 }
@@ -150,12 +147,11 @@ TEST(PcfWriter, StringListsKeepToOneCharacterSet) {
     addString(bag, 5, "ab", 850);
     addString(bag, 5, "cde", 1208);
     addString(bag, 5, "fghi", 850);
-    PcfMessage m;
+    PcfBuilder m(H{.version = 1});
     if (reorder) {
-      m.header(H{.parameterCount = 2}).stringList(5, 850, {"ab", "fghi"}).string(5, 1208, "cde");
+      m.stringList(5, 850, {"ab", "fghi"}).string(5, 1208, "cde");
     } else {
-      m.header(H{.parameterCount = 3})
-          .string(5, 850, "ab")
+      m.string(5, 850, "ab")
           .string(5, 1208, "cde")
           .string(5, 850, "fghi");
     }
@@ -168,8 +164,7 @@ TEST(PcfWriter, AlwaysListSelectorsAndTheirStrings) {
   addInt(bag, 1001, 7);  // once, still a list
   addString(bag, 1003, "ab", 850);
   addString(bag, 1003, "cdefg", 850);  // the forced list takes the longest element
-  EXPECT_MESSAGE(writeAll(bag), PcfMessage()
-                                    .header(H{.parameterCount = 2})
+  EXPECT_MESSAGE(writeAll(bag), PcfBuilder(H{.version = 1})
                                     .integerList(1001, {7})
                                     .stringList(1003, 850, {"ab", "cdefg"}));
 }
@@ -180,8 +175,7 @@ TEST(PcfWriter, WithoutListFormEveryItemIsSingle) {
   addInt(bag, 5, 2);
   addInt(bag, 1001, 3);
   addInt(bag, ZAI_SEL_INQUIRY, 20);
-  EXPECT_MESSAGE(writeAll(bag), PcfMessage()
-                                    .header(H{.parameterCount = 4})
+  EXPECT_MESSAGE(writeAll(bag), PcfBuilder(H{.version = 1})
                                     .integer(5, 1)
                                     .integer(5, 2)
                                     .integer(1001, 3)
@@ -204,8 +198,7 @@ TEST_P(PcfInquiry, InquiryItemsBecomeOneList) {
   addInt(bag, ZAI_SEL_INQUIRY, 20);
   addInt(bag, ZAI_SEL_INQUIRY, 2016);
   addInt(bag, 3, 1);
-  EXPECT_MESSAGE(writeAll(bag), PcfMessage()
-                                    .header(H{.command = c.command, .parameterCount = 2})
+  EXPECT_MESSAGE(writeAll(bag), PcfBuilder(H{.version = 1, .command = c.command})
                                     .integerList(c.listSelector, {20, 2016})
                                     .integer(3, 1));
 }
@@ -219,8 +212,7 @@ TEST(PcfWriter, AdministrationBagWithCommandTwo) {
   setInt(bag, ZAI_SEL_COMMAND, 2);
   addInquiry(bag, 20);
   addInquiry(bag, 2016);
-  EXPECT_MESSAGE(writeAll(bag), PcfMessage()
-                                    .header(H{.type = 1, .command = 2, .parameterCount = 1})
+  EXPECT_MESSAGE(writeAll(bag), PcfBuilder(H{.type = 1, .version = 1, .command = 2})
                                     .integerList(1001, {20, 2016}));
 }
 
@@ -242,14 +234,11 @@ TEST(PcfWriter, ListMembersShareTheListsType) {
     addInt(bag, ZAI_SEL_INQUIRY, 20);
     addInt64(bag, 1001, 5);
     addInt(bag, ZAI_SEL_INQUIRY, 30);
-    PcfMessage m;
+    PcfBuilder m(H{.version = 3, .command = 2});
     if (reorder) {
-      m.header(H{.version = 3, .command = 2, .parameterCount = 2})
-          .integerList(1001, {20, 30})
-          .integer64List(1001, {5});
+      m.integerList(1001, {20, 30}).integer64List(1001, {5});
     } else {
-      m.header(H{.version = 3, .command = 2, .parameterCount = 3})
-          .integerList(1001, {20})
+      m.integerList(1001, {20})
           .integer64List(1001, {5})
           .integerList(1001, {30});
     }
@@ -264,11 +253,11 @@ TEST(PcfWriter, NestedGroupWithAListAndAString) {
   addInt(group, 2, 11);
   addString(group, 3, "xyz", 850);
   addInt(bag, 4, 5);
-  EXPECT_MESSAGE(writeAll(bag), PcfMessage()
-                                    .header(H{.version = 3, .parameterCount = 2})
-                                    .group(1, 2)
+  EXPECT_MESSAGE(writeAll(bag), PcfBuilder(H{.version = 3})
+                                    .beginGroup(1)
                                     .integerList(2, {10, 11})
                                     .string(3, 850, "xyz")
+                                    .endGroup()
                                     .integer(4, 5));
 }
 
@@ -289,16 +278,18 @@ TEST(PcfWriter, GroupsThreeDeepSizeExactly) {
   addInt64(g3, 7, 9);
   addInt(g2, 8, 3);
   addInt(bag, 9, 4);
-  PcfMessage m;
-  m.header(H{.version = 3, .parameterCount = 2})
-      .group(1, 2)
+  PcfBuilder m(H{.version = 3});
+  m.beginGroup(1)
       .stringList(2, 850, {"a", "bbbbbbb"})
-      .group(3, 3)
+      .beginGroup(3)
       .integerList(4, {1, 2})
-      .group(5, 2)
+      .beginGroup(5)
       .stringList(6, 850, {"cc", "ddddd", "e"})
       .integer64(7, 9)
+      .endGroup()
       .integer(8, 3)
+      .endGroup()
+      .endGroup()
       .integer(9, 4);
   Written first = toBuffer(bag, 0);
   EXPECT_EQ(first.dataLength, m.size());
@@ -338,16 +329,15 @@ TEST(PcfWriter, NestedBagsTheWriterCannotCarry) {
 
 // Groups nest as deep as a reader accepts them, and no deeper.
 TEST(PcfWriter, GroupDepthIsBounded) {
-  for (int32_t depth : {100, 101}) {
+  for (int32_t depth : {kPcfMaxGroupDepth, kPcfMaxGroupDepth + 1}) {
     ScopedBag bag;
     int32_t inner = bag;
-    PcfMessage m;
-    m.header(H{.version = 3, .parameterCount = 1});
+    PcfBuilder m(H{.version = 3});
     for (int32_t level = 1; level <= depth; level++) {
       inner = nestNew(inner, level);
-      m.group(level, level < depth ? 1 : 0);
+      m.beginGroup(level);
     }
-    if (depth == 100) {
+    if (depth == kPcfMaxGroupDepth) {
       EXPECT_MESSAGE(writeAll(bag), m);
     } else {
       Written w = toBuffer(bag, 1 << 16);
@@ -375,8 +365,7 @@ TEST(PcfWriter, StaleNestedHandle) {
 TEST(PcfWriter, LargeBags) {
   for (int32_t n : {41, 100000}) {
     ScopedBag bag(ZAI_OPT_LIST_FORM);
-    PcfMessage m;
-    m.header(H{.parameterCount = n / 2 + n % 2});
+    PcfBuilder m(H{.version = 1});
     for (int32_t i = 0; i + 1 < n; i += 2) {
       addInt(bag, 10000 + i, i);
       addInt(bag, 10000 + i, i + 1);

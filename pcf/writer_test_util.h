@@ -14,7 +14,7 @@
 #include "bag/filters.h"
 #include "bag/nesting.h"
 #include "bag/strings.h"
-#include "pcf_message.h"
+#include "pcf_builder.h"
 #include "test_support.h"
 #include "zai.h"
 

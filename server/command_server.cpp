@@ -34,10 +34,11 @@ struct zaiSERVER {
 namespace zaiserver {
 namespace {
 
-// A name field of 48 bytes without its trailing blanks or nulls.
+// A name field of 48 bytes as the queue manager reads it: up to its first null, without
+// trailing blanks.
 std::string nameOf(const char* field) {
-  size_t length = VX_NAME_LENGTH;
-  while (length > 0 && (field[length - 1] == ' ' || field[length - 1] == '\0')) length--;
+  size_t length = strnlen(field, VX_NAME_LENGTH);
+  while (length > 0 && field[length - 1] == ' ') length--;
   return std::string(field, length);
 }
 

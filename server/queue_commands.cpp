@@ -150,12 +150,14 @@ bool readArgs(int32_t request, unsigned command, const Attr* attrs, size_t attrC
     }
     if (rule == nullptr) return replies.fail(ZAIS_RC_PARAMETER_UNKNOWN, selector);
     if (type != rule->itemType) return replies.fail(ZAIS_RC_PARAMETER_TYPE, selector);
-    for (int32_t s : seen) {
-      if (s == selector && !rule->repeatable) {
-        return replies.fail(ZAIS_RC_PARAMETER_REPEATED, selector);
+    // Only the few selectors that may occur once are kept, so that a command with any number of
+    // inquiry items is read in one pass.
+    if (!rule->repeatable) {
+      for (int32_t s : seen) {
+        if (s == selector) return replies.fail(ZAIS_RC_PARAMETER_REPEATED, selector);
       }
+      seen.push_back(selector);
     }
-    seen.push_back(selector);
     char text[VX_DESC_LENGTH + 1];
     if (type == ZAI_ITEM_STRING) {
       zaiVXInquireString(request, ZAI_SEL_ALL_USER, i, sizeof text, text, &length, &ccsid, &cc,
@@ -349,6 +351,12 @@ void runCommand(int32_t hconn, int32_t command, int32_t request, int64_t served,
       return done(cc, rc, replies);
     case kChange:
       if (!checkQueue(hconn, args, replies)) return;
+      // The server's own queue: a change that could keep commands from reaching it (or it from
+      // reading them) would leave nothing to undo it with. Only its description changes.
+      if (args.name == VX_COMMAND_QUEUE_NAME && (args.fields & ~VX_QA_DESCRIPTION) != 0) {
+        replies.fail(ZAIS_RC_QUEUE_IN_USE, ZAIS_SEL_QUEUE_NAME);
+        return;
+      }
       vxicAlterQueue(hconn, &args.attrs, args.fields, &cc, &rc);
       return done(cc, rc, replies);
     case kDelete:

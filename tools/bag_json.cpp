@@ -14,8 +14,6 @@ struct Codes {
   int32_t rc = 0;
 };
 
-constexpr int kMaxDepth = 100;
-
 // Reads string data of any length: a first try into a small buffer, then one of the length
 // reported.
 template <typename Inquire>
@@ -121,7 +119,7 @@ bool item(int32_t bag, int32_t i, json* p, Codes* c, int depth) {
       int32_t nested = ZAI_NO_BAG;
       zaiVXInquireBag(bag, all, i, &nested, &c->cc, &c->rc);
       if (c->cc != ZAI_CC_OK) return false;
-      if (depth >= kMaxDepth) {
+      if (depth >= kMaxGroupDepth) {
         c->cc = ZAI_CC_FAILED;
         c->rc = ZAI_RC_NESTED_SELECTOR;
         return false;

@@ -19,7 +19,9 @@ using nlohmann::json;
 constexpr int32_t kInteger = 3, kString = 4, kIntegerList = 5, kStringList = 6, kByteString = 9,
                   kIntegerFilter = 13, kStringFilter = 14, kByteStringFilter = 15, kGroup = 20,
                   kInteger64 = 23, kInteger64List = 25;
-constexpr int kMaxDepth = 100;
+// A message's length is a 32-bit count: the encoder stops before it would grow past it.
+constexpr size_t kMaxMessageLength = std::numeric_limits<int32_t>::max();
+constexpr const char* kTooLong = "makes the message longer than 2147483647 bytes";
 
 struct TypeName {
   int32_t code;
@@ -104,8 +106,8 @@ class Decoder {
   }
 
   bool list(int32_t count, json* out, int depth) {
-    if (depth > kMaxDepth)
-      return fail("groups nested more than " + std::to_string(kMaxDepth) + " deep");
+    if (depth > kMaxGroupDepth)
+      return fail("groups nested more than " + std::to_string(kMaxGroupDepth) + " deep");
     for (int32_t i = 0; i < count; i++) {
       json p;
       if (!parameter(&p, depth)) return false;
@@ -350,13 +352,16 @@ class Encoder {
 
   bool list(const json& parameters, const std::string& path, int32_t* count, int depth) {
     if (!parameters.is_array()) return fail(path, "not an array");
-    if (depth > kMaxDepth) return fail(path, "groups nested too deep");
+    if (depth > kMaxGroupDepth) return fail(path, "groups nested too deep");
     if (parameters.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
       return fail(path, "too many parameters");
     }
     *count = static_cast<int32_t>(parameters.size());
     for (size_t i = 0; i < parameters.size(); i++) {
       if (!parameter(parameters[i], path + "[" + std::to_string(i) + "]", depth)) return false;
+      if (out_.size() > kMaxMessageLength) {
+        return fail(path + "[" + std::to_string(i) + "]", kTooLong);
+      }
     }
     return true;
   }
@@ -403,6 +408,9 @@ class Encoder {
       if (length < static_cast<int32_t>(natural) || length % 4 != 0) {
         return fail(path + ".length",
                     "below " + std::to_string(natural) + " or not a multiple of 4");
+      }
+      if (start + static_cast<size_t>(length) > kMaxMessageLength) {
+        return fail(path + ".length", kTooLong);
       }
     }
     if (out_.size() - start > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
@@ -500,6 +508,10 @@ class Encoder {
         }
         if (width < 0 || static_cast<size_t>(width) < longest) {
           return fail(path + ".elementLength", "shorter than the longest element");
+        }
+        if (!elements.empty() &&
+            static_cast<size_t>(width) > (kMaxMessageLength - out_.size()) / elements.size()) {
+          return fail(path + ".elementLength", kTooLong);
         }
         put32(a);
         put32(static_cast<int32_t>(elements.size()));

@@ -21,6 +21,10 @@
 
 namespace zaitool {
 
+// Groups nest at most this many levels deep, in messages and in bags, as the library reads and
+// writes them.
+inline constexpr int kMaxGroupDepth = 100;
+
 // The message as JSON; false with *error ("offset N: what") when the bytes are not a message.
 bool pcfToJson(std::string_view message, nlohmann::json* out, std::string* error);
 

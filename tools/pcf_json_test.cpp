@@ -199,6 +199,25 @@ TEST(PcfJsonTest, EncodeNamesThePathOfAFault) {
   }
 }
 
+// Lengths that would make a message of more than 2^31 - 1 bytes are refused before any memory is
+// taken for them.
+TEST(PcfJsonTest, EncodeRefusesAMessageLongerThanAMessageCanBe) {
+  const char* cases[] = {
+      R"({"header": {}, "parameters": [{"type": "string-list", "selector": 2001,
+          "elementLength": 2147483647, "values": ["A", "B", "C", "D", "E"]}]})",
+      R"({"header": {}, "parameters": [{"type": "string-list", "selector": 2001,
+          "elementLength": 1073741824, "values": ["A", "B"]}]})",
+      R"({"header": {}, "parameters": [
+          {"type": "integer", "selector": 1, "value": 1, "length": 2147483644}]})",
+  };
+  for (const char* c : cases) {
+    std::string bytes, error;
+    EXPECT_FALSE(jsonToPcf(json::parse(c), &bytes, &error)) << c;
+    EXPECT_NE(error.find("makes the message longer than 2147483647 bytes"), std::string::npos)
+        << error;
+  }
+}
+
 TEST(PcfJsonTest, TextIsAStringOnlyWhenPrintable) {
   EXPECT_EQ(textToJson("APP.IN  "), json("APP.IN  "));
   EXPECT_EQ(textToJson("caf\xc3\xa9"), json("caf\xc3\xa9"));

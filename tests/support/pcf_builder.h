@@ -1,10 +1,14 @@
-// Builds PCF messages byte by byte for the tests of the reader: a header, then structures appended
-// in order, groups opened and closed around their contents. Parameter counts are kept as the
-// structures are added, and the start of every structure is remembered, so that any field can be
-// overwritten afterwards to damage the message.
+// Builds PCF messages byte by byte for tests: the messages the writer's tests expect, the
+// messages the reader's tests read, round trips and fuzz seeds. A header, then structures
+// appended in order, groups opened and closed around their contents; pad bytes and short
+// string-list elements are filled with zero bytes. Structure lengths are written out here, not
+// taken from the writer. Parameter counts are kept as the structures are added, and the start of
+// every structure is remembered, so that any field can be overwritten afterwards to damage the
+// message.
 #ifndef ZAI_TESTS_SUPPORT_PCF_BUILDER_H
 #define ZAI_TESTS_SUPPORT_PCF_BUILDER_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -29,11 +33,11 @@ struct PcfHeader {
 class PcfBuilder {
  public:
   // Field offsets inside the header and inside every parameter structure.
-  static constexpr size_t kVersionField = 8;
-  static constexpr size_t kCountField = 32;
-  static constexpr size_t kTypeField = 0;
-  static constexpr size_t kLengthField = 4;
-  static constexpr size_t kSelectorField = 8;
+  static constexpr size_t kVersionField = PcfHeaderLayout::kVersion;
+  static constexpr size_t kCountField = PcfHeaderLayout::kParameterCount;
+  static constexpr size_t kTypeField = PcfCommonLayout::kType;
+  static constexpr size_t kLengthField = PcfCommonLayout::kLength;
+  static constexpr size_t kSelectorField = PcfCommonLayout::kSelector;
 
   explicit PcfBuilder(const PcfHeader& h = {}) {
     for (int32_t v : {h.type, kPcfHeaderLength, h.version, h.command, h.msgSeqNumber, h.control,
@@ -74,6 +78,12 @@ class PcfBuilder {
       data += cell;
     }
     return bytesPadded(data);
+  }
+  // The element length is the longest element's, as the writer chooses it.
+  PcfBuilder& stringList(int32_t selector, int32_t ccsid, const std::vector<std::string>& elements) {
+    size_t m = 0;
+    for (const std::string& e : elements) m = std::max(m, e.size());
+    return stringList(selector, ccsid, m, elements);
   }
   PcfBuilder& byteString(int32_t selector, std::string_view b) {
     begin(PCF_BYTE_STRING, 16 + up4(b.size()), selector);
@@ -142,7 +152,11 @@ class PcfBuilder {
   int32_t get32(size_t offset) const { return load32(bytes_.data() + offset); }
   // Sets a field of the i-th structure.
   void setField(size_t i, size_t field, int32_t v) { set32(start(i) + field, v); }
-  void resize(size_t n) { bytes_.resize(n); }
+  // Cuts the message to its first n bytes (all of it when n is larger).
+  void truncate(size_t n) {
+    bytes_.erase(bytes_.begin() + static_cast<std::ptrdiff_t>(std::min(n, bytes_.size())),
+                 bytes_.end());
+  }
 
   const std::vector<unsigned char>& bytes() const { return bytes_; }
   const unsigned char* data() const { return bytes_.data(); }

@@ -68,6 +68,7 @@ inline std::string apiHex(const void* data, size_t length) {
   }
   return out;
 }
+inline std::string apiHex32(int32_t value) { return apiHex(&value, sizeof value); }
 
 // Turns trace on for the calling thread and captures every record until it goes out of scope.
 class TraceCapture {
@@ -92,13 +93,7 @@ class TraceCapture {
       if (r.kind == XcsTraceRecord::Kind::kText) {
         out.push_back(r.text);
       } else if (r.kind == XcsTraceRecord::Kind::kDataApi) {
-        std::string hex = "#";
-        for (unsigned char b : r.data) {
-          static const char* digits = "0123456789abcdef";
-          hex += digits[b >> 4];
-          hex += digits[b & 15];
-        }
-        out.push_back(hex);
+        out.push_back(apiHex(r.data.data(), r.data.size()));
       }
     }
     return out;
