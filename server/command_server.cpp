@@ -1,7 +1,10 @@
 // The command server: a thread that gets each command message from the command queue into a bag,
 // runs it, and puts the replies on the command's reply-to queue.
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 #include <system_error>
@@ -39,11 +42,21 @@ std::string nameOf(const char* field) {
   return std::string(field, length);
 }
 
+// How long a reply waits, at most, for room on a reply-to queue that holds its maximum depth.
+constexpr auto kFullQueueWait = std::chrono::seconds(30);
+constexpr auto kFirstFullQueuePause = std::chrono::microseconds(50);
+constexpr auto kLongestFullQueuePause = std::chrono::milliseconds(5);
+
 // The replies of one command: the reply-to queue opened once, one reply bag reused for each.
 class QueueReplier : public Replier {
  public:
-  QueueReplier(int32_t hconn, const VXMD& command, int32_t commandNumber, int32_t bag)
-      : hconn_(hconn), command_(command), commandNumber_(commandNumber), bag_(bag) {
+  QueueReplier(int32_t hconn, const VXMD& command, int32_t commandNumber, int32_t bag,
+               const std::atomic<bool>& stopping)
+      : hconn_(hconn),
+        command_(command),
+        commandNumber_(commandNumber),
+        bag_(bag),
+        stopping_(stopping) {
     VXOD od = VXOD_DEFAULT;
     std::memcpy(od.ObjectName, command.ReplyToQ, sizeof od.ObjectName);
     // Replies never go back onto the command queue, so that no message can make the server
@@ -63,25 +76,28 @@ class QueueReplier : public Replier {
   ~QueueReplier() override {
     int32_t cc, rc;
     if (hobj_ != VX_HO_UNUSABLE) VXCLOSE(hconn_, &hobj_, VX_CO_NONE, &cc, &rc);
+    if (filling_) emptyBag();
   }
 
+  // The reply bag, without user items: send() empties it again after each put, while the reader
+  // of the reply is busy with it, rather than before the next reply is made.
   int32_t next() override {
-    int32_t cc, rc;
-    zaiVXClearBag(bag_, &cc, &rc);
+    if (filling_) emptyBag();
+    filling_ = true;
     return bag_;
   }
 
   void send(int32_t compcode, int32_t reason, bool last) override {
-    // A cleared bag holds sequence number 1, control 1 and outcome 0: only the others are set.
-    const int32_t header[][3] = {{ZAI_SEL_TYPE, 2, -1},
-                                 {ZAI_SEL_COMMAND, commandNumber_, -1},
-                                 {ZAI_SEL_MSG_SEQ_NUMBER, ++sequence_, 1},
-                                 {ZAI_SEL_CONTROL, last ? 1 : 0, 1},
-                                 {ZAI_SEL_COMP_CODE, compcode, 0},
-                                 {ZAI_SEL_REASON, reason, 0}};
+    const int32_t header[][2] = {{ZAI_SEL_TYPE, 2},
+                                 {ZAI_SEL_COMMAND, commandNumber_},
+                                 {ZAI_SEL_MSG_SEQ_NUMBER, ++sequence_},
+                                 {ZAI_SEL_CONTROL, last ? 1 : 0},
+                                 {ZAI_SEL_COMP_CODE, compcode},
+                                 {ZAI_SEL_REASON, reason}};
     int32_t cc, rc;
-    for (const auto& item : header) {
-      if (item[1] != item[2]) zaiVXSetInteger(bag_, item[0], ZAI_INDEX_ONLY, item[1], &cc, &rc);
+    // The type and the command stay from the command's first reply: nothing else sets them.
+    for (size_t i = sequence_ == 1 ? 0 : 2; i < std::size(header); i++) {
+      zaiVXSetInteger(bag_, header[i][0], ZAI_INDEX_ONLY, header[i][1], &cc, &rc);
     }
     if (hobj_ == VX_HO_UNUSABLE) return;
     VXMD md = VXMD_DEFAULT;
@@ -89,17 +105,50 @@ class QueueReplier : public Replier {
     std::memcpy(md.Format, "VXADMIN ", sizeof md.Format);
     std::memcpy(md.CorrelId, command_.MsgId, sizeof md.CorrelId);
     md.CodedCharSetId = command_.CodedCharSetId;
-    VXPMO pmo = VXPMO_DEFAULT;
-    zaiVXPutBag(hconn_, hobj_, &md, &pmo, bag_, &cc, &rc);
+    put(md);
+    emptyBag();
   }
 
  private:
+  // Removing the user items costs less than clearing the bag, which also makes its system items
+  // again; send() sets every header item.
+  void emptyBag() {
+    int32_t cc, rc;
+    zaiVXTruncateBag(bag_, 0, &cc, &rc);
+    filling_ = false;
+  }
+
+  // Puts the reply bag. A reply-to queue at its maximum depth is waited on for its reader to
+  // make room. A reply that cannot be put ends the command's replies: its reader then sees an
+  // exchange cut short, never one with a reply missing from its middle.
+  void put(const VXMD& reply) {
+    const auto deadline = std::chrono::steady_clock::now() + kFullQueueWait;
+    auto pause = std::chrono::duration_cast<std::chrono::microseconds>(kFirstFullQueuePause);
+    int32_t cc, rc;
+    for (;;) {
+      VXMD md = reply;
+      VXPMO pmo = VXPMO_DEFAULT;
+      zaiVXPutBag(hconn_, hobj_, &md, &pmo, bag_, &cc, &rc);
+      if (cc == ZAI_CC_OK) return;
+      if (rc != VX_RC_QUEUE_FULL || stopping_.load() ||
+          std::chrono::steady_clock::now() >= deadline) {
+        break;
+      }
+      std::this_thread::sleep_for(pause);
+      pause = std::min<std::chrono::microseconds>(pause * 2, kLongestFullQueuePause);
+    }
+    VXCLOSE(hconn_, &hobj_, VX_CO_NONE, &cc, &rc);
+    hobj_ = VX_HO_UNUSABLE;
+  }
+
   int32_t hconn_;
   const VXMD& command_;
   int32_t commandNumber_;
   int32_t bag_;
+  const std::atomic<bool>& stopping_;
   int32_t hobj_ = VX_HO_UNUSABLE;
   int32_t sequence_ = 0;
+  bool filling_ = false;  // next() has given out the bag, and send() has not emptied it yet
 };
 
 // A failed get that removed no message means the queue cannot be read any more: the handle was
@@ -132,13 +181,16 @@ void serve(zaiSERVER* server) {
       zaiVXInquireInteger(request, ZAI_SEL_TYPE, ZAI_INDEX_ONLY, &type, &cc, &rc);
     if (cc == ZAI_CC_OK)
       zaiVXInquireInteger(request, ZAI_SEL_COMMAND, ZAI_INDEX_ONLY, &command, &cc, &rc);
-    QueueReplier replies(server->hconn, md, command, server->reply);
+    QueueReplier replies(server->hconn, md, command, server->reply, server->stopping);
     if (cc != ZAI_CC_OK || type != 1) {
       replies.fail(ZAIS_RC_MESSAGE_NOT_VALID);
     } else {
       runCommand(server->hconn, command, request, served, replies);
     }
     served++;
+    // The command's items go now, while its caller reads the replies, rather than when the next
+    // command is read into the bag.
+    zaiVXTruncateBag(request, 0, &cc, &rc);
   }
 }
 

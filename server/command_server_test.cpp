@@ -319,6 +319,36 @@ TEST_F(CommandServerTest, APatternGivesOneReplyPerQueueInNameOrder) {
   expectFailure(ZAIS_CMD_INQUIRE_QUEUE, none, ZAIS_RC_UNKNOWN_QUEUE, ZAIS_SEL_QUEUE_NAME);
 }
 
+// A reply queue that holds fewer messages than the command has replies: the server waits for
+// room instead of dropping the replies that do not fit.
+TEST_F(CommandServerTest, MoreRepliesThanTheReplyQueueHolds) {
+  constexpr int32_t kQueues = 40;
+  for (int32_t i = 0; i < kQueues; i++) {
+    VXQA qa = VXQA_DEFAULT;
+    std::string name = "MANY." + std::to_string(100 + i);
+    std::memcpy(qa.QueueName, name.data(), name.size());
+    Codes c;
+    vxicDefineQueue(hconn_, &qa, 0, &c.cc, &c.rc);
+    ASSERT_EQ(c, kOk);
+  }
+  create("SMALL.REPLY", 2);
+  int32_t replyq = openQueue("SMALL.REPLY", VX_OO_INPUT_SHARED | VX_OO_INQUIRE);
+  Bag inquiry;
+  inquiry.add(ZAIS_SEL_QUEUE_NAME, "MANY.*").inquire(ZAIS_SEL_CURRENT_DEPTH);
+  Codes c;
+  zaiVXExecute(hconn_, ZAIS_CMD_INQUIRE_QUEUE, ZAI_NO_BAG, inquiry, response_, 0, replyq, &c.cc,
+               &c.rc);
+  ASSERT_EQ(c, kOk);
+  std::vector<int32_t> r = replies();
+  ASSERT_EQ(r.size(), static_cast<size_t>(kQueues));
+  for (int32_t i = 0; i < kQueues; i++) {
+    EXPECT_EQ(integer(r[i], ZAI_SEL_MSG_SEQ_NUMBER), i + 1);
+    EXPECT_EQ(integer(r[i], ZAI_SEL_CONTROL), i + 1 == kQueues ? 1 : 0);
+    EXPECT_EQ(text(r[i], ZAIS_SEL_QUEUE_NAME), "MANY." + std::to_string(100 + i));
+  }
+  VXCLOSE(hconn_, &replyq, VX_CO_NONE, &c.cc, &c.rc);
+}
+
 TEST_F(CommandServerTest, QueueNamesComeAsOneList) {
   create("APP.LONGER.NAME");
   create("APP.A");

@@ -49,9 +49,10 @@ bool matchesPattern(std::string_view name, std::string_view pattern) {
   return name == pattern;
 }
 
-Stamp stampNow() {
-  timespec now{};
-  clock_gettime(CLOCK_REALTIME, &now);
+namespace {
+
+// The stamp of one second, formatted from scratch.
+Stamp formatStamp(const timespec& now) {
   tm t{};
   gmtime_r(&now.tv_sec, &t);
   // Formatted into a wider buffer first: the fields have no room for a terminating null.
@@ -59,8 +60,7 @@ Stamp stampNow() {
   Stamp s;
   snprintf(buf, sizeof buf, "%04d%02d%02d", (t.tm_year + 1900) % 10000, t.tm_mon + 1, t.tm_mday);
   memcpy(s.putDate, buf, 8);
-  snprintf(buf, sizeof buf, "%02d%02d%02d%02d", t.tm_hour, t.tm_min, t.tm_sec,
-           static_cast<int>(now.tv_nsec / 10000000));
+  snprintf(buf, sizeof buf, "%02d%02d%02d00", t.tm_hour, t.tm_min, t.tm_sec);
   memcpy(s.putTime, buf, 8);
   snprintf(buf, sizeof buf, "%04d-%02d-%02d  ", (t.tm_year + 1900) % 10000, t.tm_mon + 1,
            t.tm_mday);
@@ -70,20 +70,30 @@ Stamp stampNow() {
   return s;
 }
 
-void putStampNow(char* date, char* time) {
+}  // namespace
+
+Stamp stampNow() {
+  // Queues are made by the thousand a second (a temporary queue for each command): the part of
+  // the stamp that changes once a second is formatted once a second per thread.
   thread_local time_t cachedSecond = -1;
   thread_local Stamp cached;
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   if (now.tv_sec != cachedSecond) {
-    cached = stampNow();
+    cached = formatStamp(now);
     cachedSecond = now.tv_sec;
   }
-  memcpy(date, cached.putDate, 8);
-  memcpy(time, cached.putTime, 6);
+  Stamp s = cached;
   int hundredths = static_cast<int>(now.tv_nsec / 10000000);
-  time[6] = static_cast<char>('0' + hundredths / 10);
-  time[7] = static_cast<char>('0' + hundredths % 10);
+  s.putTime[6] = static_cast<char>('0' + hundredths / 10);
+  s.putTime[7] = static_cast<char>('0' + hundredths % 10);
+  return s;
+}
+
+void putStampNow(char* date, char* time) {
+  Stamp s = stampNow();
+  memcpy(date, s.putDate, 8);
+  memcpy(time, s.putTime, 8);
 }
 
 }  // namespace vxic

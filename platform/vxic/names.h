@@ -30,9 +30,9 @@ struct Stamp {
   char date[12];    // YYYY-MM-DD and two blanks
   char time[8];     // HH.MM.SS
 };
+// The part that changes once a second is formatted once a second per thread.
 Stamp stampNow();
-// The put date (YYYYMMDD) and time (HHMMSSTH) of the current time; the part that changes once a
-// second is formatted once a second per thread.
+// The put date (YYYYMMDD) and time (HHMMSSTH) of the current time.
 void putStampNow(char* date, char* time);
 
 }  // namespace vxic

@@ -1,6 +1,6 @@
 #include "platform/vxic/queue_manager.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <ctime>
 #include <utility>
 
@@ -38,16 +38,26 @@ QueueManager::QueueManager(std::string qmgrName) : name(std::move(qmgrName)), cr
       std::make_shared<Queue>(VX_MODEL_QUEUE_NAME, VX_QT_MODEL, VX_QDT_PREDEFINED, model, 0);
 }
 
+namespace {
+
+// Eight upper-case hexadecimal digits of the low 32 bits of `value`.
+void hex8(uint64_t value, char* out) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  for (int i = 7; i >= 0; --i, value >>= 4) out[i] = kDigits[value & 0xF];
+}
+
+}  // namespace
+
 std::string QueueManager::uniqueName(const std::string& prefix) {
   // A time stamp and a counter, as much of them as fits after the prefix.
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    char suffix[32];
-    snprintf(suffix, sizeof suffix, "%08llX%08llX",
-             static_cast<unsigned long long>(time(nullptr)) & 0xFFFFFFFFull,
-             static_cast<unsigned long long>(++dynamicCounter_) & 0xFFFFFFFFull);
-    std::string s(suffix);
-    size_t room = VX_NAME_LENGTH - prefix.size();
-    std::string candidate = prefix + s.substr(s.size() - std::min(room, s.size()));
+    char suffix[16];
+    hex8(static_cast<uint64_t>(time(nullptr)), suffix);
+    hex8(++dynamicCounter_, suffix + 8);
+    size_t room = std::min<size_t>(VX_NAME_LENGTH - prefix.size(), sizeof suffix);
+    std::string candidate;
+    candidate.reserve(prefix.size() + room);
+    candidate.append(prefix).append(suffix + sizeof suffix - room, room);
     if (!queues_.contains(candidate)) return candidate;
   }
   return {};
@@ -105,13 +115,17 @@ OpenedQueue QueueManager::open(const std::string& queueName, int32_t options,
 }
 
 void QueueManager::release(Queue& queue, int32_t options, bool& handleClosed) {
-  std::lock_guard lock(queue.mu);
-  handleClosed = true;
-  if ((options & (VX_OO_INPUT_SHARED | VX_OO_INPUT_EXCLUSIVE)) != 0) --queue.openInput;
-  if ((options & VX_OO_INPUT_EXCLUSIVE) != 0) queue.exclusiveInput = false;
-  if ((options & VX_OO_OUTPUT) != 0) --queue.openOutput;
-  // A get waiting on this handle ends now.
-  queue.cv.notify_all();
+  const bool input = (options & (VX_OO_INPUT_SHARED | VX_OO_INPUT_EXCLUSIVE)) != 0;
+  {
+    std::lock_guard lock(queue.mu);
+    handleClosed = true;
+    if (input) --queue.openInput;
+    if ((options & VX_OO_INPUT_EXCLUSIVE) != 0) queue.exclusiveInput = false;
+    if ((options & VX_OO_OUTPUT) != 0) --queue.openOutput;
+  }
+  // A get waiting on this handle ends now; only a handle open for input has gets. The wake comes
+  // after the lock is released, so that a get just woken by a put does not block on it.
+  if (input) queue.cv.notify_all();
 }
 
 void QueueManager::deleteTemporary(const std::shared_ptr<Queue>& queue) {
