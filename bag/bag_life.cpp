@@ -162,12 +162,15 @@ void zaiFreeItem(zaiBAG* bag, int32_t slot, Codes& codes) {
   FunctionScope scope(fn::kFreeItem, &codes.rc);
   traceParms(fn::kFreeItem, kParmKindEntry, "pBag:%p, vectorIdx:%d", static_cast<void*>(bag), slot);
   if (slot < 0 || slot >= itemCount(bag)) return codes.fail(ZAI_RC_INDEX_NOT_PRESENT);
-  zaiPROPERTY item = *itemAt(bag, slot);
-  removeSlot(bag, slot);
-  if (ownsBytes(item.itemType)) {
-    if (item.value.bytes.length > 0) freeBytes(item.value.bytes.data);
-  } else if (item.itemType == ZAI_ITEM_BAG) {
-    deleteNested({item.value.bag.handle, item.value.bag.serial});
+  // Only what the free needs is kept of the item: its slot is reused at once.
+  const zaiPROPERTY& at = *itemAt(bag, slot);
+  const int32_t itemType = at.itemType;
+  const zaiVALUE value = at.value;
+  removeSlot(bag, slot, at.selector);
+  if (ownsBytes(itemType)) {
+    if (value.bytes.length > 0) freeBytes(value.bytes.data);
+  } else if (itemType == ZAI_ITEM_BAG) {
+    deleteNested({value.bag.handle, value.bag.serial});
   }
 }
 

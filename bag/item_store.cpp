@@ -52,8 +52,7 @@ int32_t appendItem(zaiBAG* bag, const zaiPROPERTY& item) {
   return 0;
 }
 
-void removeSlot(zaiBAG* bag, int32_t slot) {
-  int32_t selector = itemAt(bag, slot)->selector;
+void removeSlot(zaiBAG* bag, int32_t slot, int32_t selector) {
   zaiVectorRemoveAt(bag->items, slot);
   // The bag is being deleted or mostly freed: its lists are gone.
   if (bag->eyeCatcher[0] != 'Z' || bag->listsDropped != 0) return;

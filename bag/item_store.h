@@ -22,9 +22,9 @@ inline std::span<const int32_t> slotsOf(const zaiBAG* bag, int32_t selector) {
 
 // Appends a copy of item at the end of the bag. Returns 0, or 2071 with the bag unchanged.
 int32_t appendItem(zaiBAG* bag, const zaiPROPERTY& item);
-// Removes the item at slot (which must exist); the items behind it move down one slot. What the
-// item owns is left to the caller.
-void removeSlot(zaiBAG* bag, int32_t slot);
+// Removes the item at slot (which must exist, of that selector); the items behind it move down
+// one slot. What the item owns is left to the caller.
+void removeSlot(zaiBAG* bag, int32_t slot, int32_t selector);
 
 // Before most of a bag's items are freed: empties its selector lists at once, so that the frees
 // need not keep them in step; no lookup may happen until restoreSelectorLists, which builds them

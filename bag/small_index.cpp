@@ -31,17 +31,20 @@ std::span<const int32_t> SmallIndex::slotsOf(int32_t selector) const {
 
 void SmallIndex::append(int32_t selector, int32_t slot) {
   // The new slot is the largest, so it goes behind every occurrence of its selector.
-  auto at = static_cast<int32_t>(std::upper_bound(selectors, selectors + count, selector) -
-                                 selectors);
-  std::copy_backward(selectors + at, selectors + count, selectors + count + 1);
-  std::copy_backward(slots + at, slots + count, slots + count + 1);
+  // The lists are short: moving their entries one by one costs less than a call to move them.
+  int32_t at = count;
+  for (; at > 0 && selectors[at - 1] > selector; at--) {
+    selectors[at] = selectors[at - 1];
+    slots[at] = slots[at - 1];
+  }
   selectors[at] = selector;
   slots[at] = slot;
   if (selector >= 0) {
     classSlots[users++] = slot;
   } else {
-    int32_t* systems = classSlots + kSmallIndexItems - (count - users);
-    std::copy(systems, classSlots + kSmallIndexItems, systems - 1);
+    for (int32_t i = kSmallIndexItems - (count - users); i < kSmallIndexItems; i++) {
+      classSlots[i - 1] = classSlots[i];
+    }
     classSlots[kSmallIndexItems - 1] = slot;
   }
   count++;

@@ -65,6 +65,32 @@ __attribute__((noinline)) void work_inquire_string(int32_t bag, int32_t n) {
   }
 }
 
+// Clears of a bag holding only its system items.
+__attribute__((noinline)) void work_clear_new(int32_t bag, int32_t n) {
+  for (int32_t i = 0; i < n; i++) {
+    int32_t cc, rc;
+    zaiVXClearBag(bag, &cc, &rc);
+  }
+}
+
+// A refill of 30 user integers and the clear that frees them again.
+__attribute__((noinline)) void work_clear_refill(int32_t bag, int32_t n) {
+  for (int32_t i = 0; i < n; i++) {
+    int32_t cc, rc;
+    for (int32_t k = 0; k < 30; k++) zaiVXAddInteger(bag, kUserSelector + k, k, &cc, &rc);
+    zaiVXClearBag(bag, &cc, &rc);
+  }
+}
+
+// Reads of a 30-item message into the same bag, each clearing the 30 items of the one before.
+__attribute__((noinline)) void work_buffer_to_bag(const unsigned char* buffer, int32_t length,
+                                                  int32_t bag, int32_t n) {
+  for (int32_t i = 0; i < n; i++) {
+    int32_t cc, rc;
+    zaiVXBufferToBag(ZAI_NO_BAG, length, buffer, bag, &cc, &rc);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -92,6 +118,31 @@ int main(int argc, char** argv) {
     zaiVXAddString(bag, kStringSelector, 16, const_cast<char*>(kString16), &cc, &rc);
     work_inquire_string(bag, n);
     deleteBag(bag);
+  } else if (std::strcmp(work, "clear_new") == 0 || std::strcmp(work, "clear_refill") == 0) {
+    int32_t bag = newBag();
+    if (work[6] == 'n') {
+      work_clear_new(bag, n);
+    } else {
+      work_clear_refill(bag, n);
+    }
+    deleteBag(bag);
+  } else if (std::strcmp(work, "buffer_to_bag") == 0) {
+    int32_t source = newBag(), target = newBag(), length = 0, cc, rc;
+    for (int32_t k = 0; k < 30; k++) zaiVXAddInteger(source, kUserSelector + k, k, &cc, &rc);
+    static unsigned char buffer[4096];
+    zaiVXBagToBuffer(ZAI_NO_BAG, source, sizeof buffer, buffer, &length, &cc, &rc);
+    if (cc != ZAI_CC_OK) {
+      std::fprintf(stderr, "zaiVXBagToBuffer: reason %d\n", rc);
+      return 1;
+    }
+    zaiVXBufferToBag(ZAI_NO_BAG, length, buffer, target, &cc, &rc);
+    if (cc != ZAI_CC_OK) {
+      std::fprintf(stderr, "zaiVXBufferToBag: reason %d\n", rc);
+      return 1;
+    }
+    work_buffer_to_bag(buffer, length, target, n);
+    deleteBag(source);
+    deleteBag(target);
   } else {
     return unknownWork(work);
   }
