@@ -276,8 +276,31 @@ bool SelectorIndex::reserve(int32_t selector) {
   return true;
 }
 
+namespace {
+
+// Whether any of the eight control bytes in word has the kind bits of kind (exact: the zero-byte
+// test on bytes below 0x80).
+bool anyKindIn(uint64_t word, uint8_t kind) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  uint64_t differ = (word & (kOnes * 0x7F)) ^ (kOnes * kind);
+  return ((differ - kOnes) & ~differ & (kOnes * 0x80)) != 0;
+}
+
+}  // namespace
+
+// Most cells hold no list: the control bytes are looked at eight at a time.
 void SelectorIndex::clear() {
-  for (uint32_t i = 0; i < capacity_; i++) {
+  static_assert(sizeof(std::atomic<uint8_t>) == 1);
+  uint32_t i = 0;
+  for (; i + 8 <= capacity_; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, reinterpret_cast<const unsigned char*>(control_) + i, sizeof word);
+    if (!anyKindIn(word, kList)) continue;
+    for (uint32_t j = i; j < i + 8; j++) {
+      if (kindAt(j) == kList) freeMem(listAt(j));
+    }
+  }
+  for (; i < capacity_; i++) {
     if (kindAt(i) == kList) freeMem(listAt(i));
   }
   if (capacity_ != 0) std::memset(static_cast<void*>(control_), 0, capacity_);

@@ -375,6 +375,32 @@ TEST(SelectorIndexLargeTest, TruncateAndClearKeepTheIndexInStep) {
   EXPECT_EQ(itemCount(bag), 9);
 }
 
+// Every selector with a list of its own, wherever its cell lies in the table (the clear looks at
+// the cells eight at a time), gives its list back; the emptied index takes a refill. Under the
+// leak checker a list kept would show.
+TEST(SelectorIndexClearTest, ClearFreesEveryListAndTakesARefill) {
+  SelectorIndex* index = SelectorIndex::create();
+  ASSERT_NE(index, nullptr);
+  for (int32_t round = 0; round < 3; round++) {
+    int32_t slot = 0;
+    for (int32_t selector = 0; selector < 61; selector++) {
+      int32_t occurrences = selector % 3 == round % 3 ? 3 : 1;
+      for (int32_t k = 0; k < occurrences; k++) {
+        ASSERT_TRUE(index->reserve(selector));
+        index->append(selector, slot++);
+      }
+    }
+    EXPECT_EQ(index->slotsOf(round % 3).size(), 3u);
+    EXPECT_EQ(index->slotsOf(ZAI_SEL_ALL_USER).size(), static_cast<size_t>(slot));
+    index->clear();
+    for (int32_t selector = 0; selector < 61; selector++) {
+      EXPECT_TRUE(index->slotsOf(selector).empty()) << "selector " << selector;
+    }
+    EXPECT_TRUE(index->slotsOf(ZAI_SEL_ALL_USER).empty());
+  }
+  SelectorIndex::destroy(index);
+}
+
 // A list of slots holds two inline and moves them to a block for a third. In each fixture that
 // move is the only allocation the add makes: when it fails, the add fails and the bag and its
 // index stay as they were; when it succeeds, the lookups see all three.
