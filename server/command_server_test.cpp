@@ -10,19 +10,12 @@
 #include "vxic.h"
 #include "zai.h"
 #include "zai_server.h"
+#include "server_test_fixture.h"
 
 namespace {
 
-struct Codes {
-  int32_t cc = -99;
-  int32_t rc = -99;
-  bool operator==(const Codes&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const Codes& c) {
-  return os << "{cc " << c.cc << ", rc " << c.rc << "}";
-}
-constexpr Codes kOk{0, 0};
-Codes failed(int32_t rc) { return {2, rc}; }
+using namespace zai_server_test;
+
 
 int32_t integer(int32_t bag, int32_t selector, int32_t index = ZAI_INDEX_ONLY) {
   Codes c;
@@ -106,22 +99,9 @@ std::string padded(const std::string& name) {
 }
 
 // One queue manager per test, with its command server started.
-class CommandServerTest : public ::testing::Test {
+class CommandServerTest : public ServerFixture {
  protected:
-  void SetUp() override {
-    static std::atomic<int> next{0};
-    qmgr_ = "SERVER.TEST." + std::to_string(next++);
-    Codes c;
-    VXCONN(qmgr_.c_str(), &hconn_, &c.cc, &c.rc);
-    ASSERT_EQ(c, kOk);
-    zaiServerStart(hconn_, &server_, &c.cc, &c.rc);
-    ASSERT_EQ(c, kOk);
-  }
-  void TearDown() override {
-    Codes c;
-    if (server_ != nullptr) zaiServerStop(&server_, &c.cc, &c.rc);
-    VXDISC(&hconn_, &c.cc, &c.rc);
-  }
+  CommandServerTest() : ServerFixture("SERVER.TEST.") {}
 
   // Runs a command; the replies stay readable in response_ until the next one.
   Codes execute(int32_t command, const Bag& request) {
@@ -193,9 +173,6 @@ class CommandServerTest : public ::testing::Test {
     return n;
   }
 
-  std::string qmgr_;
-  int32_t hconn_ = -1;
-  zaiSERVER* server_ = nullptr;
   Bag response_;
 };
 

@@ -12,18 +12,12 @@
 #include "vxic.h"
 #include "zai.h"
 #include "zai_server.h"
+#include "server_test_fixture.h"
 
 namespace {
 
-struct Codes {
-  int32_t cc = -99;
-  int32_t rc = -99;
-  bool operator==(const Codes&) const = default;
-};
-std::ostream& operator<<(std::ostream& os, const Codes& c) {
-  return os << "{cc " << c.cc << ", rc " << c.rc << "}";
-}
-constexpr Codes kOk{0, 0};
+using namespace zai_server_test;
+
 
 int32_t newBag(int32_t options) {
   int32_t h = ZAI_NO_BAG;
@@ -39,22 +33,9 @@ void dropBag(int32_t* h) {
   EXPECT_EQ(c, kOk);
 }
 
-class HostileServerTest : public ::testing::Test {
+class HostileServerTest : public ServerFixture {
  protected:
-  void SetUp() override {
-    static std::atomic<int> next{0};
-    qmgr_ = "HOSTILE.SERVER." + std::to_string(next++);
-    Codes c;
-    VXCONN(qmgr_.c_str(), &hconn_, &c.cc, &c.rc);
-    ASSERT_EQ(c, kOk);
-    zaiServerStart(hconn_, &server_, &c.cc, &c.rc);
-    ASSERT_EQ(c, kOk);
-  }
-  void TearDown() override {
-    Codes c;
-    if (server_ != nullptr) zaiServerStop(&server_, &c.cc, &c.rc);
-    VXDISC(&hconn_, &c.cc, &c.rc);
-  }
+  HostileServerTest() : ServerFixture("HOSTILE.SERVER.") {}
   // The number of commands the server has answered, before this inquiry.
   int32_t served() {
     int32_t request = newBag(ZAI_OPT_ADMIN_BAG), response = newBag(ZAI_OPT_ADMIN_BAG);
@@ -70,9 +51,6 @@ class HostileServerTest : public ::testing::Test {
     return n - 1;
   }
 
-  std::string qmgr_;
-  int32_t hconn_ = -1;
-  zaiSERVER* server_ = nullptr;
 };
 
 // The queue manager reads a name up to its first null byte: a reply-to name with bytes after a
