@@ -63,8 +63,9 @@ struct RequiredRow {
 };
 
 // Commands 3 to 184. A step that finds its parameter absent (2321) passes the failure on to the
-// next kElse step, when there is one; every other failure ends the row. Command 74 reads: 2029,
-// and if that was written 2032; 2015 when either was absent; then 1086.
+// next kElse step, when there is one; every other failure (a repeated parameter, one of another
+// type) ends the row there. Command 74 reads: 2029, and if that was written 2032; 2015 when
+// either was absent; then 1086.
 constexpr RequiredRow kRequiredTable[] = {
     {{3, 5, 6, 7, 19}, {M(2012, S)}},
     {{4}, {M(3003, S), M(3004, S)}},
@@ -222,6 +223,7 @@ void zaiWriteRequiredParmsForCmd(const zaiBAG* bag, zaiPCFCONTROL* ctl, Codes& c
     const bool absent = codes.rc == ZAI_RC_PARAMETER_MISSING;
     if (step.kind == Kind::kElse) {
       if (codes.ok()) continue;  // the parameter before it was written
+      if (!absent) return;       // repeated or of another type: that failure stands
       codes.clear();
     } else if (absent) {
       continue;  // on to the next kElse step, if any
