@@ -98,12 +98,13 @@ void writeTimes(int32_t bag, unsigned char* buffer, int32_t length, int32_t n) {
     zaiVXBagToBuffer(ZAI_NO_BAG, bag, length, buffer, &dataLength, &cc, &rc);
   }
 }
-__attribute__((noinline)) void work_bag_to_buffer(int32_t bag, unsigned char* buffer,
-                                                  int32_t length, int32_t n) {
+// Two works of one body: noipa keeps the compiler from folding them into one function.
+__attribute__((noipa)) void work_bag_to_buffer(int32_t bag, unsigned char* buffer,
+                                               int32_t length, int32_t n) {
   writeTimes(bag, buffer, length, n);
 }
-__attribute__((noinline)) void work_admin_to_buffer(int32_t bag, unsigned char* buffer,
-                                                    int32_t length, int32_t n) {
+__attribute__((noipa)) void work_admin_to_buffer(int32_t bag, unsigned char* buffer,
+                                                 int32_t length, int32_t n) {
   writeTimes(bag, buffer, length, n);
 }
 
