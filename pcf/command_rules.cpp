@@ -7,7 +7,6 @@
 #include <iterator>
 
 #include "bag/bag_read.h"
-#include "bag/selectors.h"
 #include "frame/records.h"
 #include "pcf/parm_writer.h"
 #include "pcf/writer_ids.h"
@@ -139,7 +138,7 @@ const RequiredRow* requiredRowOf(int32_t command) {
 // The only occurrence of selector, from index 0 on.
 const zaiPROPERTY* onlyOccurrence(const zaiBAG* bag, int32_t selector, int32_t* slot,
                                   Codes& codes) {
-  return zaiFindSelector(bag, 0, selector, ZAI_INDEX_ONLY, slot, codes);
+  return findItem(bag, 0, selector, ZAI_INDEX_ONLY, slot, codes);
 }
 
 bool presentOnce(const zaiBAG* bag, int32_t selector) {
@@ -184,7 +183,7 @@ void runStep(const Step& step, const zaiBAG* bag, zaiPCFCONTROL* ctl, Codes& cod
       int32_t slot = 0;
       Codes lookup;
       const zaiPROPERTY* flag = onlyOccurrence(bag, step.other, &slot, lookup);
-      if (lookup.ok() && flag->itemType == ZAI_ITEM_INTEGER && flag->value.integer == step.otherType) {
+      if (lookup.ok() && flag->itemType == ZAI_ITEM_INTEGER && itemInteger(*flag) == step.otherType) {
         return codes.clear();
       }
       return zaiWriteMandatoryParm(bag, ctl, step.selector, step.type, codes);
@@ -249,7 +248,7 @@ void zaiWriteMandatoryListParm(const zaiBAG* bag, zaiPCFCONTROL* ctl, int32_t se
   codes.clear();
   FunctionScope scope(fn::kWriteMandatoryListParm, &codes.rc);
   int32_t slot = 0;
-  const zaiPROPERTY* item = zaiFindSelector(bag, 0, selector, 0, &slot, codes);
+  const zaiPROPERTY* item = findItem(bag, 0, selector, 0, &slot, codes);
   if (codes.rc == ZAI_RC_SELECTOR_NOT_PRESENT) return codes.fail(ZAI_RC_PARAMETER_MISSING);
   if (!codes.ok()) return;
   if (item->itemType != itemType) return codes.fail(ZAI_RC_WRONG_ITEM_TYPE);
