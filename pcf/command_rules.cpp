@@ -7,7 +7,6 @@
 #include <iterator>
 
 #include "bag/bag_read.h"
-#include "bag/selectors.h"
 #include "frame/records.h"
 #include "pcf/parm_writer.h"
 #include "pcf/writer_ids.h"
@@ -63,8 +62,9 @@ struct RequiredRow {
 };
 
 // Commands 3 to 184. A step that finds its parameter absent (2321) passes the failure on to the
-// next kElse step, when there is one; every other failure ends the row. Command 74 reads: 2029,
-// and if that was written 2032; 2015 when either was absent; then 1086.
+// next kElse step, when there is one; every other failure (a repeated parameter, one of another
+// type) ends the row there. Command 74 reads: 2029, and if that was written 2032; 2015 when
+// either was absent; then 1086.
 constexpr RequiredRow kRequiredTable[] = {
     {{3, 5, 6, 7, 19}, {M(2012, S)}},
     {{4}, {M(3003, S), M(3004, S)}},
@@ -138,7 +138,7 @@ const RequiredRow* requiredRowOf(int32_t command) {
 // The only occurrence of selector, from index 0 on.
 const zaiPROPERTY* onlyOccurrence(const zaiBAG* bag, int32_t selector, int32_t* slot,
                                   Codes& codes) {
-  return zaiFindSelector(bag, 0, selector, ZAI_INDEX_ONLY, slot, codes);
+  return findItem(bag, 0, selector, ZAI_INDEX_ONLY, slot, codes);
 }
 
 bool presentOnce(const zaiBAG* bag, int32_t selector) {
@@ -183,7 +183,7 @@ void runStep(const Step& step, const zaiBAG* bag, zaiPCFCONTROL* ctl, Codes& cod
       int32_t slot = 0;
       Codes lookup;
       const zaiPROPERTY* flag = onlyOccurrence(bag, step.other, &slot, lookup);
-      if (lookup.ok() && flag->itemType == ZAI_ITEM_INTEGER && flag->value.integer == step.otherType) {
+      if (lookup.ok() && flag->itemType == ZAI_ITEM_INTEGER && itemInteger(*flag) == step.otherType) {
         return codes.clear();
       }
       return zaiWriteMandatoryParm(bag, ctl, step.selector, step.type, codes);
@@ -222,6 +222,7 @@ void zaiWriteRequiredParmsForCmd(const zaiBAG* bag, zaiPCFCONTROL* ctl, Codes& c
     const bool absent = codes.rc == ZAI_RC_PARAMETER_MISSING;
     if (step.kind == Kind::kElse) {
       if (codes.ok()) continue;  // the parameter before it was written
+      if (!absent) return;       // repeated or of another type: that failure stands
       codes.clear();
     } else if (absent) {
       continue;  // on to the next kElse step, if any
@@ -247,7 +248,7 @@ void zaiWriteMandatoryListParm(const zaiBAG* bag, zaiPCFCONTROL* ctl, int32_t se
   codes.clear();
   FunctionScope scope(fn::kWriteMandatoryListParm, &codes.rc);
   int32_t slot = 0;
-  const zaiPROPERTY* item = zaiFindSelector(bag, 0, selector, 0, &slot, codes);
+  const zaiPROPERTY* item = findItem(bag, 0, selector, 0, &slot, codes);
   if (codes.rc == ZAI_RC_SELECTOR_NOT_PRESENT) return codes.fail(ZAI_RC_PARAMETER_MISSING);
   if (!codes.ok()) return;
   if (item->itemType != itemType) return codes.fail(ZAI_RC_WRONG_ITEM_TYPE);

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "bag/bag_read.h"
 #include "frame/records.h"
 #include "platform/xcs/xcs.h"
 
@@ -15,7 +16,7 @@ ControlArea::~ControlArea() {
 zaiPCFCONTROL* ControlArea::prepare(FnId fn, const zaiBAG* bag, int32_t command,
                                     unsigned char* buffer, int64_t bufferLength, int64_t base,
                                     int32_t depth, Codes& codes) {
-  const bool consulted = bag->listForm != 0 || bag->reorder != 0;
+  const bool consulted = listsItems(bag) || reordersItems(bag);
   const int32_t flags = consulted ? itemCount(bag) : 0;
   zaiPCFCONTROL* ctl = reinterpret_cast<zaiPCFCONTROL*>(fixed_);
   const size_t size = sizeof(zaiPCFCONTROL) + static_cast<size_t>(flags);

@@ -93,23 +93,11 @@ inline bool fits(const zaiPCFCONTROL* ctl, int64_t size) {
 // One more structure stored: counted in the header when there is one, else in counter.
 void countStored(zaiPCFCONTROL* ctl, unsigned char* counter);
 
-// The three fields every parameter structure starts with, stored at p.
-inline void storeCommon(unsigned char* p, int32_t type, int64_t length, int32_t selector) {
-  store32(p + PcfCommonLayout::kType, type);
-  store32(p + PcfCommonLayout::kLength, static_cast<int32_t>(length));
-  store32(p + PcfCommonLayout::kSelector, selector);
-}
-
 // The failure record of an item of an impossible type, under the writer's component and the
 // function fn.
 void invalidItemRecord(FnId fn, int32_t probe, const zaiPROPERTY& item, int line);
 
 inline constexpr uint32_t kInvalidItemMessage = 536895778;
-
-// The bytes a string or byte-string item holds (the writer's hot path reads the record directly).
-inline ByteView ownBytes(const zaiPROPERTY& item) {
-  return ByteView::checked(item.value.bytes.data, item.value.bytes.length);
-}
 
 }  // namespace zai
 

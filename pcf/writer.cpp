@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "bag/integers.h"
+#include "bag/bag_read.h"
 #include "frame/caller_memory.h"
 #include "frame/records.h"
 #include "pcf/command_rules.h"
@@ -21,9 +21,9 @@ constexpr int32_t kFirstBufferLength = 4096;
 
 void writeMessage(const zaiBAG* bag, zaiPCFCONTROL* ctl, Codes& codes) {
   zaiWritePCFHeader(bag, ctl, codes);
-  if (codes.ok() && bag->reorder != 0) {
+  if (codes.ok() && reordersItems(bag)) {
     int32_t type = 0;
-    zaiInquireInteger(bag, ZAI_SEL_TYPE, ZAI_INDEX_ONLY, &type, codes);
+    readInteger(bag, ZAI_SEL_TYPE, ZAI_INDEX_ONLY, &type, codes);
     if (codes.ok() && type == PCF_COMMAND) zaiWriteRequiredParmsForCmd(bag, ctl, codes);
   }
   if (codes.ok()) writeBagItems(bag, ctl, nullptr, codes);

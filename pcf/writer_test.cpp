@@ -327,6 +327,42 @@ TEST(PcfWriter, NestedBagsTheWriterCannotCarry) {
   }
 }
 
+// Sizing a group counts what its items take; a failure of their writing is not the size's but
+// the writing pass's: a length query gets 2005 and the length with the group counted, and the
+// failure comes when the group is written.
+TEST(PcfWriter, GroupSizeLeavesWritingFailuresToTheWriting) {
+  struct Case {
+    const char* name;
+    void (*fill)(int32_t group);
+    int32_t needed;
+    int32_t reason;  // of the writing into a buffer of the needed length
+  };
+  static const Case kCases[] = {
+      {"inquiry item", [](int32_t g) { addInt(g, ZAI_SEL_INQUIRY, 20); }, 36 + 16 + 16,
+       ZAI_RC_INQUIRY_COMMAND},
+      {"inquiry item after a list",
+       [](int32_t g) {
+         addInt(g, 5, 1);
+         addInt(g, 5, 2);
+         addInt(g, ZAI_SEL_INQUIRY, 20);
+       },
+       36 + 16 + 24 + 16, ZAI_RC_INQUIRY_COMMAND},
+      {"byte string under an always-list selector", [](int32_t g) { addBytes(g, 1001, "ab"); },
+       36 + 16 + 20, ZAI_RC_WRONG_ITEM_TYPE},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScopedBag bag;
+    c.fill(nestNew(bag, 1));
+    for (int32_t length : {0, c.needed - 1}) {
+      Written asked = toBuffer(bag, length);
+      EXPECT_EQ(asked.codes, failed(ZAI_RC_BUFFER_LENGTH)) << length;
+      EXPECT_EQ(asked.dataLength, c.needed) << length;
+    }
+    EXPECT_EQ(toBuffer(bag, c.needed).codes, failed(c.reason));
+  }
+}
+
 // Groups nest as deep as a reader accepts them, and no deeper.
 TEST(PcfWriter, GroupDepthIsBounded) {
   for (int32_t depth : {kPcfMaxGroupDepth, kPcfMaxGroupDepth + 1}) {

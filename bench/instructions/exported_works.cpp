@@ -91,6 +91,43 @@ __attribute__((noinline)) void work_buffer_to_bag(const unsigned char* buffer, i
   }
 }
 
+// Writes of one bag into a buffer that holds it: a list-form bag, and an administration bag.
+void writeTimes(int32_t bag, unsigned char* buffer, int32_t length, int32_t n) {
+  for (int32_t i = 0; i < n; i++) {
+    int32_t dataLength, cc, rc;
+    zaiVXBagToBuffer(ZAI_NO_BAG, bag, length, buffer, &dataLength, &cc, &rc);
+  }
+}
+// Two works of one body: noipa keeps the compiler from folding them into one function.
+__attribute__((noipa)) void work_bag_to_buffer(int32_t bag, unsigned char* buffer,
+                                               int32_t length, int32_t n) {
+  writeTimes(bag, buffer, length, n);
+}
+__attribute__((noipa)) void work_admin_to_buffer(int32_t bag, unsigned char* buffer,
+                                                 int32_t length, int32_t n) {
+  writeTimes(bag, buffer, length, n);
+}
+
+// 20 integers, 8 strings of 16 bytes and a run of 2 integers of one selector, in a bag of
+// options; with nested set, 10 more integers and a run of 2 in a group bag nested at its end.
+int32_t writtenBag(int32_t options, bool nested) {
+  int32_t bag = ZAI_NO_BAG, cc, rc;
+  zaiVXCreateBag(options, &bag, &cc, &rc);
+  for (int32_t k = 0; k < 20; k++) zaiVXAddInteger(bag, kUserSelector + k, k, &cc, &rc);
+  for (int32_t k = 0; k < 8; k++) {
+    zaiVXAddString(bag, kStringSelector + k, 16, const_cast<char*>(kString16), &cc, &rc);
+  }
+  for (int32_t k = 0; k < 2; k++) zaiVXAddInteger(bag, kUserSelector + 20, k, &cc, &rc);
+  if (nested) {
+    int32_t group = ZAI_NO_BAG;
+    zaiVXCreateBag(ZAI_OPT_GROUP_BAG, &group, &cc, &rc);
+    for (int32_t k = 0; k < 10; k++) zaiVXAddInteger(group, kUserSelector + k, k, &cc, &rc);
+    for (int32_t k = 0; k < 2; k++) zaiVXAddInteger(group, kUserSelector + 10, k, &cc, &rc);
+    zaiVXAddBag(bag, 8001, group, &cc, &rc);
+  }
+  return bag;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,6 +180,23 @@ int main(int argc, char** argv) {
     work_buffer_to_bag(buffer, length, target, n);
     deleteBag(source);
     deleteBag(target);
+  } else if (std::strcmp(work, "bag_to_buffer") == 0 ||
+             std::strcmp(work, "admin_to_buffer") == 0) {
+    const bool admin = work[0] == 'a';
+    int32_t bag = writtenBag(admin ? ZAI_OPT_ADMIN_BAG : ZAI_OPT_LIST_FORM, admin), length = 0,
+            cc, rc;
+    static unsigned char buffer[4096];
+    zaiVXBagToBuffer(ZAI_NO_BAG, bag, sizeof buffer, buffer, &length, &cc, &rc);
+    if (cc != ZAI_CC_OK) {
+      std::fprintf(stderr, "zaiVXBagToBuffer: reason %d\n", rc);
+      return 1;
+    }
+    if (admin) {
+      work_admin_to_buffer(bag, buffer, length, n);
+    } else {
+      work_bag_to_buffer(bag, buffer, length, n);
+    }
+    deleteBag(bag);
   } else {
     return unknownWork(work);
   }
