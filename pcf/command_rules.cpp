@@ -8,9 +8,9 @@
 
 #include "bag/bag_read.h"
 #include "bag/selectors.h"
+#include "frame/function_ids.h"
 #include "frame/records.h"
 #include "pcf/parm_writer.h"
-#include "pcf/writer_ids.h"
 
 namespace zai {
 namespace {

@@ -11,11 +11,11 @@
 #include <span>
 
 #include "bag/bag_read.h"
+#include "frame/function_ids.h"
 #include "frame/records.h"
 #include "pcf/command_rules.h"
 #include "pcf/format.h"
 #include "pcf/parm_writer.h"
-#include "pcf/writer_ids.h"
 
 namespace zai {
 namespace {
