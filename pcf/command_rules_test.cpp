@@ -318,5 +318,16 @@ TEST(PcfInquiryTable, InquiryItemsListedUnderTheCommandsSelector) {
   }
 }
 
+// Selectors beside those of the inquiry table, inside its range or not, are written singly.
+TEST(PcfInquiryTable, OtherSelectorsAreNotListed) {
+  ScopedBag bag(ZAI_OPT_COMMAND_BAG | ZAI_OPT_LIST_FORM);
+  PcfBuilder m(H{.type = 1, .version = 1});
+  for (int32_t selector : {1000, 1005, 1263, 1265, 1525}) {
+    addInt(bag, selector, 1);
+    m.integer(selector, 1);
+  }
+  EXPECT_MESSAGE(writeAll(bag), m);
+}
+
 }  // namespace
 }  // namespace zai::test
