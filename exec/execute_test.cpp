@@ -355,9 +355,9 @@ TEST_F(ExecuteTest, TwoRepliesThenNothingIsAWarning) {
   expectCleanedUp();
 }
 
-// Only control 1 marks the last reply: one of any other control is followed by more.
-TEST_F(ExecuteTest, AReplyOfAnotherControlThanOneIsNotTheLast) {
-  for (int32_t control : {2, -1}) {
+// Only control 1 marks the last reply: after one of any other control the replies go on.
+TEST_F(ExecuteTest, OnlyAReplyOfControlOneIsTheLast) {
+  for (int32_t control : {0, 2, -1}) {
     SCOPED_TRACE("control " + std::to_string(control));
     ScriptedReply first;
     first.control = control;
