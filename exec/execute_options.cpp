@@ -3,7 +3,7 @@
 
 #include "bag/integers.h"
 #include "bag/selectors.h"
-#include "exec/exec_ids.h"
+#include "frame/function_ids.h"
 #include "frame/records.h"
 
 namespace zai {

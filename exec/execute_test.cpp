@@ -355,6 +355,25 @@ TEST_F(ExecuteTest, TwoRepliesThenNothingIsAWarning) {
   expectCleanedUp();
 }
 
+// Only control 1 marks the last reply: after one of any other control the replies go on.
+TEST_F(ExecuteTest, OnlyAReplyOfControlOneIsTheLast) {
+  for (int32_t control : {0, 2, -1}) {
+    SCOPED_TRACE("control " + std::to_string(control));
+    ScriptedReply first;
+    first.control = control;
+    ScriptedReply last;
+    last.reason = 4001;
+    last.compcode = 1;
+    ScriptedResponder responder(qm_.name(), {first, last});
+    EXPECT_EQ(executeShort(), warned(ZAI_RC_COMMAND_FAILED));
+    std::vector<int32_t> replies = replyBags(response_);
+    ASSERT_EQ(replies.size(), 2u);
+    EXPECT_EQ(integer(replies[1], ZAI_SEL_MSG_SEQ_NUMBER), 2);
+    EXPECT_EQ(integer(response_, ZAI_SEL_REASON), 4001) << "the codes of the last reply";
+    expectCleanedUp();
+  }
+}
+
 struct FailingCase {
   const char* what;
   std::vector<int32_t> compcodes;  // of the three replies

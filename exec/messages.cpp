@@ -1,7 +1,7 @@
 // Put and get of PCF messages, and the buffers that carry them.
 #include "exec/messages.h"
 
-#include "exec/exec_ids.h"
+#include "frame/function_ids.h"
 #include "frame/records.h"
 #include "platform/xcs/xcs.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "exec/exec_ids.h"
+#include "frame/function_ids.h"
 #include "frame/records.h"
 #include "vxic.h"
 

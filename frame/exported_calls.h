@@ -1,6 +1,6 @@
-// One descriptor per exported call: the function number its records carry, the name its
-// exported-call trace shows, and its exit-record rule. The frame (frame/api_call.h) takes the
-// descriptor; nothing else names these numbers.
+// One descriptor per exported call: the identifier its records carry (from the table of
+// frame/function_ids.h), the name its exported-call trace shows, and its exit-record rule. The
+// frame (frame/api_call.h) takes the descriptor.
 #ifndef ZAI_FRAME_EXPORTED_CALLS_H
 #define ZAI_FRAME_EXPORTED_CALLS_H
 
@@ -22,44 +22,44 @@ struct ExportedCall {
 };
 
 namespace api {
-inline constexpr ExportedCall kCreateBag{zaiFn(93), "vxCreateBag"};
-inline constexpr ExportedCall kDeleteBag{zaiFn(94), "vxDeleteBag"};
-inline constexpr ExportedCall kAddString{zaiFn(95), "vxAddString"};
-inline constexpr ExportedCall kSetString{zaiFn(96), "vxSetString"};
-inline constexpr ExportedCall kInquireString{zaiFn(97), "vxInquireString"};
-inline constexpr ExportedCall kAddInteger{zaiFn(98), "vxAddInteger"};
-inline constexpr ExportedCall kSetInteger{zaiFn(99), "vxSetInteger"};
-inline constexpr ExportedCall kInquireInteger{zaiFn(100), "vxInquireInteger"};
-inline constexpr ExportedCall kInquireBag{zaiFn(101), "vxInquireBag"};
-inline constexpr ExportedCall kInquireItemInfo{zaiFn(102), "vxInquireItemInfo", kExitReasonZero};
-inline constexpr ExportedCall kAddInquiry{zaiFn(103), "vxAddInquiry"};
-inline constexpr ExportedCall kDeleteItem{zaiFn(104), "vxDeleteItem"};
-inline constexpr ExportedCall kClearBag{zaiFn(105), "vxClearBag"};
-inline constexpr ExportedCall kTruncateBag{zaiFn(106), "vxTruncateBag", kExitReasonKept, "__________"};
-inline constexpr ExportedCall kCountItems{zaiFn(107), "vxCountItems"};
-inline constexpr ExportedCall kExecute{zaiFn(108), "vxExecute"};
-inline constexpr ExportedCall kPutBag{zaiFn(109), "vxPutBag"};
-inline constexpr ExportedCall kGetBag{zaiFn(110), "vxGetBag"};
-inline constexpr ExportedCall kBufferToBag{zaiFn(111), "vxBufferToBag"};
-inline constexpr ExportedCall kBagToBuffer{zaiFn(112), "vxBagToBuffer"};
-inline constexpr ExportedCall kPad{zaiFn(113), "vxPad"};
-inline constexpr ExportedCall kTrim{zaiFn(114), "vxTrim"};
-inline constexpr ExportedCall kAddByteString{zaiFn(199), "vxAddByteString"};
-inline constexpr ExportedCall kSetByteString{zaiFn(201), "vxSetByteString"};
-inline constexpr ExportedCall kInquireByteString{zaiFn(203), "vxInquireByteString"};
-inline constexpr ExportedCall kAddBag{zaiFn(205), "vxAddBag"};  // records 205, not its own 206
-inline constexpr ExportedCall kAddStringFilter{zaiFn(213), "vxAddStringFilter"};
-inline constexpr ExportedCall kSetStringFilter{zaiFn(214), "vxSetStringFilter"};
-inline constexpr ExportedCall kInquireStringFilter{zaiFn(215), "vxInquireStringFilter"};
-inline constexpr ExportedCall kAddInteger64{zaiFn(223), "vxAddInteger64"};
-inline constexpr ExportedCall kSetInteger64{zaiFn(224), "vxSetInteger64"};
-inline constexpr ExportedCall kInquireInteger64{zaiFn(225), "vxInquireInteger64"};
-inline constexpr ExportedCall kAddIntegerFilter{zaiFn(233), "vxAddIntegerFilter"};
-inline constexpr ExportedCall kSetIntegerFilter{zaiFn(234), "vxSetIntegerFilter"};
-inline constexpr ExportedCall kInquireIntegerFilter{zaiFn(235), "vxInquireIntegerFilter"};
-inline constexpr ExportedCall kAddByteStringFilter{zaiFn(249), "vxAddByteString"};  // traced under the byte-string name
-inline constexpr ExportedCall kInquireByteStringFilter{zaiFn(250), "vxInquireByteString"};  // traced under the byte-string name
-inline constexpr ExportedCall kSetByteStringFilter{zaiFn(251), "vxSetByteString"};  // traced under the byte-string name
+inline constexpr ExportedCall kCreateBag{fn::kVXCreateBag, "vxCreateBag"};
+inline constexpr ExportedCall kDeleteBag{fn::kVXDeleteBag, "vxDeleteBag"};
+inline constexpr ExportedCall kAddString{fn::kVXAddString, "vxAddString"};
+inline constexpr ExportedCall kSetString{fn::kVXSetString, "vxSetString"};
+inline constexpr ExportedCall kInquireString{fn::kVXInquireString, "vxInquireString"};
+inline constexpr ExportedCall kAddInteger{fn::kVXAddInteger, "vxAddInteger"};
+inline constexpr ExportedCall kSetInteger{fn::kVXSetInteger, "vxSetInteger"};
+inline constexpr ExportedCall kInquireInteger{fn::kVXInquireInteger, "vxInquireInteger"};
+inline constexpr ExportedCall kInquireBag{fn::kVXInquireBag, "vxInquireBag"};
+inline constexpr ExportedCall kInquireItemInfo{fn::kVXInquireItemInfo, "vxInquireItemInfo", kExitReasonZero};
+inline constexpr ExportedCall kAddInquiry{fn::kVXAddInquiry, "vxAddInquiry"};
+inline constexpr ExportedCall kDeleteItem{fn::kVXDeleteItem, "vxDeleteItem"};
+inline constexpr ExportedCall kClearBag{fn::kVXClearBag, "vxClearBag"};
+inline constexpr ExportedCall kTruncateBag{fn::kVXTruncateBag, "vxTruncateBag", kExitReasonKept, "__________"};
+inline constexpr ExportedCall kCountItems{fn::kVXCountItems, "vxCountItems"};
+inline constexpr ExportedCall kExecute{fn::kVXExecute, "vxExecute"};
+inline constexpr ExportedCall kPutBag{fn::kVXPutBag, "vxPutBag"};
+inline constexpr ExportedCall kGetBag{fn::kVXGetBag, "vxGetBag"};
+inline constexpr ExportedCall kBufferToBag{fn::kVXBufferToBag, "vxBufferToBag"};
+inline constexpr ExportedCall kBagToBuffer{fn::kVXBagToBuffer, "vxBagToBuffer"};
+inline constexpr ExportedCall kPad{fn::kVXPad, "vxPad"};
+inline constexpr ExportedCall kTrim{fn::kVXTrim, "vxTrim"};
+inline constexpr ExportedCall kAddByteString{fn::kVXAddByteString, "vxAddByteString"};
+inline constexpr ExportedCall kSetByteString{fn::kVXSetByteString, "vxSetByteString"};
+inline constexpr ExportedCall kInquireByteString{fn::kVXInquireByteString, "vxInquireByteString"};
+inline constexpr ExportedCall kAddBag{fn::kVXAddBag, "vxAddBag"};
+inline constexpr ExportedCall kAddStringFilter{fn::kVXAddStringFilter, "vxAddStringFilter"};
+inline constexpr ExportedCall kSetStringFilter{fn::kVXSetStringFilter, "vxSetStringFilter"};
+inline constexpr ExportedCall kInquireStringFilter{fn::kVXInquireStringFilter, "vxInquireStringFilter"};
+inline constexpr ExportedCall kAddInteger64{fn::kVXAddInteger64, "vxAddInteger64"};
+inline constexpr ExportedCall kSetInteger64{fn::kVXSetInteger64, "vxSetInteger64"};
+inline constexpr ExportedCall kInquireInteger64{fn::kVXInquireInteger64, "vxInquireInteger64"};
+inline constexpr ExportedCall kAddIntegerFilter{fn::kVXAddIntegerFilter, "vxAddIntegerFilter"};
+inline constexpr ExportedCall kSetIntegerFilter{fn::kVXSetIntegerFilter, "vxSetIntegerFilter"};
+inline constexpr ExportedCall kInquireIntegerFilter{fn::kVXInquireIntegerFilter, "vxInquireIntegerFilter"};
+inline constexpr ExportedCall kAddByteStringFilter{fn::kVXAddByteStringFilter, "vxAddByteString"};  // traced under the byte-string name
+inline constexpr ExportedCall kInquireByteStringFilter{fn::kVXInquireByteStringFilter, "vxInquireByteString"};  // traced under the byte-string name
+inline constexpr ExportedCall kSetByteStringFilter{fn::kVXSetByteStringFilter, "vxSetByteString"};  // traced under the byte-string name
 }  // namespace api
 
 }  // namespace zai

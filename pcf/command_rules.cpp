@@ -7,9 +7,9 @@
 #include <iterator>
 
 #include "bag/bag_read.h"
+#include "frame/function_ids.h"
 #include "frame/records.h"
 #include "pcf/parm_writer.h"
-#include "pcf/writer_ids.h"
 
 namespace zai {
 namespace {

@@ -11,13 +11,13 @@
 #include <span>
 
 #include "bag/bag_read.h"
+#include "frame/function_ids.h"
 #include "frame/records.h"
 #include "pcf/command_rules.h"
 #include "pcf/format.h"
 #include "pcf/list_rule.h"
 #include "pcf/parm_store.h"
 #include "pcf/parm_writer.h"
-#include "pcf/writer_ids.h"
 
 namespace zai {
 namespace {

@@ -13,12 +13,12 @@
 
 #include "bag/bag_read.h"
 #include "frame/failure_record.h"
+#include "frame/function_ids.h"
 #include "frame/records.h"
 #include "pcf/command_rules.h"
 #include "pcf/format.h"
 #include "pcf/list_rule.h"
 #include "pcf/parm_store.h"
-#include "pcf/writer_ids.h"
 #include "platform/xcs/xcs.h"
 #include "util/bag_display.h"
 

@@ -1,6 +1,5 @@
 // The parts of the PCF reader: the header, one parameter of any type, a group, and the readers
-// of each structure type. Shared by pcf/reader.cpp and pcf/reader_parms.cpp (the reader's tests
-// use the trace identifiers).
+// of each structure type. Shared by pcf/reader.cpp and pcf/reader_parms.cpp.
 #ifndef ZAI_PCF_READER_PARTS_H
 #define ZAI_PCF_READER_PARTS_H
 
@@ -11,24 +10,6 @@
 #include "frame/function_ids.h"
 
 namespace zai {
-
-namespace fn {
-inline constexpr FnId kPCFMsgToBag = zaiFn(144);
-inline constexpr FnId kReadPCFHeader = zaiFn(145);
-inline constexpr FnId kReadPCFIntListParm = zaiFn(146);
-inline constexpr FnId kReadPCFIntParm = zaiFn(147);
-// The single-string and string-list readers record each other's numbers.
-inline constexpr FnId kReadPCFStringParm = zaiFn(149);
-inline constexpr FnId kReadPCFStringListParm = zaiFn(148);
-inline constexpr FnId kReadPCFByteStringParm = zaiFn(204);
-inline constexpr FnId kReadPCFStringFilterParm = zaiFn(216);
-inline constexpr FnId kReadPCFInt64Parm = zaiFn(226);
-inline constexpr FnId kReadPCFIntFilterParm = zaiFn(236);
-inline constexpr FnId kReadPCFInt64ListParm = zaiFn(237);
-inline constexpr FnId kReadPCFGroup = zaiFn(238);
-inline constexpr FnId kReadPCFParm = zaiFn(240);
-inline constexpr FnId kReadPCFByteStringFilterParm = zaiFn(252);
-}  // namespace fn
 
 // The message being read: its first byte and its length (0 or more).
 struct PcfInput {

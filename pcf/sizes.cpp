@@ -10,13 +10,13 @@
 #include <algorithm>
 
 #include "bag/bag_read.h"
+#include "frame/function_ids.h"
 #include "frame/records.h"
 #include "pcf/control_area.h"
 #include "pcf/format.h"
 #include "pcf/list_rule.h"
 #include "pcf/parm_store.h"
 #include "pcf/parm_writer.h"
-#include "pcf/writer_ids.h"
 
 namespace zai {
 namespace {
@@ -29,7 +29,8 @@ void zaiGetParameterSize(const zaiPROPERTY& item, const zaiPCFCONTROL* ctl, int6
                          int64_t* dataLength, Codes& codes) {
   codes.clear();
   FunctionScope scope(fn::kGetParameterSize, &codes.rc, ctl->thread);
-  const bool counted = item.itemType == ZAI_ITEM_STRING || item.itemType == ZAI_ITEM_BYTE_STRING_FILTER;
+  const bool counted =
+      item.itemType == ZAI_ITEM_STRING || item.itemType == ZAI_ITEM_BYTE_STRING_FILTER;
   *dataLength = counted ? itemLength(item) : 0;
   if (item.itemType == ZAI_ITEM_BAG) {
     const zaiBAG* nested = nestedBag(item);

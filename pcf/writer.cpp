@@ -5,12 +5,12 @@
 
 #include "bag/bag_read.h"
 #include "frame/caller_memory.h"
+#include "frame/function_ids.h"
 #include "frame/records.h"
 #include "pcf/command_rules.h"
 #include "pcf/control_area.h"
 #include "pcf/format.h"
 #include "pcf/parm_writer.h"
-#include "pcf/writer_ids.h"
 #include "platform/xcs/xcs.h"
 #include "util/bag_display.h"
 

@@ -427,6 +427,36 @@ TEST_F(CommandServerTest, ChangeClearAndDelete) {
   EXPECT_EQ(execute(ZAIS_CMD_DELETE_QUEUE, purge), kOk);
 }
 
+// The bounds of maximum depth and maximum message length: 0 and the limit are taken and inquired
+// back, one past the limit is refused naming the attribute.
+TEST_F(CommandServerTest, AttributeBoundsAreInclusive) {
+  const struct {
+    int32_t selector;
+    int32_t limit;
+  } attributes[] = {{ZAIS_SEL_MAX_DEPTH, VX_MAX_DEPTH_LIMIT},
+                    {ZAIS_SEL_MAX_MSG_LENGTH, VX_MAX_MSG_LENGTH_LIMIT}};
+  int n = 0;
+  for (const auto& a : attributes) {
+    for (int32_t value : {0, a.limit, a.limit + 1}) {
+      SCOPED_TRACE("selector " + std::to_string(a.selector) + " value " + std::to_string(value));
+      const std::string name = "APP.BOUND." + std::to_string(n++);
+      Bag request;
+      request.add(ZAIS_SEL_QUEUE_NAME, name)
+          .add(ZAIS_SEL_QUEUE_TYPE, ZAIS_QT_LOCAL)
+          .add(a.selector, value);
+      if (value > a.limit) {
+        expectFailure(ZAIS_CMD_CREATE_QUEUE, request, ZAIS_RC_PARAMETER_VALUE, a.selector);
+        continue;
+      }
+      ASSERT_EQ(execute(ZAIS_CMD_CREATE_QUEUE, request), kOk);
+      Bag inquiry;
+      inquiry.add(ZAIS_SEL_QUEUE_NAME, name).inquire(a.selector);
+      ASSERT_EQ(execute(ZAIS_CMD_INQUIRE_QUEUE, inquiry), kOk);
+      EXPECT_EQ(integer(replies()[0], a.selector), value);
+    }
+  }
+}
+
 // Requests that zaiVXExecute sends but the server refuses: each names its fault.
 TEST_F(CommandServerTest, ParameterFaults) {
   create("APP.A");

@@ -226,5 +226,24 @@ TEST(PcfJsonTest, TextIsAStringOnlyWhenPrintable) {
   EXPECT_EQ(textToJson("tab\there"), (json{{"hex", "7461620968657265"}}));
 }
 
+// The cut-off between text and hex: every byte below 0x20 and 0x7f, alone or inside text, makes
+// the whole value hex; every other ASCII byte stays text.
+TEST(PcfJsonTest, EveryControlByteAndDeleteMakeHexAndOtherAsciiStaysText) {
+  const char digits[] = "0123456789abcdef";
+  std::string printable;
+  for (int b = 0; b < 0x80; b++) {
+    const std::string one(1, static_cast<char>(b));
+    const std::string hexOne = {digits[b >> 4], digits[b & 15]};
+    if (b < 0x20 || b == 0x7f) {
+      EXPECT_EQ(textToJson(one), (json{{"hex", hexOne}})) << "byte " << b;
+      EXPECT_EQ(textToJson("A" + one), (json{{"hex", "41" + hexOne}})) << "byte " << b;
+    } else {
+      EXPECT_EQ(textToJson(one), json(one)) << "byte " << b;
+      printable += one;
+    }
+  }
+  EXPECT_EQ(textToJson(printable), json(printable));
+}
+
 }  // namespace
 }  // namespace zaitool

@@ -80,6 +80,39 @@ TEST_F(WaitsTest, ASelectingGetWaitsThroughMessagesItDoesNotWant) {
   EXPECT_EQ(inquire(in_, VX_SEL_CURRENT_DEPTH), 1) << "the other message stays";
 }
 
+// A put that only the plain get wants reaches it although a selecting get waits longer: the
+// selecting get's wake must not be the only one.
+TEST_F(WaitsTest, APutReachesAPlainGetWhileASelectingGetAlsoWaits) {
+  std::string selected;
+  std::thread selecting([&] {
+    VXMD md = VXMD_DEFAULT;
+    memset(md.CorrelId, 'm', 24);
+    VXGMO gmo = waiting(20000);
+    EXPECT_EQ(get(in_, &selected, &md, &gmo), kOk);
+  });
+  std::this_thread::sleep_for(milliseconds(50));
+  std::string plain;
+  steady_clock::duration plainWait{};
+  std::thread plainGet([&] {
+    VXGMO gmo = waiting(10000);
+    auto start = steady_clock::now();
+    EXPECT_EQ(get(in_, &plain, nullptr, &gmo), kOk);
+    plainWait = steady_clock::now() - start;
+  });
+  std::this_thread::sleep_for(milliseconds(50));
+  VXMD other = VXMD_DEFAULT;
+  memset(other.CorrelId, 'o', 24);
+  EXPECT_EQ(put(out_, "other", &other), kOk);
+  plainGet.join();
+  EXPECT_EQ(plain, "other");
+  EXPECT_LT(plainWait, milliseconds(5000)) << "the plain get slept through the put";
+  VXMD mine = VXMD_DEFAULT;
+  memset(mine.CorrelId, 'm', 24);
+  EXPECT_EQ(put(out_, "mine", &mine), kOk);
+  selecting.join();
+  EXPECT_EQ(selected, "mine");
+}
+
 // What another thread does to end an unlimited wait, and the reason the get then ends with.
 struct Ender {
   const char* what;

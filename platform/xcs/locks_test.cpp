@@ -4,6 +4,9 @@
 #include <atomic>
 #include <barrier>
 #include <chrono>
+#include <functional>
+#include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -90,20 +93,40 @@ TEST(LocksTest, SharedHoldsRunTogetherAndExcludeTheExclusiveOne) {
   EXPECT_EQ(first, 6000);
 }
 
+// Runs body on a thread of its own and tells whether it ended within a few seconds. An exclusive
+// request waits for the reader count to come back to zero, so after a misuse that could have
+// driven it below zero the request goes through here and fails at once instead of spinning; a
+// body that has not ended is left running.
+bool endsWithin(std::function<void()> body) {
+  auto ended = std::make_shared<std::promise<void>>();
+  std::future<void> future = ended->get_future();
+  std::thread([body = std::move(body), ended] {
+    body();
+    ended->set_value();
+  }).detach();
+  return future.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+}
+
 TEST(LocksTest, SharedHoldMisuseAndInjectedFailures) {
   xcsHMTX mutex = newMutex();
   EXPECT_EQ(xcsRequestThreadMutexSemShared(nullptr, -1), kXcsLockFailed);
   EXPECT_EQ(xcsReleaseThreadMutexSemShared(mutex), kXcsLockFailed);  // not held
 #if !defined(__SANITIZE_THREAD__)  // which reports the owner's second request itself
-  ASSERT_EQ(xcsRequestThreadMutexSem(mutex, -1), 0);
-  EXPECT_EQ(xcsRequestThreadMutexSemShared(mutex, -1), kXcsLockFailed);  // the owner itself
-  ASSERT_EQ(xcsReleaseThreadMutexSem(mutex), 0);
+  auto ownerAsksShared = [mutex] {
+    ASSERT_EQ(xcsRequestThreadMutexSem(mutex, -1), 0);
+    EXPECT_EQ(xcsRequestThreadMutexSemShared(mutex, -1), kXcsLockFailed);  // the owner itself
+    ASSERT_EQ(xcsReleaseThreadMutexSem(mutex), 0);
+  };
+  ASSERT_TRUE(endsWithin(ownerAsksShared)) << "the exclusive request still waits for readers";
 #endif
   xcsTestFailAfter(XcsFault::kLockRequest, 1);
   EXPECT_EQ(xcsRequestThreadMutexSemShared(mutex, -1), kXcsLockFailed);
   xcsTestClearFaults();
-  EXPECT_EQ(xcsRequestThreadMutexSem(mutex, -1), 0);  // the failed request left nothing held
-  EXPECT_EQ(xcsReleaseThreadMutexSem(mutex), 0);
+  auto holdAndRelease = [mutex] {
+    EXPECT_EQ(xcsRequestThreadMutexSem(mutex, -1), 0);  // the failed request left nothing held
+    EXPECT_EQ(xcsReleaseThreadMutexSem(mutex), 0);
+  };
+  ASSERT_TRUE(endsWithin(holdAndRelease)) << "the exclusive request still waits for readers";
 }
 
 TEST(LocksTest, NullHandlesFail) {
