@@ -26,8 +26,7 @@ namespace {
 // The pauses between gets that failed for a reason that can pass: doubling up to about a second.
 constexpr auto kFirstGetPause = std::chrono::milliseconds(1);
 constexpr auto kLongestGetPause = std::chrono::milliseconds(1024);
-// After this many failed gets in a row, the first message is taken off unread, in case it is the
-// one that cannot be read.
+// After this many failed gets in a row, the message that cannot be read is taken off unread.
 constexpr int kGetTries = 8;
 
 }  // namespace
@@ -90,16 +89,19 @@ bool queueGone(int32_t reason) {
          reason == VX_RC_NOT_OPEN_FOR_INPUT;
 }
 
-// Takes the first message off the queue without reading it; true when there was one, its
-// descriptor in *md.
-bool takeOffUnread(int32_t hconn, int32_t hobj, VXMD* md) {
-  *md = VXMD_DEFAULT;
+// A get of the message with the identifiers of `md` (all zero: the first message) into no
+// buffer, without waiting: VX_RC_TRUNCATED while it is queued; with `takeOff`, it is removed.
+bool getUnread(int32_t hconn, int32_t hobj, VXMD* md, bool takeOff) {
+  VXMD found = VXMD_DEFAULT;
+  std::memcpy(found.MsgId, md->MsgId, sizeof found.MsgId);
+  std::memcpy(found.CorrelId, md->CorrelId, sizeof found.CorrelId);
   VXGMO gmo = VXGMO_DEFAULT;
-  gmo.Options = VX_GMO_NO_SYNCPOINT | VX_GMO_ACCEPT_TRUNCATED;
+  gmo.Options = VX_GMO_NO_SYNCPOINT | (takeOff ? VX_GMO_ACCEPT_TRUNCATED : 0);
   int32_t length = 0, cc, rc;
   char none = 0;
-  VXGET(hconn, hobj, md, &gmo, 0, &none, &length, &cc, &rc);
-  return cc == VX_CC_OK || rc == VX_RC_TRUNCATED_ACCEPTED;
+  VXGET(hconn, hobj, &found, &gmo, 0, &none, &length, &cc, &rc);
+  if (takeOff && (cc == VX_CC_OK || rc == VX_RC_TRUNCATED_ACCEPTED)) *md = found;
+  return takeOff ? cc == VX_CC_OK || rc == VX_RC_TRUNCATED_ACCEPTED : rc == VX_RC_TRUNCATED;
 }
 
 // Answers the command that was got (or could not be read) into the worker's request bag.
@@ -132,25 +134,28 @@ void serve(zaiSERVER* server, Worker* worker) {
     int32_t cc, rc;
     zaiVXGetBag(w.hconn, w.hobj, &md, &gmo, w.request, &cc, &rc);
     if (cc == ZAI_CC_OK || messageWasReached(md)) {
-      pause = kFirstGetPause;
-      failures = 0;
-      if (rc == ZAI_RC_TRUNCATED) {
-        // Still too long after the retries, and still queued: take it off unread.
-        VXMD same = md;
-        VXGMO now = VXGMO_DEFAULT;
-        int32_t dc, dr;
-        zaiVXGetBag(w.hconn, w.hobj, &same, &now, ZAI_NO_BAG, &dc, &dr);
+      // A message that could not be read and is still queued (too long even for the longest
+      // buffer, or no memory for one of its length) is tried again while the failure may pass;
+      // then it is taken off unread and answered as a malformed one is.
+      const bool queued = cc != ZAI_CC_OK && getUnread(w.hconn, w.hobj, &md, false);
+      if (!queued || rc == ZAI_RC_TRUNCATED || ++failures >= kGetTries) {
+        if (queued) getUnread(w.hconn, w.hobj, &md, true);
+        pause = kFirstGetPause;
+        failures = 0;
+        answer(server, w, md, cc == ZAI_CC_OK);
+        continue;
       }
-      answer(server, w, md, cc == ZAI_CC_OK);
-      continue;
-    }
-    if (queueGone(rc)) break;
-    if (server->pauseUnlessStopping(pause)) break;
-    pause = std::min(pause * 2, kLongestGetPause);
-    if (++failures >= kGetTries && takeOffUnread(w.hconn, w.hobj, &md)) {
+    } else if (queueGone(rc)) {
+      break;
+    } else if (++failures >= kGetTries && getUnread(w.hconn, w.hobj, &md, true)) {
+      // Failing still with no message reached: the first one is taken off unread, in case it is
+      // the one that cannot be read.
       failures = 0;
       answer(server, w, md, false);
+      continue;
     }
+    if (server->pauseUnlessStopping(pause)) break;
+    pause = std::min(pause * 2, kLongestGetPause);
   }
   // Nothing reads through this handle any more: closed, executes find no reader at once rather
   // than wait for replies that never come.

@@ -121,6 +121,18 @@ TEST_F(KeepsServingTest, ASpellOfFailedGetsPasses) {
   }
 }
 
+// A message that still cannot be read after the retries (here: no memory for a buffer of its
+// length) is taken off and answered as a malformed one, rather than blocking the queue.
+TEST_F(KeepsServingTest, AMessageThatCannotBeReadIsTakenOffAndAnswered) {
+  std::vector<char> big(10000, 'x');
+  xcsTestFailAfter(XcsFault::kMemory, 1, true, 0);
+  VXMD command = putRaw(big.data(), static_cast<int32_t>(big.size()));
+  ASSERT_TRUE(waitFor([&] { return depth(VX_COMMAND_QUEUE_NAME) == 0; }));
+  xcsTestClearFaults();
+  expectNotValid(command);
+  EXPECT_EQ(executeWithin(ZAIS_CMD_INQUIRE_QMGR, Bag(), 5000), kOk);
+}
+
 // A get inhibit ends every waiting get at once; lifted, the workers read again.
 TEST_F(KeepsServingTest, AGetInhibitSetAndLiftedOnTheCommandQueue) {
   inhibit(VX_COMMAND_QUEUE_NAME, VX_QA_INHIBIT_GET, true);

@@ -21,20 +21,18 @@ std::string nameOf(const char* field) {
   return std::string(field, length);
 }
 
-// How long a reply waits, at most, for room on its reply-to queue (or, for the failed reply that
-// replaces one that could not be put, for the cause to pass).
+// How long a reply waits, at most, for room on its reply-to queue or for memory (and the failed
+// reply that replaces one that could not be put, for its cause to pass).
 constexpr auto kPutWait = std::chrono::seconds(30);
 constexpr auto kFirstPutPause = std::chrono::microseconds(50);
 constexpr auto kLongestPutPause = std::chrono::milliseconds(5);
 
-bool queueFull(int32_t reason) { return reason == VX_RC_QUEUE_FULL; }
-
-// The short failed reply is waited through what can pass: a full queue, a put inhibit, a lack of
-// memory.
-bool mayPass(int32_t reason) {
-  return reason == VX_RC_QUEUE_FULL || reason == VX_RC_PUT_INHIBITED ||
-         reason == ZAI_RC_NO_STORAGE || reason == VX_RC_STORAGE;
+// A reply is waited through a full queue and a lack of memory; the short failed reply that takes
+// the place of one that could not be put, through a put inhibit as well.
+bool fullOrNoMemory(int32_t reason) {
+  return reason == VX_RC_QUEUE_FULL || reason == ZAI_RC_NO_STORAGE || reason == VX_RC_STORAGE;
 }
+bool mayPass(int32_t reason) { return fullOrNoMemory(reason) || reason == VX_RC_PUT_INHIBITED; }
 
 }  // namespace
 
@@ -84,8 +82,8 @@ void QueueReplier::send(int32_t compcode, int32_t reason, bool last) {
   setHeader(compcode, reason, last);
   if (hobj_ == VX_HO_UNUSABLE) return;
   int32_t putReason = VX_RC_NONE;
-  if (!put(queueFull, &putReason)) {
-    if (!queueFull(putReason) && !stopping_.load()) {
+  if (!put(fullOrNoMemory, &putReason)) {
+    if (putReason != VX_RC_QUEUE_FULL && !stopping_.load()) {
       emptyBag();
       int32_t cc, rc;
       zaiVXAddInteger(bag_, ZAIS_SEL_ERROR_REASON, putReason, &cc, &rc);

@@ -10,9 +10,10 @@
  * one worker, so its replies keep their order; a reply-to queue at its maximum depth holds up only
  * the worker of its own command.
  *
- * A reply that cannot be put for another reason (too long for the queue, put inhibited) is
- * replaced by a failed reply with ZAIS_RC_REPLY_NOT_DELIVERED and the layer's reason under
- * ZAIS_SEL_ERROR_REASON, the command's last. A get that fails for a reason that can pass (no
+ * A reply waits up to 30 seconds for room on a full reply-to queue, or for memory; one that cannot
+ * be put for another reason (too long for the queue, put inhibited) is replaced by a failed reply
+ * with ZAIS_RC_REPLY_NOT_DELIVERED and the layer's reason under ZAIS_SEL_ERROR_REASON, the
+ * command's last. A get that fails for a reason that can pass (no
  * memory, a get inhibit, a failure of the layer) is tried again after a pause that grows to about
  * a second; a message that still cannot be read is taken off and answered with a failed reply. A
  * worker ends only when the server is stopped or its handle or connection is gone, and then
