@@ -107,7 +107,8 @@ bool getUnread(int32_t hconn, int32_t hobj, VXMD* md, bool takeOff) {
 // Answers the command that was got (or could not be read) into the worker's request bag.
 void answer(zaiSERVER* server, Worker& w, const VXMD& md, bool read) {
   int32_t type = 0, command = 0, cc = read ? ZAI_CC_OK : ZAI_CC_FAILED, rc;
-  if (cc == ZAI_CC_OK) zaiVXInquireInteger(w.request, ZAI_SEL_TYPE, ZAI_INDEX_ONLY, &type, &cc, &rc);
+  if (cc == ZAI_CC_OK)
+    zaiVXInquireInteger(w.request, ZAI_SEL_TYPE, ZAI_INDEX_ONLY, &type, &cc, &rc);
   if (cc == ZAI_CC_OK)
     zaiVXInquireInteger(w.request, ZAI_SEL_COMMAND, ZAI_INDEX_ONLY, &command, &cc, &rc);
   QueueReplier replies(w.hconn, md, command, w.reply, server->stopping);

@@ -96,8 +96,7 @@ TEST_F(KeepsServingTest, ASpellOfFailedGetsPasses) {
        [] {}, VX_RC_UNEXPECTED},
       {"layer out of memory",
        [] {
-         vxicTestScript(VXIC_TEST_GET, 0, 4 * ZAIS_SERVER_WORKERS, VX_CC_FAILED, VX_RC_STORAGE,
-                        -1);
+         vxicTestScript(VXIC_TEST_GET, 0, 4 * ZAIS_SERVER_WORKERS, VX_CC_FAILED, VX_RC_STORAGE, -1);
        },
        [] {}, VX_RC_STORAGE},
   };
@@ -107,8 +106,7 @@ TEST_F(KeepsServingTest, ASpellOfFailedGetsPasses) {
     k.arm();
     wakeEveryWorker();
     // Each worker has taken a message and gone back to a get that fails.
-    ASSERT_TRUE(waitFor(
-        [&] { return depth(VX_COMMAND_QUEUE_NAME) <= 3 * ZAIS_SERVER_WORKERS; }));
+    ASSERT_TRUE(waitFor([&] { return depth(VX_COMMAND_QUEUE_NAME) <= 3 * ZAIS_SERVER_WORKERS; }));
     std::this_thread::sleep_for(milliseconds(50));
     k.disarm();
     Codes c;

@@ -8,11 +8,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
-#include <vector>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "vxic.h"
 #include "zai.h"
