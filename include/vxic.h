@@ -104,7 +104,7 @@ extern "C" {
 #define VX_DEFAULT_MAX_MSG_LENGTH 4194304
 #define VX_DEFAULT_QMGR_NAME "VXQM" /* the queue manager of a null, empty or blank name */
 #define VX_COMMAND_QUEUE_NAME "SYSTEM.ADMIN.COMMAND.QUEUE"
-#define VX_MODEL_QUEUE_NAME "SYSTEM.DEFAULT.MODEL.QUEUE"
+#define VX_MODEL_QUEUE_NAME "SYSTEM.DEFAULT.MODEL.QUEUE" /* maximum message length VX_MAX_MSG_LENGTH_LIMIT */
 
 /* ---- Options and constants ------------------------------------------------------------------ */
 

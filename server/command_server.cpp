@@ -1,196 +1,209 @@
-// The command server: a thread that gets each command message from the command queue into a bag,
-// runs it, and puts the replies on the command's reply-to queue.
+// The command server: a small pool of workers, each with its own connection, input handle and
+// bags, that get command messages from the command queue into a bag, run them, and put the
+// replies on each command's reply-to queue. A command whose replies wait for room on a full queue
+// holds up only its own worker.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
-#include <iterator>
+#include <memory>
+#include <mutex>
 #include <new>
-#include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "commands.h"
+#include "queue_replier.h"
 #include "vxic.h"
 #include "zai.h"
 #include "zai_server.h"
 
-struct zaiSERVER {
-  int32_t hconn = 0;
-  int32_t hobj = VX_HO_UNUSABLE;    // the command queue, as the server thread reads it
-  int32_t closer = VX_HO_UNUSABLE;  // the same handle, closed by zaiServerStop to end the wait
-  int32_t request = ZAI_NO_BAG;     // each command, as got from the queue
-  int32_t reply = ZAI_NO_BAG;       // each reply, before it is put
-  std::atomic<bool> stopping{false};
+namespace zaiserver {
+namespace {
+
+// The pauses between gets that failed for a reason that can pass: doubling up to about a second.
+constexpr auto kFirstGetPause = std::chrono::milliseconds(1);
+constexpr auto kLongestGetPause = std::chrono::milliseconds(1024);
+// After this many failed gets in a row, the message that cannot be read is taken off unread.
+constexpr int kGetTries = 8;
+
+}  // namespace
+
+struct Worker {
+  int32_t hconn = VX_HCONN_UNUSABLE;
+  int32_t hobj = VX_HO_UNUSABLE;  // the command queue, as this worker reads it
+  // The same handle, claimed by whoever closes it: the worker when its queue is gone, or
+  // zaiServerStop to end the worker's wait.
+  std::atomic<int32_t> input{VX_HO_UNUSABLE};
+  int32_t request = ZAI_NO_BAG;  // each command, as got from the queue
+  int32_t reply = ZAI_NO_BAG;    // each reply, before it is put
   std::thread thread;
 
-  ~zaiSERVER() {
+  // Closes the input handle unless it was closed already; the codes of the close.
+  void closeInput(int32_t* cc, int32_t* rc) {
+    int32_t h = input.exchange(VX_HO_UNUSABLE);
+    if (h != VX_HO_UNUSABLE) VXCLOSE(hconn, &h, VX_CO_NONE, cc, rc);
+  }
+
+  ~Worker() {
     int32_t cc, rc;
+    closeInput(&cc, &rc);
     if (request != ZAI_NO_BAG) zaiVXDeleteBag(&request, &cc, &rc);
     if (reply != ZAI_NO_BAG) zaiVXDeleteBag(&reply, &cc, &rc);
+    if (hconn != VX_HCONN_UNUSABLE) VXDISC(&hconn, &cc, &rc);
+  }
+};
+
+}  // namespace zaiserver
+
+struct zaiSERVER {
+  std::atomic<bool> stopping{false};
+  std::mutex mutex;  // for the pauses, which zaiServerStop cuts short
+  std::condition_variable stopped;
+  std::atomic<int64_t> served{0};  // commands answered, by every worker
+  std::vector<std::unique_ptr<zaiserver::Worker>> workers;
+
+  // Waits for `pause` or until stopping; true when stopping.
+  bool pauseUnlessStopping(std::chrono::milliseconds pause) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return stopped.wait_for(lock, pause, [this] { return stopping.load(); });
   }
 };
 
 namespace zaiserver {
 namespace {
 
-// A name field of 48 bytes as the queue manager reads it: up to its first null, without
-// trailing blanks.
-std::string nameOf(const char* field) {
-  size_t length = strnlen(field, VX_NAME_LENGTH);
-  while (length > 0 && field[length - 1] == ' ') length--;
-  return std::string(field, length);
-}
-
-// How long a reply waits, at most, for room on a reply-to queue that holds its maximum depth.
-constexpr auto kFullQueueWait = std::chrono::seconds(30);
-constexpr auto kFirstFullQueuePause = std::chrono::microseconds(50);
-constexpr auto kLongestFullQueuePause = std::chrono::milliseconds(5);
-
-// The replies of one command: the reply-to queue opened once, one reply bag reused for each.
-class QueueReplier : public Replier {
- public:
-  QueueReplier(int32_t hconn, const VXMD& command, int32_t commandNumber, int32_t bag,
-               const std::atomic<bool>& stopping)
-      : hconn_(hconn),
-        command_(command),
-        commandNumber_(commandNumber),
-        bag_(bag),
-        stopping_(stopping) {
-    VXOD od = VXOD_DEFAULT;
-    std::memcpy(od.ObjectName, command.ReplyToQ, sizeof od.ObjectName);
-    // Replies never go back onto the command queue, so that no message can make the server
-    // answer itself.
-    const std::string name = nameOf(od.ObjectName);
-    if (name.empty() || name == VX_COMMAND_QUEUE_NAME) return;
-    int32_t cc, rc;
-    VXOPEN(hconn_, &od, VX_OO_OUTPUT, &hobj_, &cc, &rc);
-    if (cc != VX_CC_OK) {
-      hobj_ = VX_HO_UNUSABLE;
-    } else if (nameOf(od.ObjectName) != name) {
-      // A model queue: the open made a temporary queue; it is deleted again, unanswered.
-      VXCLOSE(hconn_, &hobj_, VX_CO_DELETE_PURGE, &cc, &rc);
-      hobj_ = VX_HO_UNUSABLE;
-    }
-  }
-  ~QueueReplier() override {
-    int32_t cc, rc;
-    if (hobj_ != VX_HO_UNUSABLE) VXCLOSE(hconn_, &hobj_, VX_CO_NONE, &cc, &rc);
-    if (filling_) emptyBag();
-  }
-
-  // The reply bag, without user items: send() empties it again after each put, while the reader
-  // of the reply is busy with it, rather than before the next reply is made.
-  int32_t next() override {
-    if (filling_) emptyBag();
-    filling_ = true;
-    return bag_;
-  }
-
-  void send(int32_t compcode, int32_t reason, bool last) override {
-    const int32_t header[][2] = {{ZAI_SEL_TYPE, 2},
-                                 {ZAI_SEL_COMMAND, commandNumber_},
-                                 {ZAI_SEL_MSG_SEQ_NUMBER, ++sequence_},
-                                 {ZAI_SEL_CONTROL, last ? 1 : 0},
-                                 {ZAI_SEL_COMP_CODE, compcode},
-                                 {ZAI_SEL_REASON, reason}};
-    int32_t cc, rc;
-    // The type and the command stay from the command's first reply: nothing else sets them.
-    for (size_t i = sequence_ == 1 ? 0 : 2; i < std::size(header); i++) {
-      zaiVXSetInteger(bag_, header[i][0], ZAI_INDEX_ONLY, header[i][1], &cc, &rc);
-    }
-    if (hobj_ == VX_HO_UNUSABLE) return;
-    VXMD md = VXMD_DEFAULT;
-    md.MsgType = VX_MT_REPLY;
-    std::memcpy(md.Format, "VXADMIN ", sizeof md.Format);
-    std::memcpy(md.CorrelId, command_.MsgId, sizeof md.CorrelId);
-    md.CodedCharSetId = command_.CodedCharSetId;
-    put(md);
-    emptyBag();
-  }
-
- private:
-  // Removing the user items costs less than clearing the bag, which also makes its system items
-  // again; send() sets every header item.
-  void emptyBag() {
-    int32_t cc, rc;
-    zaiVXTruncateBag(bag_, 0, &cc, &rc);
-    filling_ = false;
-  }
-
-  // Puts the reply bag. A reply-to queue at its maximum depth is waited on for its reader to
-  // make room. A reply that cannot be put ends the command's replies: its reader then sees an
-  // exchange cut short, never one with a reply missing from its middle.
-  void put(const VXMD& reply) {
-    const auto deadline = std::chrono::steady_clock::now() + kFullQueueWait;
-    auto pause = std::chrono::duration_cast<std::chrono::microseconds>(kFirstFullQueuePause);
-    int32_t cc, rc;
-    for (;;) {
-      VXMD md = reply;
-      VXPMO pmo = VXPMO_DEFAULT;
-      zaiVXPutBag(hconn_, hobj_, &md, &pmo, bag_, &cc, &rc);
-      if (cc == ZAI_CC_OK) return;
-      if (rc != VX_RC_QUEUE_FULL || stopping_.load() ||
-          std::chrono::steady_clock::now() >= deadline) {
-        break;
-      }
-      std::this_thread::sleep_for(pause);
-      pause = std::min<std::chrono::microseconds>(pause * 2, kLongestFullQueuePause);
-    }
-    VXCLOSE(hconn_, &hobj_, VX_CO_NONE, &cc, &rc);
-    hobj_ = VX_HO_UNUSABLE;
-  }
-
-  int32_t hconn_;
-  const VXMD& command_;
-  int32_t commandNumber_;
-  int32_t bag_;
-  const std::atomic<bool>& stopping_;
-  int32_t hobj_ = VX_HO_UNUSABLE;
-  int32_t sequence_ = 0;
-  bool filling_ = false;  // next() has given out the bag, and send() has not emptied it yet
-};
-
-// A failed get that removed no message means the queue cannot be read any more: the handle was
-// closed by zaiServerStop, or the connection ended.
-bool messageWasRemoved(const VXMD& md) {
+// A failed get that reached a message fills in its identifier.
+bool messageWasReached(const VXMD& md) {
   static const char kNone[sizeof md.MsgId] = {};
   return std::memcmp(md.MsgId, kNone, sizeof md.MsgId) != 0;
 }
 
-void serve(zaiSERVER* server) {
-  const int32_t request = server->request;
-  int32_t cc, rc;
-  int64_t served = 0;
+// The queue can no longer be read through this handle: the handle was closed (by zaiServerStop)
+// or the connection ended. Any other failure may pass.
+bool queueGone(int32_t reason) {
+  return reason == VX_RC_CONNECTION || reason == VX_RC_OBJECT_HANDLE ||
+         reason == VX_RC_OBJECT_CLOSED || reason == VX_RC_QUEUE_DELETED ||
+         reason == VX_RC_NOT_OPEN_FOR_INPUT;
+}
+
+// A get of the message with the identifiers of `md` (all zero: the first message) into no
+// buffer, without waiting: VX_RC_TRUNCATED while it is queued; with `takeOff`, it is removed.
+bool getUnread(int32_t hconn, int32_t hobj, VXMD* md, bool takeOff) {
+  VXMD found = VXMD_DEFAULT;
+  std::memcpy(found.MsgId, md->MsgId, sizeof found.MsgId);
+  std::memcpy(found.CorrelId, md->CorrelId, sizeof found.CorrelId);
+  VXGMO gmo = VXGMO_DEFAULT;
+  gmo.Options = VX_GMO_NO_SYNCPOINT | (takeOff ? VX_GMO_ACCEPT_TRUNCATED : 0);
+  int32_t length = 0, cc, rc;
+  char none = 0;
+  VXGET(hconn, hobj, &found, &gmo, 0, &none, &length, &cc, &rc);
+  if (takeOff && (cc == VX_CC_OK || rc == VX_RC_TRUNCATED_ACCEPTED)) *md = found;
+  return takeOff ? cc == VX_CC_OK || rc == VX_RC_TRUNCATED_ACCEPTED : rc == VX_RC_TRUNCATED;
+}
+
+// Answers the command that was got (or could not be read) into the worker's request bag.
+void answer(zaiSERVER* server, Worker& w, const VXMD& md, bool read) {
+  int32_t type = 0, command = 0, cc = read ? ZAI_CC_OK : ZAI_CC_FAILED, rc;
+  if (cc == ZAI_CC_OK)
+    zaiVXInquireInteger(w.request, ZAI_SEL_TYPE, ZAI_INDEX_ONLY, &type, &cc, &rc);
+  if (cc == ZAI_CC_OK)
+    zaiVXInquireInteger(w.request, ZAI_SEL_COMMAND, ZAI_INDEX_ONLY, &command, &cc, &rc);
+  QueueReplier replies(w.hconn, md, command, w.reply, server->stopping);
+  if (cc != ZAI_CC_OK || type != 1) {
+    replies.fail(ZAIS_RC_MESSAGE_NOT_VALID);
+  } else {
+    runCommand(w.hconn, command, w.request, server->served.load(), replies);
+  }
+  server->served.fetch_add(1);
+  // The command's items go now, while its caller reads the replies, rather than when the next
+  // command is read into the bag.
+  zaiVXTruncateBag(w.request, 0, &cc, &rc);
+}
+
+void serve(zaiSERVER* server, Worker* worker) {
+  Worker& w = *worker;
+  auto pause = kFirstGetPause;
+  int failures = 0;
   while (!server->stopping.load()) {
     VXMD md = VXMD_DEFAULT;
     VXGMO gmo = VXGMO_DEFAULT;
     gmo.Options = VX_GMO_WAIT | VX_GMO_NO_SYNCPOINT;
     gmo.WaitInterval = VX_WAIT_UNLIMITED;
-    zaiVXGetBag(server->hconn, server->hobj, &md, &gmo, request, &cc, &rc);
-    if (cc != ZAI_CC_OK && !messageWasRemoved(md)) break;
-    if (rc == ZAI_RC_TRUNCATED) {
-      // Still too long after the retries, and still queued: take it off unread.
-      VXMD same = md;
-      VXGMO now = VXGMO_DEFAULT;
-      int32_t dc, dr;
-      zaiVXGetBag(server->hconn, server->hobj, &same, &now, ZAI_NO_BAG, &dc, &dr);
+    int32_t cc, rc;
+    zaiVXGetBag(w.hconn, w.hobj, &md, &gmo, w.request, &cc, &rc);
+    if (cc == ZAI_CC_OK || messageWasReached(md)) {
+      // A message that could not be read and is still queued (too long even for the longest
+      // buffer, or no memory for one of its length) is tried again while the failure may pass;
+      // then it is taken off unread and answered as a malformed one is.
+      const bool queued = cc != ZAI_CC_OK && getUnread(w.hconn, w.hobj, &md, false);
+      if (!queued || rc == ZAI_RC_TRUNCATED || ++failures >= kGetTries) {
+        if (queued) getUnread(w.hconn, w.hobj, &md, true);
+        pause = kFirstGetPause;
+        failures = 0;
+        answer(server, w, md, cc == ZAI_CC_OK);
+        continue;
+      }
+    } else if (queueGone(rc)) {
+      break;
+    } else if (++failures >= kGetTries && getUnread(w.hconn, w.hobj, &md, true)) {
+      // Failing still with no message reached: the first one is taken off unread, in case it is
+      // the one that cannot be read.
+      failures = 0;
+      answer(server, w, md, false);
+      continue;
     }
-    int32_t type = 0, command = 0;
-    if (cc == ZAI_CC_OK)
-      zaiVXInquireInteger(request, ZAI_SEL_TYPE, ZAI_INDEX_ONLY, &type, &cc, &rc);
-    if (cc == ZAI_CC_OK)
-      zaiVXInquireInteger(request, ZAI_SEL_COMMAND, ZAI_INDEX_ONLY, &command, &cc, &rc);
-    QueueReplier replies(server->hconn, md, command, server->reply, server->stopping);
-    if (cc != ZAI_CC_OK || type != 1) {
-      replies.fail(ZAIS_RC_MESSAGE_NOT_VALID);
-    } else {
-      runCommand(server->hconn, command, request, served, replies);
+    if (server->pauseUnlessStopping(pause)) break;
+    pause = std::min(pause * 2, kLongestGetPause);
+  }
+  // Nothing reads through this handle any more: closed, executes find no reader at once rather
+  // than wait for replies that never come.
+  int32_t cc, rc;
+  w.closeInput(&cc, &rc);
+}
+
+// A worker's connection to the queue manager of `name`, its bags and its input handle.
+void prepare(const char* name, Worker* w, int32_t* cc, int32_t* rc) {
+  VXCONN(name, &w->hconn, cc, rc);
+  if (*cc != VX_CC_OK) {
+    w->hconn = VX_HCONN_UNUSABLE;
+    return;
+  }
+  zaiVXCreateBag(ZAI_OPT_NONE, &w->request, cc, rc);
+  if (*cc == ZAI_CC_OK) {
+    zaiVXCreateBag(ZAI_OPT_LIST_FORM | ZAI_OPT_CHECK_SELECTORS, &w->reply, cc, rc);
+  }
+  if (*cc != ZAI_CC_OK) return;
+  VXOD od = VXOD_DEFAULT;
+  std::strncpy(od.ObjectName, VX_COMMAND_QUEUE_NAME, sizeof od.ObjectName);
+  VXOPEN(w->hconn, &od, VX_OO_INPUT_SHARED, &w->hobj, cc, rc);
+  if (*cc == VX_CC_OK) {
+    w->input.store(w->hobj);
+  } else if (*cc == VX_CC_WARNING) {
+    int32_t c, r;
+    VXCLOSE(w->hconn, &w->hobj, VX_CO_NONE, &c, &r);
+  }
+}
+
+// Ends every worker after the command it is running; the codes of the first close that failed.
+void stopWorkers(zaiSERVER* server, int32_t* cc, int32_t* rc) {
+  {
+    std::lock_guard<std::mutex> lock(server->mutex);
+    server->stopping.store(true);
+  }
+  server->stopped.notify_all();
+  for (auto& w : server->workers) {
+    int32_t c = VX_CC_OK, r = VX_RC_NONE;
+    w->closeInput(&c, &r);
+    if (c != VX_CC_OK && *cc == VX_CC_OK) {
+      *cc = c;
+      *rc = r;
     }
-    served++;
-    // The command's items go now, while its caller reads the replies, rather than when the next
-    // command is read into the bag.
-    zaiVXTruncateBag(request, 0, &cc, &rc);
+  }
+  for (auto& w : server->workers) {
+    if (w->thread.joinable()) w->thread.join();
   }
 }
 
@@ -212,38 +225,32 @@ extern "C" void zaiServerStart(int32_t Hconn, zaiSERVER** Server, int32_t* Compc
   *Reason = ZAIS_RC_SERVER_HANDLE;
   if (Server == nullptr) return;
   *Server = nullptr;
+  VXQMA qmgr = VXQMA_DEFAULT;
+  vxicInquireQMgr(Hconn, &qmgr, Compcode, Reason);
+  if (*Compcode != VX_CC_OK) return;
   auto* server = new (std::nothrow) zaiSERVER;
   if (server == nullptr) {
-    *Reason = ZAIS_RC_SERVER_START;
-    return;
-  }
-  server->hconn = Hconn;
-  zaiVXCreateBag(ZAI_OPT_NONE, &server->request, Compcode, Reason);
-  if (*Compcode == ZAI_CC_OK) {
-    zaiVXCreateBag(ZAI_OPT_LIST_FORM | ZAI_OPT_CHECK_SELECTORS, &server->reply, Compcode, Reason);
-  }
-  if (*Compcode != ZAI_CC_OK) {
-    delete server;
-    return;
-  }
-  VXOD od = VXOD_DEFAULT;
-  std::strncpy(od.ObjectName, VX_COMMAND_QUEUE_NAME, sizeof od.ObjectName);
-  VXOPEN(Hconn, &od, VX_OO_INPUT_SHARED, &server->hobj, Compcode, Reason);
-  if (*Compcode != VX_CC_OK) {
-    int32_t cc, rc;
-    if (*Compcode == VX_CC_WARNING) VXCLOSE(Hconn, &server->hobj, VX_CO_NONE, &cc, &rc);
-    delete server;
-    return;
-  }
-  server->closer = server->hobj;
-  try {
-    server->thread = std::thread(zaiserver::serve, server);
-  } catch (const std::system_error&) {
-    int32_t cc, rc;
-    VXCLOSE(Hconn, &server->closer, VX_CO_NONE, &cc, &rc);
-    delete server;
     *Compcode = ZAI_CC_FAILED;
     *Reason = ZAIS_RC_SERVER_START;
+    return;
+  }
+  try {
+    for (int i = 0; i < ZAIS_SERVER_WORKERS && *Compcode == ZAI_CC_OK; i++) {
+      server->workers.push_back(std::make_unique<zaiserver::Worker>());
+      zaiserver::prepare(qmgr.QMgrName, server->workers.back().get(), Compcode, Reason);
+    }
+    for (auto& w : server->workers) {
+      if (*Compcode != ZAI_CC_OK) break;
+      w->thread = std::thread(zaiserver::serve, server, w.get());
+    }
+  } catch (const std::exception&) {  // no memory, or no thread to be had
+    *Compcode = ZAI_CC_FAILED;
+    *Reason = ZAIS_RC_SERVER_START;
+  }
+  if (*Compcode != ZAI_CC_OK) {
+    int32_t cc = VX_CC_OK, rc = VX_RC_NONE;
+    zaiserver::stopWorkers(server, &cc, &rc);
+    delete server;
     return;
   }
   *Server = server;
@@ -258,10 +265,8 @@ extern "C" void zaiServerStop(zaiSERVER** Server, int32_t* Compcode, int32_t* Re
     return;
   }
   zaiSERVER* server = *Server;
-  server->stopping.store(true);
-  // Closing the handle ends the thread's waiting get; the command it is running runs to its end.
-  VXCLOSE(server->hconn, &server->closer, VX_CO_NONE, Compcode, Reason);
-  server->thread.join();
+  // Closing each handle ends its worker's waiting get; the command it is running runs to its end.
+  zaiserver::stopWorkers(server, Compcode, Reason);
   delete server;
   *Server = nullptr;
 }

@@ -1,6 +1,7 @@
 // The messaging calls: each checks its arguments in order, first failure wins, and then calls
 // into the queue manager.
 #include <errno.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -30,17 +31,31 @@ bool allZero(const char* bytes, size_t n) {
   return std::all_of(bytes, bytes + n, [](char c) { return c == 0; });
 }
 
-// What every put records of the process it comes from, found once.
+// What every put records of the process it comes from, found once. The process number and the
+// start time are taken again in a child made by fork, so that the child's message identifiers
+// never repeat its parent's.
 struct Origin {
   char user[12];
   char program[28];
-  int32_t pid;
-  int64_t startNanos;
+  std::atomic<int32_t> pid;
+  std::atomic<int64_t> startNanos;
 };
 
-const Origin& origin() {
-  static const Origin o = [] {
-    Origin r{};
+int64_t nanosNow() { return std::chrono::system_clock::now().time_since_epoch().count(); }
+
+// Set once the origin is made; the fork handler reaches it here rather than through origin(),
+// whose initialisation another thread may have held at the fork.
+std::atomic<Origin*> madeOrigin{nullptr};
+
+void renewOriginInChild() {
+  Origin* o = madeOrigin.load(std::memory_order_acquire);
+  o->pid.store(static_cast<int32_t>(getpid()), std::memory_order_relaxed);
+  o->startNanos.store(nanosNow(), std::memory_order_relaxed);
+}
+
+Origin& origin() {
+  static Origin& o = *[] {
+    auto* r = new Origin{};
     std::string user;
     passwd pw{};
     passwd* found = nullptr;
@@ -49,10 +64,12 @@ const Origin& origin() {
       user = found->pw_name;
     else
       user = std::to_string(geteuid());
-    writeField(r.user, sizeof r.user, user);
-    writeField(r.program, sizeof r.program, program_invocation_short_name);
-    r.pid = static_cast<int32_t>(getpid());
-    r.startNanos = std::chrono::system_clock::now().time_since_epoch().count();
+    writeField(r->user, sizeof r->user, user);
+    writeField(r->program, sizeof r->program, program_invocation_short_name);
+    r->pid.store(static_cast<int32_t>(getpid()), std::memory_order_relaxed);
+    r->startNanos.store(nanosNow(), std::memory_order_relaxed);
+    madeOrigin.store(r, std::memory_order_release);
+    pthread_atfork(nullptr, nullptr, renewOriginInChild);
     return r;
   }();
   return o;
@@ -63,9 +80,11 @@ void newMsgId(char* id) {
   static std::atomic<uint64_t> counter{0};
   const Origin& o = origin();
   uint64_t n = counter.fetch_add(1, std::memory_order_relaxed) + 1;
+  const int32_t pid = o.pid.load(std::memory_order_relaxed);
+  const int64_t start = o.startNanos.load(std::memory_order_relaxed);
   memcpy(id, "VXID", 4);
-  memcpy(id + 4, &o.pid, 4);
-  memcpy(id + 8, &o.startNanos, 8);
+  memcpy(id + 4, &pid, 4);
+  memcpy(id + 8, &start, 8);
   memcpy(id + 16, &n, 8);
 }
 
@@ -124,7 +143,7 @@ Result buildMessage(VXMD* md, const void* buffer, int32_t length, const std::str
   memcpy(m.UserIdentifier, o.user, sizeof m.UserIdentifier);
   memcpy(m.PutApplName, o.program, sizeof m.PutApplName);
   putStampNow(m.PutDate, m.PutTime);
-  m.PutProcessId = o.pid;
+  m.PutProcessId = o.pid.load(std::memory_order_relaxed);
   m.PutThreadId = threadId();
   if (m.Priority == VX_PRIORITY_AS_QUEUE) m.Priority = 0;
   if (m.Persistence == VX_PERSISTENCE_AS_QUEUE) m.Persistence = 0;

@@ -2,11 +2,13 @@
 // identifier, truncation (2080 and 2079), conversion, expiry, limits, and the checks of VXPUT and
 // VXGET. Waits that other threads end are in waits_test.cpp.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "test_fixture.h"
 
@@ -97,6 +99,59 @@ TEST_F(MessagesTest, GeneratedIdentifiersAreUniqueAndAGivenOneIsKept) {
   memset(md.MsgId, 'k', 24);
   ASSERT_EQ(put(out_, "kept", &md), kOk);
   EXPECT_EQ(std::string(md.MsgId, 24), std::string(24, 'k'));
+}
+
+// Identifiers carry the process: a child made by fork, whose counter goes on from its parent's,
+// must still give identifiers that its parent does not.
+TEST_F(MessagesTest, AForkedChildsIdentifiersDifferFromItsParents) {
+  auto putIds = [&](int count, int32_t* pid) {
+    std::string ids;
+    for (int i = 0; i < count; ++i) {
+      VXMD md = VXMD_DEFAULT;
+      if (put(out_, "m", &md) != kOk) return std::string();
+      ids.append(md.MsgId, 24);
+      *pid = md.PutProcessId;
+    }
+    return ids;
+  };
+  int32_t pid = 0;
+  ASSERT_EQ(putIds(1, &pid).size(), 24u);
+  constexpr int kCount = 8;
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    int32_t childPid = 0;
+    std::string ids = putIds(kCount, &childPid);
+    ids.append(reinterpret_cast<const char*>(&childPid), sizeof childPid);
+    _exit(write(fds[1], ids.data(), ids.size()) == static_cast<ssize_t>(ids.size()) ? 0 : 1);
+  }
+  ::close(fds[1]);
+  std::string fromChild(kCount * 24 + sizeof(int32_t), '\0');
+  size_t got = 0;
+  while (got < fromChild.size()) {
+    ssize_t n = read(fds[0], fromChild.data() + got, fromChild.size() - got);
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(got, fromChild.size());
+  int32_t childPid = 0;
+  memcpy(&childPid, fromChild.data() + kCount * 24, sizeof childPid);
+  EXPECT_EQ(childPid, static_cast<int32_t>(child));
+
+  const std::string fromParent = putIds(kCount, &pid);
+  ASSERT_EQ(fromParent.size(), kCount * 24u);
+  EXPECT_EQ(pid, static_cast<int32_t>(getpid()));
+  std::set<std::string> ids;
+  for (const std::string* all : {&std::as_const(fromChild), &fromParent}) {
+    for (int i = 0; i < kCount; ++i) ids.insert(all->substr(i * 24, 24));
+  }
+  EXPECT_EQ(ids.size(), 2u * kCount);
 }
 
 TEST_F(MessagesTest, GetSelectsByNonZeroMessageAndCorrelationIdentifiers) {

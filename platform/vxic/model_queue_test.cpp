@@ -58,6 +58,8 @@ TEST_F(ModelQueueTest, OpenForInputMakesUniqueTemporaryQueuesNamedFromThePattern
   EXPECT_EQ(qa.QueueType, VX_QT_LOCAL);
   EXPECT_EQ(qa.DefinitionType, VX_QDT_TEMPORARY_DYNAMIC);
   EXPECT_EQ(qa.OpenInputCount, 1);
+  // Temporary queues carry replies: they take messages up to the layer's limit by default.
+  EXPECT_EQ(qa.MaxMsgLength, VX_MAX_MSG_LENGTH_LIMIT);
   int32_t inq = open(made, VX_OO_INQUIRE | VX_OO_OUTPUT);
   EXPECT_EQ(inquire(inq, VX_SEL_OPEN_INPUT_COUNT), 1);
   EXPECT_EQ(inquire(inq, VX_SEL_OPEN_OUTPUT_COUNT), 1);

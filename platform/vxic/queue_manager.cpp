@@ -34,6 +34,8 @@ QueueManager::QueueManager(std::string qmgrName) : name(std::move(qmgrName)), cr
                                                            VX_QDT_PREDEFINED, QueueSettings{}, 0);
   QueueSettings model;
   model.description = "Model of temporary dynamic queues";
+  // Temporary queues carry replies, of which one can hold a whole list of names.
+  model.maxMsgLength = VX_MAX_MSG_LENGTH_LIMIT;
   queues_[VX_MODEL_QUEUE_NAME] =
       std::make_shared<Queue>(VX_MODEL_QUEUE_NAME, VX_QT_MODEL, VX_QDT_PREDEFINED, model, 0);
 }

@@ -6,9 +6,12 @@
 //                        default 0xFFFFFFFF, everything.
 //   ZAI_TRACE_DATA       S, the bytes of data that data trace shows; default -2.
 //   ZAI_TRACE_ALL        1: the process-wide trace switch starts on.
+//   ZAI_TRACE_LIMIT      the trace file's size limit in bytes (strtoll, base 0); default 64 MiB,
+//                        0 none. At the limit the file becomes NAME.1 and a new one starts.
 //   ZAI_FAILURE_RECORDS  a file path where failure records are appended. Unset: they go to the
 //                        trace file while trace is on, nowhere otherwise.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -38,7 +41,17 @@ Settings readSettings() {
   Settings s;
   if (const char* trace = std::getenv("ZAI_TRACE"); trace != nullptr && *trace != '\0') {
     s.traceFd = openForAppend(trace, "ZAI_TRACE");
+    if (s.traceFd != STDERR_FILENO) s.tracePath = trace;
   }
+  if (const char* limit = std::getenv("ZAI_TRACE_LIMIT"); limit != nullptr) {
+    char* end = nullptr;
+    long long value = std::strtoll(limit, &end, 0);
+    if (end != limit && value >= 0) s.traceLimit = value;
+  }
+  // Only a regular file is renamed at the limit: not stderr, a pipe or a device.
+  struct stat st {};
+  s.traceLimited = s.traceLimit > 0 && !s.tracePath.empty() && s.traceFd >= 0 &&
+                   fstat(s.traceFd, &st) == 0 && S_ISREG(st.st_mode);
   if (const char* options = std::getenv("ZAI_TRACE_OPTIONS"); options != nullptr) {
     char* end = nullptr;
     unsigned long value = std::strtoul(options, &end, 0);

@@ -111,7 +111,12 @@ void recordFailure(XcsFailureRecord&& record) {
     record.line = context.line;
     context.saved = false;
   }
-  writeRecord(settings().failureFd, describe(record));
+  const Settings& files = settings();
+  if (files.failureFd == files.traceFd) {
+    writeTraceRecord(describe(record));  // counted towards the trace file's limit
+  } else {
+    writeRecord(files.failureFd, describe(record));
+  }
   Store& s = store();
   std::lock_guard<std::mutex> lock(s.mutex);
   if (s.records.size() == kKeptRecords) s.records.pop_front();

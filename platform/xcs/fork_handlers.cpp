@@ -2,8 +2,9 @@
 //
 // Before the fork, the mutexes held across forks are taken first, then the lock of the changed
 // ranges, and the small-block locks last: a thread that holds one of those mutexes may need a
-// small block before it lets go. The locks are released in the opposite order, in the parent and
-// in the child alike.
+// small block before it lets go. The trace file's lock comes after all of them, as any of their
+// holders may trace. The locks are released in the opposite order, in the parent and in the child
+// alike.
 #include <pthread.h>
 
 #include "platform/xcs/xcs_internal.h"
@@ -15,15 +16,18 @@ void prepare() {
   forkPrepare();
   lockChangedRanges();
   lockAllBlocks();
+  lockTraceFile();
 }
 
 void parent() {
+  unlockTraceFile();
   unlockAllBlocks();
   unlockChangedRanges();
   forkParent();
 }
 
 void child() {
+  unlockTraceFile();
   unlockAllBlocks();
   unlockChangedRanges();
   forkChild();

@@ -21,12 +21,11 @@ using Kind = XcsTraceRecord::Kind;
 template <typename BuildLine, typename BuildRecord>
 void emit(BuildLine buildLine, BuildRecord buildRecord) {
   try {
-    int fd = xcs::settings().traceFd;
-    if (fd >= 0) {
+    if (xcs::settings().traceFd >= 0) {
       std::string line;
       xcs::appendThreadPrefix(line);
       buildLine(line);
-      xcs::writeRecord(fd, line);
+      xcs::writeTraceRecord(line);
     }
     if (xcs::traceCaptureOn()) {
       XcsTraceRecord record{};

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -205,6 +206,40 @@ std::string readFile(const std::string& path) {
   return text.str();
 }
 
+// Runs the disabled test `test` of this executable in a child process whose environment is this
+// one without ZAI_ settings, plus `variables`; its output goes to outputPath.
+testing::AssertionResult runChild(const std::string& test, std::vector<std::string> variables,
+                                  const std::string& outputPath) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::strncmp(*e, "ZAI_", 4) != 0) env.emplace_back(*e);
+  }
+  env.insert(env.end(), variables.begin(), variables.end());
+  std::vector<char*> envp;
+  for (std::string& v : env) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  std::string self = "/proc/self/exe";
+  std::string filter = "--gtest_filter=" + test;
+  std::string alsoDisabled = "--gtest_also_run_disabled_tests";
+  char* argv[] = {self.data(), filter.data(), alsoDisabled.data(), nullptr};
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  pid_t child = 0;
+  int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv, envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return testing::AssertionFailure() << "posix_spawn: " << spawned;
+  int status = 0;
+  if (waitpid(child, &status, 0) != child) return testing::AssertionFailure() << "waitpid";
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return testing::AssertionFailure() << readFile(outputPath);
+  }
+  return testing::AssertionSuccess();
+}
+
 struct EnvironmentCase {
   const char* name;
   std::vector<std::string> variables;  // NAME=value; "@trace" and "@records" stand for the files
@@ -223,36 +258,14 @@ TEST_P(EnvironmentTest, ChildWritesWhereTheEnvironmentSays) {
   std::string outputPath = dir + ".out";
   for (const std::string& p : {tracePath, recordsPath, outputPath}) unlink(p.c_str());
 
-  // The child's environment: this one without ZAI_ settings, plus the case's.
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    if (std::strncmp(*e, "ZAI_", 4) != 0) env.emplace_back(*e);
-  }
+  std::vector<std::string> variables;
   for (std::string v : c.variables) {
     for (auto [token, path] : {std::pair{"@trace", tracePath}, {"@records", recordsPath}}) {
       if (size_t at = v.find(token); at != std::string::npos) v.replace(at, strlen(token), path);
     }
-    env.push_back(v);
+    variables.push_back(v);
   }
-  std::vector<char*> envp;
-  for (std::string& v : env) envp.push_back(v.data());
-  envp.push_back(nullptr);
-  std::string self = "/proc/self/exe";
-  std::string filter = "--gtest_filter=EnvironmentChild.DISABLED_ChecksStateAndWrites";
-  std::string alsoDisabled = "--gtest_also_run_disabled_tests";
-  char* argv[] = {self.data(), filter.data(), alsoDisabled.data(), nullptr};
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, self.c_str(), &actions, nullptr, argv, envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readFile(outputPath);
+  ASSERT_TRUE(runChild("EnvironmentChild.DISABLED_ChecksStateAndWrites", variables, outputPath));
 
   std::string traced = readFile(tracePath);
   std::string records = readFile(recordsPath);
@@ -291,5 +304,62 @@ INSTANTIATE_TEST_SUITE_P(
                                     true},
                     EnvironmentCase{"RecordFileOnly", {"ZAI_FAILURE_RECORDS=@records"}, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The size limit, in a child process ---------------------------------------------------------
+
+constexpr int kLimitThreads = 4;
+constexpr int kLimitRecords = 40;  // per thread: with the old lines, past one limit, not two
+
+// Run only as the child of TraceLimitTest: records "rec T-N" from several threads at once.
+TEST(TraceLimitChild, DISABLED_WritesNumberedRecords) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kLimitThreads; ++t) {
+    threads.emplace_back([t] {
+      for (int n = 0; n < kLimitRecords; ++n) {
+        xtr_text_api(("rec " + std::to_string(t) + "-" + std::to_string(n)).c_str());
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+}
+
+// At the limit the file's lines move to NAME.1, replacing an older one, and a new file starts
+// with a line that says so; no record of the file being written is lost or split, and each
+// thread's records keep their order.
+TEST(TraceLimitTest, AFullFileBecomesTheOlderOneAndANewOneStarts) {
+  constexpr int64_t kLimit = 4096;
+  const std::string base = testing::TempDir() + "xcs_limit_" + std::to_string(getpid());
+  const std::string tracePath = base + ".trace", olderPath = tracePath + ".1";
+  const std::string outputPath = base + ".out";
+  std::string earlier;
+  for (int i = 0; i < 50; ++i) earlier += "earlier line " + std::to_string(i) + "\n";
+  std::ofstream(tracePath) << earlier;
+  std::ofstream(olderPath) << "stale\n";
+
+  ASSERT_TRUE(runChild("TraceLimitChild.DISABLED_WritesNumberedRecords",
+                       {"ZAI_TRACE=" + tracePath, "ZAI_TRACE_LIMIT=" + std::to_string(kLimit)},
+                       outputPath));
+
+  const std::string older = readFile(olderPath), current = readFile(tracePath);
+  EXPECT_EQ(older.rfind(earlier, 0), 0u) << "the lines already there are counted and kept";
+  EXPECT_THAT(older, Not(HasSubstr("stale")));
+  EXPECT_LE(older.size(), static_cast<size_t>(kLimit));
+  EXPECT_LE(current.size(), static_cast<size_t>(kLimit));
+  EXPECT_THAT(current.substr(0, current.find('\n') + 1),
+              ContainsRegex("^\\[tid [0-9]+\\] trace continued: the file reached its limit of "
+                            "4096 bytes; the lines before this one are in .*\\.trace\\.1\n$"));
+  std::vector<int> next(kLimitThreads, 0);
+  std::istringstream lines(older + current);
+  for (std::string line; std::getline(lines, line);) {
+    size_t at = line.find("] api: rec ");
+    if (at == std::string::npos) continue;
+    int t = -1, n = -1;
+    ASSERT_EQ(std::sscanf(line.c_str() + at, "] api: rec %d-%d", &t, &n), 2) << line;
+    ASSERT_TRUE(t >= 0 && t < kLimitThreads) << line;
+    EXPECT_EQ(n, next[t]++) << line;
+  }
+  for (int t = 0; t < kLimitThreads; ++t) EXPECT_EQ(next[t], kLimitRecords) << "thread " << t;
+  for (const std::string& p : {tracePath, olderPath, outputPath}) unlink(p.c_str());
+}
 
 }  // namespace

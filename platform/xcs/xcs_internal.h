@@ -25,12 +25,21 @@ struct Settings {
   int32_t dataTraceLength = -2;
   bool traceAll = false;
   int failureFd = -1;  // where failure records are written; -1: nowhere
+  std::string tracePath;                  // the trace file's name; empty for stderr
+  int64_t traceLimit = 64 * 1024 * 1024;  // the trace file's size limit in bytes; 0: none
+  bool traceLimited = false;  // a limit applies: the trace goes to a regular file by name
 };
 const Settings& settings();
 
 // Writes a whole record with one write call; the files are opened for append, so records of
 // different threads never interleave.
 void writeRecord(int fd, std::string_view record);
+
+// Writes a trace record to the trace file, starting a new file at its size limit (trace_file.cpp).
+void writeTraceRecord(std::string_view record);
+// Held across a fork, taken after every other lock of the common services.
+void lockTraceFile();
+void unlockTraceFile();
 
 // Appends "[tid N] " for the calling thread.
 void appendThreadPrefix(std::string& out);

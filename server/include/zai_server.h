@@ -1,15 +1,26 @@
 /*
  * zai_server.h - a command server for the embedded queue manager.
  *
- * zaiServerStart starts a thread that reads SYSTEM.ADMIN.COMMAND.QUEUE on a connection, runs each
- * command message it finds there against the connection's queue manager and answers on the
- * command's reply-to queue with reply messages: message type reply, format "VXADMIN ", header type
- * 2, correlation identifier the command's message identifier, message sequence numbers from 1,
- * control 1 on the last reply, the outcome in the header's completion code and reason.
+ * zaiServerStart starts a small pool of workers that read SYSTEM.ADMIN.COMMAND.QUEUE, each on a
+ * connection of its own to the queue manager of the caller's connection, run each command message
+ * they find there against that queue manager and answer on the command's reply-to queue with reply
+ * messages: message type reply, format "VXADMIN ", header type 2, correlation identifier the
+ * command's message identifier, message sequence numbers from 1, control 1 on the last reply, the
+ * outcome in the header's completion code and reason. Commands are served concurrently, each by
+ * one worker, so its replies keep their order; a reply-to queue at its maximum depth holds up only
+ * the worker of its own command.
+ *
+ * A reply waits up to 30 seconds for room on a full reply-to queue, or for memory; one that cannot
+ * be put for another reason (too long for the queue, put inhibited) is replaced by a failed reply
+ * with ZAIS_RC_REPLY_NOT_DELIVERED and the layer's reason under ZAIS_SEL_ERROR_REASON, the
+ * command's last. A get that fails for a reason that can pass (no
+ * memory, a get inhibit, a failure of the layer) is tried again after a pause that grows to about
+ * a second; a message that still cannot be read is taken off and answered with a failed reply. A
+ * worker ends only when the server is stopped or its handle or connection is gone, and then
+ * closes its input handle, so that executes find no server reading at once.
  *
  * The server is written against zai.h and vxic.h only. Start and stop may be called from any
- * thread; one server handle must not be stopped from two threads at once. The connection must stay
- * connected until zaiServerStop has returned.
+ * thread; one server handle must not be stopped from two threads at once.
  */
 #ifndef ZAI_SERVER_H
 #define ZAI_SERVER_H
@@ -81,20 +92,28 @@ extern "C" {
 #define ZAIS_RC_QUEUE_NOT_EMPTY 4011 /* delete without ZAIS_SEL_PURGE of a queue with messages */
 #define ZAIS_RC_QUEUE_TYPE 4012      /* the command does not apply to this kind of queue */
 #define ZAIS_RC_QMGR_ERROR 4013      /* ZAIS_SEL_ERROR_REASON holds the queue manager's reason */
+#define ZAIS_RC_REPLY_NOT_DELIVERED 4014 /* a reply could not be put on the reply-to queue: this
+                                            one takes its place; ZAIS_SEL_ERROR_REASON holds the
+                                            messaging layer's reason */
 
 /* Reasons of zaiServerStart and zaiServerStop (besides those of the messaging layer). */
 #define ZAIS_RC_SERVER_HANDLE 4101 /* null or already stopped server */
 #define ZAIS_RC_SERVER_START 4102  /* the server thread could not be started */
 
+/* The workers of a server: the commands it serves at once. */
+#define ZAIS_SERVER_WORKERS 4
+
 typedef struct zaiSERVER zaiSERVER;
 
-/* Opens the command queue for input on Hconn and starts the server thread; *Server receives the
- * server, to be passed to zaiServerStop. On failure *Server is set to null. */
+/* Connects each worker to the queue manager of Hconn, opens the command queue for input on each
+ * connection and starts the workers; *Server receives the server, to be passed to zaiServerStop.
+ * On failure *Server is set to null. Hconn itself is used only during the call. */
 void zaiServerStart(int32_t Hconn, zaiSERVER** Server, int32_t* Compcode, int32_t* Reason);
 
-/* Stops the thread after the command it is running, closes the command queue and frees the
- * server; *Server becomes null, and the codes are those of closing the queue. Commands still
- * queued stay on the queue for the next server. */
+/* Stops each worker after the command it is running, closes the command queue handles that are
+ * still open, disconnects the workers and frees the server; *Server becomes null, and the codes
+ * are those of the first close that failed. Commands still queued stay on the queue for the next
+ * server. */
 void zaiServerStop(zaiSERVER** Server, int32_t* Compcode, int32_t* Reason);
 
 #ifdef __cplusplus

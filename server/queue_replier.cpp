@@ -1,0 +1,149 @@
+#include "queue_replier.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "zai.h"
+#include "zai_server.h"
+
+namespace zaiserver {
+namespace {
+
+// A name field of 48 bytes as the queue manager reads it: up to its first null, without
+// trailing blanks.
+std::string nameOf(const char* field) {
+  size_t length = strnlen(field, VX_NAME_LENGTH);
+  while (length > 0 && field[length - 1] == ' ') length--;
+  return std::string(field, length);
+}
+
+// How long a reply waits, at most, for room on its reply-to queue or for memory (and the failed
+// reply that replaces one that could not be put, for its cause to pass).
+constexpr auto kPutWait = std::chrono::seconds(30);
+constexpr auto kFirstPutPause = std::chrono::microseconds(50);
+constexpr auto kLongestPutPause = std::chrono::milliseconds(5);
+
+// A reply is waited through a full queue and a lack of memory; the short failed reply that takes
+// the place of one that could not be put, through a put inhibit as well.
+bool fullOrNoMemory(int32_t reason) {
+  return reason == VX_RC_QUEUE_FULL || reason == ZAI_RC_NO_STORAGE || reason == VX_RC_STORAGE;
+}
+bool mayPass(int32_t reason) { return fullOrNoMemory(reason) || reason == VX_RC_PUT_INHIBITED; }
+
+}  // namespace
+
+QueueReplier::QueueReplier(int32_t hconn, const VXMD& command, int32_t commandNumber, int32_t bag,
+                           const std::atomic<bool>& stopping)
+    : hconn_(hconn),
+      command_(command),
+      commandNumber_(commandNumber),
+      bag_(bag),
+      stopping_(stopping) {
+  VXOD od = VXOD_DEFAULT;
+  std::memcpy(od.ObjectName, command.ReplyToQ, sizeof od.ObjectName);
+  // Replies never go back onto the command queue, so that no message can make the server answer
+  // itself.
+  const std::string name = nameOf(od.ObjectName);
+  if (name.empty() || name == VX_COMMAND_QUEUE_NAME) return;
+  int32_t cc, rc;
+  VXOPEN(hconn_, &od, VX_OO_OUTPUT, &hobj_, &cc, &rc);
+  if (cc != VX_CC_OK) {
+    hobj_ = VX_HO_UNUSABLE;
+  } else if (nameOf(od.ObjectName) != name) {
+    // A model queue: the open made a temporary queue; it is deleted again, unanswered.
+    VXCLOSE(hconn_, &hobj_, VX_CO_DELETE_PURGE, &cc, &rc);
+    hobj_ = VX_HO_UNUSABLE;
+  }
+}
+
+QueueReplier::~QueueReplier() {
+  closeQueue();
+  if (filling_) emptyBag();
+}
+
+// The reply bag, without user items: send() empties it again after each put, while the reader of
+// the reply is busy with it, rather than before the next reply is made.
+int32_t QueueReplier::next() {
+  if (filling_) emptyBag();
+  filling_ = true;
+  return bag_;
+}
+
+// A reply that cannot be put for a reason other than a full queue is replaced by a failed reply
+// naming the layer's reason, as the command's last: its reader gets an answer rather than a wait
+// to the end. A queue that stays full ends the replies as they are: its reader then sees an
+// exchange cut short, never one with a reply missing from its middle.
+void QueueReplier::send(int32_t compcode, int32_t reason, bool last) {
+  sequence_++;
+  setHeader(compcode, reason, last);
+  if (hobj_ == VX_HO_UNUSABLE) return;
+  int32_t putReason = VX_RC_NONE;
+  if (!put(fullOrNoMemory, &putReason)) {
+    if (putReason != VX_RC_QUEUE_FULL && !stopping_.load()) {
+      emptyBag();
+      int32_t cc, rc;
+      zaiVXAddInteger(bag_, ZAIS_SEL_ERROR_REASON, putReason, &cc, &rc);
+      setHeader(ZAI_CC_FAILED, ZAIS_RC_REPLY_NOT_DELIVERED, true);
+      put(mayPass, &putReason);
+    }
+    closeQueue();
+  }
+  emptyBag();
+}
+
+// Removing the user items costs less than clearing the bag, which also makes its system items
+// again; setHeader() sets every header item.
+void QueueReplier::emptyBag() {
+  int32_t cc, rc;
+  zaiVXTruncateBag(bag_, 0, &cc, &rc);
+  filling_ = false;
+}
+
+void QueueReplier::setHeader(int32_t compcode, int32_t reason, bool last) {
+  const int32_t header[][2] = {{ZAI_SEL_TYPE, 2},
+                               {ZAI_SEL_COMMAND, commandNumber_},
+                               {ZAI_SEL_MSG_SEQ_NUMBER, sequence_},
+                               {ZAI_SEL_CONTROL, last ? 1 : 0},
+                               {ZAI_SEL_COMP_CODE, compcode},
+                               {ZAI_SEL_REASON, reason}};
+  int32_t cc, rc;
+  // The type and the command stay from the command's first reply: nothing else sets them.
+  for (size_t i = sequence_ == 1 ? 0 : 2; i < std::size(header); i++) {
+    zaiVXSetInteger(bag_, header[i][0], ZAI_INDEX_ONLY, header[i][1], &cc, &rc);
+  }
+}
+
+bool QueueReplier::put(bool (*canPass)(int32_t), int32_t* reason) {
+  VXMD reply = VXMD_DEFAULT;
+  reply.MsgType = VX_MT_REPLY;
+  std::memcpy(reply.Format, "VXADMIN ", sizeof reply.Format);
+  std::memcpy(reply.CorrelId, command_.MsgId, sizeof reply.CorrelId);
+  reply.CodedCharSetId = command_.CodedCharSetId;
+  const auto deadline = std::chrono::steady_clock::now() + kPutWait;
+  auto pause = std::chrono::duration_cast<std::chrono::microseconds>(kFirstPutPause);
+  for (;;) {
+    VXMD md = reply;
+    VXPMO pmo = VXPMO_DEFAULT;
+    int32_t cc;
+    zaiVXPutBag(hconn_, hobj_, &md, &pmo, bag_, &cc, reason);
+    if (cc == ZAI_CC_OK) return true;
+    if (!canPass(*reason) || stopping_.load() || std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(pause);
+    pause = std::min<std::chrono::microseconds>(pause * 2, kLongestPutPause);
+  }
+}
+
+void QueueReplier::closeQueue() {
+  if (hobj_ == VX_HO_UNUSABLE) return;
+  int32_t cc, rc;
+  VXCLOSE(hconn_, &hobj_, VX_CO_NONE, &cc, &rc);
+  hobj_ = VX_HO_UNUSABLE;
+}
+
+}  // namespace zaiserver

@@ -1,0 +1,48 @@
+// The replies of one command as they go onto its reply-to queue: a reply that finds the queue at
+// its maximum depth waits for room; one that cannot be put for another reason is replaced by a
+// short failed reply, the command's last.
+#ifndef ZAI_SERVER_QUEUE_REPLIER_H
+#define ZAI_SERVER_QUEUE_REPLIER_H
+
+#include <atomic>
+#include <cstdint>
+
+#include "commands.h"
+#include "vxic.h"
+
+namespace zaiserver {
+
+// The reply-to queue is opened once, and one reply bag (the worker's) is reused for each reply.
+// Used by one worker thread; `stopping` cuts every wait for room short.
+class QueueReplier : public Replier {
+ public:
+  QueueReplier(int32_t hconn, const VXMD& command, int32_t commandNumber, int32_t bag,
+               const std::atomic<bool>& stopping);
+  ~QueueReplier() override;
+  QueueReplier(const QueueReplier&) = delete;
+  QueueReplier& operator=(const QueueReplier&) = delete;
+
+  int32_t next() override;
+  void send(int32_t compcode, int32_t reason, bool last) override;
+
+ private:
+  void emptyBag();
+  void setHeader(int32_t compcode, int32_t reason, bool last);
+  // Puts the reply bag, waiting for room while `canPass` holds for the put's reason; true when
+  // it was put, otherwise *reason holds the last put's reason.
+  bool put(bool (*canPass)(int32_t), int32_t* reason);
+  void closeQueue();
+
+  int32_t hconn_;
+  const VXMD& command_;
+  int32_t commandNumber_;
+  int32_t bag_;
+  const std::atomic<bool>& stopping_;
+  int32_t hobj_ = VX_HO_UNUSABLE;
+  int32_t sequence_ = 0;
+  bool filling_ = false;  // next() has given out the bag, and send() has not emptied it yet
+};
+
+}  // namespace zaiserver
+
+#endif  // ZAI_SERVER_QUEUE_REPLIER_H
