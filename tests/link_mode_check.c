@@ -1,12 +1,12 @@
 /*
- * A page of this program's data is made read-only after a bag is filled; an inquire that would
- * write into it must be refused. Linked against libzai alone, or built with LOAD_WITH_DLOPEN to
+ * A page of this program's data is made read-only, by another library, after a bag is filled; an
+ * inquire that would write into it must be refused. Linked against libzai alone, or built with LOAD_WITH_DLOPEN to
  * load the libzai.so its argument names. Exit status 0 when refused as it should be.
  */
 #include <dlfcn.h>
 #include <stdint.h>
 #include <stdio.h>
-#include <sys/mman.h>
+#include <stddef.h>
 #include <unistd.h>
 
 #include "zai.h"
@@ -14,6 +14,8 @@
 typedef void (*CreateBagFn)(int32_t, int32_t*, int32_t*, int32_t*);
 typedef void (*AddIntegerFn)(int32_t, int32_t, int32_t, int32_t*, int32_t*);
 typedef void (*InquireIntegerFn)(int32_t, int32_t, int32_t, int32_t*, int32_t*, int32_t*);
+
+int linkModeProtect(void* page, size_t length);
 
 static _Alignas(65536) char programData[3 * 65536];
 
@@ -49,7 +51,7 @@ int main(int argc, char** argv) {
   /* Seen as a writable area of the program before the change. */
   inquireInteger(bag, 1, 0, (int32_t*)(middle + 64), &cc, &rc);
   if (cc != ZAI_CC_OK) return 11;
-  if (mprotect(middle, (size_t)page, PROT_READ) != 0) return 10;
+  if (linkModeProtect(middle, (size_t)page) != 0) return 10;
   inquireInteger(bag, 1, 0, (int32_t*)(middle + 64), &cc, &rc);
   printf("inquire into a read-only page: completion code %d, reason %d\n", cc, rc);
   return cc == ZAI_CC_FAILED && rc == ZAI_RC_ITEM_VALUE ? 0 : 12;
