@@ -1,11 +1,14 @@
-// The C library's calls that change protections and mappings, interposed: each records the range
-// it may make less accessible (changed_ranges.cpp) and then forwards to the next definition, the C
-// library's. Recording comes first, so no check after the change answers from a fast path.
+// The C library's calls that change protections and mappings, interposed: each reports the range
+// it may make less accessible to the common services (xcsNoteMappingCall) and then forwards to
+// the next definition, the C library's. Reporting comes first, so no check after the change
+// answers from a fast path.
 //
-// Interposition works only where this library comes before the C library in the program's
-// symbol lookup (it does when the program links it directly). When the library loads it calls
-// each function through the program's own lookup and watches for its own definitions being
-// reached; if one is not, every pointer check asks the kernel from then on.
+// This file is built into libavxxcs2 and into libzai.so. A program always names libzai ahead of
+// the C library, so libzai's definitions are the ones it reaches whatever its link line; those of
+// the common services take effect for programs that link them directly ahead of the C library.
+// Where both stand before the C library, libzai's forward to the services' own, and a change is
+// recorded twice, to the same effect. Whether any of them is reached is tried when the common
+// services load (interposition.cpp).
 #include <dlfcn.h>
 #include <sys/mman.h>
 #include <sys/shm.h>
@@ -16,7 +19,7 @@
 #include <cerrno>
 #include <cstdarg>
 
-#include "platform/xcs/xcs_internal.h"
+#include "platform/xcs/xcs.h"
 
 namespace {
 
@@ -43,28 +46,6 @@ std::atomic<MadviseFn> nextMadvise{nullptr};
 std::atomic<ShmatFn> nextShmat{nullptr};
 std::atomic<PkeySetFn> nextPkeySet{nullptr};
 
-// While the library tries its own interposition: which definitions were reached, and that the
-// trial pages are not to be recorded.
-thread_local bool trying = false;
-thread_local unsigned reached = 0;
-
-enum : unsigned {
-  kReachedMmap = 1,
-  kReachedMprotect = 2,
-  kReachedMremap = 4,
-  kReachedMunmap = 8,
-  kReachedAll = 15
-};
-
-void record(const void* addr, size_t length, unsigned which) {
-  if (trying) {
-    reached |= which;
-    return;
-  }
-  auto begin = reinterpret_cast<uintptr_t>(addr);
-  xcs::recordChange(begin, length > UINTPTR_MAX - begin ? UINTPTR_MAX : begin + length);
-}
-
 bool lessThanReadWrite(int prot) { return (prot & (PROT_READ | PROT_WRITE)) != (PROT_READ | PROT_WRITE); }
 
 template <typename Fn>
@@ -78,12 +59,9 @@ extern "C" {
 
 // A fixed mapping replaces what was there: recorded unless it is plain read-write anonymous memory.
 XCS_EXPORT void* mmap(void* addr, size_t length, int prot, int flags, int fd, off_t offset) noexcept {
-  if ((flags & MAP_FIXED) != 0 &&
-      (lessThanReadWrite(prot) || (flags & MAP_ANONYMOUS) == 0 || (flags & MAP_SHARED) != 0)) {
-    record(addr, length, kReachedMmap);
-  } else if (trying) {
-    reached |= kReachedMmap;
-  }
+  bool replaces = (flags & MAP_FIXED) != 0 &&
+                  (lessThanReadWrite(prot) || (flags & MAP_ANONYMOUS) == 0 || (flags & MAP_SHARED) != 0);
+  xcsNoteMappingCall(XcsMappingCall::kMmap, addr, replaces ? length : 0);
   if (MmapFn fn = next(nextMmap)) return fn(addr, length, prot, flags, fd, offset);
   return reinterpret_cast<void*>(syscall(SYS_mmap, addr, length, prot, flags, fd, offset));
 }
@@ -94,24 +72,20 @@ XCS_EXPORT void* mmap64(void* addr, size_t length, int prot, int flags, int fd,
 }
 
 XCS_EXPORT int mprotect(void* addr, size_t length, int prot) noexcept {
-  if (lessThanReadWrite(prot)) {
-    record(addr, length, kReachedMprotect);
-  } else if (trying) {
-    reached |= kReachedMprotect;
-  }
+  xcsNoteMappingCall(XcsMappingCall::kMprotect, addr, lessThanReadWrite(prot) ? length : 0);
   if (MprotectFn fn = next(nextMprotect)) return fn(addr, length, prot);
   return static_cast<int>(syscall(SYS_mprotect, addr, length, prot));
 }
 
 // A protection key can deny access later without another call: always recorded.
 XCS_EXPORT int pkey_mprotect(void* addr, size_t length, int prot, int pkey) noexcept {
-  record(addr, length, 0);
+  xcsNoteMappingCall(XcsMappingCall::kOther, addr, length);
   if (PkeyMprotectFn fn = next(nextPkeyMprotect)) return fn(addr, length, prot, pkey);
   return static_cast<int>(syscall(SYS_pkey_mprotect, addr, length, prot, pkey));
 }
 
 XCS_EXPORT int munmap(void* addr, size_t length) noexcept {
-  record(addr, length, kReachedMunmap);
+  xcsNoteMappingCall(XcsMappingCall::kMunmap, addr, length);
   if (MunmapFn fn = next(nextMunmap)) return fn(addr, length);
   return static_cast<int>(syscall(SYS_munmap, addr, length));
 }
@@ -125,16 +99,16 @@ XCS_EXPORT void* mremap(void* oldAddress, size_t oldSize, size_t newSize, int fl
     va_start(args, flags);
     newAddress = va_arg(args, void*);
     va_end(args);
-    record(newAddress, newSize, 0);
+    xcsNoteMappingCall(XcsMappingCall::kOther, newAddress, newSize);
   }
-  record(oldAddress, oldSize, kReachedMremap);
+  xcsNoteMappingCall(XcsMappingCall::kMremap, oldAddress, oldSize);
   if (MremapFn fn = next(nextMremap)) return fn(oldAddress, oldSize, newSize, flags, newAddress);
   return reinterpret_cast<void*>(
       syscall(SYS_mremap, oldAddress, oldSize, newSize, flags, newAddress));
 }
 
 XCS_EXPORT int madvise(void* addr, size_t length, int advice) noexcept {
-  if (advice == kMadvGuardInstall) record(addr, length, 0);
+  if (advice == kMadvGuardInstall) xcsNoteMappingCall(XcsMappingCall::kOther, addr, length);
   if (MadviseFn fn = next(nextMadvise)) return fn(addr, length, advice);
   return static_cast<int>(syscall(SYS_madvise, addr, length, advice));
 }
@@ -144,7 +118,7 @@ XCS_EXPORT void* shmat(int id, const void* addr, int flags) noexcept {
   if ((flags & SHM_REMAP) != 0 && addr != nullptr) {
     shmid_ds info{};
     size_t length = shmctl(id, IPC_STAT, &info) == 0 ? info.shm_segsz : SIZE_MAX / 2;
-    record(addr, length, 0);
+    xcsNoteMappingCall(XcsMappingCall::kOther, addr, length);
   }
   if (ShmatFn fn = next(nextShmat)) return fn(id, addr, flags);
   return reinterpret_cast<void*>(syscall(SYS_shmat, id, addr, flags));
@@ -153,7 +127,7 @@ XCS_EXPORT void* shmat(int id, const void* addr, int flags) noexcept {
 // Every page carries key 0 unless the program gave it another: denying access through key 0
 // may make any page unusable.
 XCS_EXPORT int pkey_set(int key, unsigned int rights) noexcept {
-  if (key == 0 && rights != 0) xcs::treatEverythingAsChanged();
+  if (key == 0 && rights != 0) xcsNoteMappingCall(XcsMappingCall::kDenyAll, nullptr, 0);
   if (PkeySetFn fn = next(nextPkeySet)) return fn(key, rights);
   errno = ENOSYS;
   return -1;
@@ -168,32 +142,7 @@ void findNext(std::atomic<Fn>& fn, const char* name) {
   fn.store(reinterpret_cast<Fn>(dlsym(RTLD_NEXT, name)), std::memory_order_release);
 }
 
-template <typename Fn>
-Fn global(const char* name) {
-  return reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, name));
-}
-
-// Maps, re-protects, moves and unmaps a page through the program's own lookup of the names.
-bool interposed() {
-  auto map = global<MmapFn>("mmap");
-  auto protect = global<MprotectFn>("mprotect");
-  auto remap = global<MremapFn>("mremap");
-  auto unmap = global<MunmapFn>("munmap");
-  if (map == nullptr || protect == nullptr || remap == nullptr || unmap == nullptr) return false;
-  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-  trying = true;
-  reached = 0;
-  void* p = map(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p != MAP_FAILED) {
-    protect(p, page, PROT_READ);
-    void* moved = remap(p, page, page, MREMAP_MAYMOVE);
-    unmap(moved != MAP_FAILED ? moved : p, page);
-  }
-  trying = false;
-  return p != MAP_FAILED && reached == kReachedAll;
-}
-
-__attribute__((constructor)) void interposeAtLoad() {
+__attribute__((constructor)) void findNextAtLoad() {
   findNext(nextMmap, "mmap");
   findNext(nextMprotect, "mprotect");
   findNext(nextPkeyMprotect, "pkey_mprotect");
@@ -202,7 +151,6 @@ __attribute__((constructor)) void interposeAtLoad() {
   findNext(nextMadvise, "madvise");
   findNext(nextShmat, "shmat");
   findNext(nextPkeySet, "pkey_set");
-  if (!interposed()) xcs::treatEverythingAsChanged();
 }
 
 }  // namespace

@@ -139,10 +139,12 @@ inline constexpr int32_t kXcsCheckReadWrite = 4;
 // mapping the program changes are asked of the kernel from then on: the services define mmap
 // (for MAP_FIXED), mmap64, mprotect, pkey_mprotect, munmap, mremap, madvise (guard regions) and
 // shmat (SHM_REMAP), record the range and forward to the C library (and pkey_set, whose denial
-// of key 0 sends every check to the kernel). When the library loads it
-// makes sure these definitions are the ones the program reaches (the program must link the
-// services ahead of the C library, as linking against the zai package does); if they are not
-// (loaded with dlopen, say), every check asks the kernel. A range of up to 64 KiB is asked by
+// of key 0 sends every check to the kernel). libzai.so defines them too, so they take effect in
+// every program that links it, whatever else its link line names; this library's own take
+// effect where a program links it ahead of the C library. When the library loads it makes sure
+// that one of these definitions is the one the program reaches; if none is (libzai.so loaded
+// with dlopen, say), every check asks the kernel. The trace says which of the two holds. A range
+// of up to 64 KiB is asked by
 // populating it, which brings in the pages the guarded access would touch anyway; a larger one
 // from /proc/self/maps alone, which commits nothing and costs one read of the mappings.
 //
@@ -154,6 +156,20 @@ inline constexpr int32_t kXcsCheckReadWrite = 4;
 // tell: populating honours them, the mappings list does not show them, so a range above 64 KiB
 // on pages whose key denies access is not refused either.)
 XCS_EXPORT int32_t xcsCheckPointer(const void* addr, size_t length, int32_t mode);
+
+// The calls an interposer reports (mapping_interposers.cpp), each before it forwards to the C
+// library.
+enum class XcsMappingCall : uint32_t {
+  kMmap = 1,
+  kMprotect = 2,
+  kMremap = 4,
+  kMunmap = 8,
+  kOther = 16,    // pkey_mprotect, madvise, shmat, and the new range of mremap
+  kDenyAll = 32,  // pkey_set denying key 0: any page may be unusable
+};
+// A call that may make [addr, addr + length) less accessible (length 0: nothing) is about to go
+// to the C library; the range is recorded for the pointer check. Safe from any thread.
+XCS_EXPORT void xcsNoteMappingCall(XcsMappingCall call, const void* addr, size_t length);
 
 // ---- Failure records --------------------------------------------------------------------------
 
