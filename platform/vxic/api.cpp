@@ -74,12 +74,6 @@ int32_t threadId() {
   return tid;
 }
 
-// The queue-manager name of a VXCONN: null, empty or blank gives the default.
-std::string qmgrNameOf(const char* name) {
-  std::string s = name == nullptr ? std::string() : readField(name, VX_NAME_LENGTH);
-  return s.empty() ? std::string(VX_DEFAULT_QMGR_NAME) : s;
-}
-
 // The object handle of a call on an open queue, its connection checked first.
 struct Resolved {
   Result result;

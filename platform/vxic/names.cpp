@@ -21,6 +21,11 @@ void writeField(char* field, size_t width, std::string_view text) {
   memset(field + n, ' ', width - n);
 }
 
+std::string qmgrNameOf(const char* name) {
+  std::string s = name == nullptr ? std::string() : readField(name, VX_NAME_LENGTH);
+  return s.empty() ? std::string(VX_DEFAULT_QMGR_NAME) : s;
+}
+
 namespace {
 bool nameChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
