@@ -23,6 +23,8 @@ struct zaiSERVER {
   int32_t reply = ZAI_NO_BAG;       // each reply, before it is put
   std::atomic<bool> stopping{false};
   std::thread thread;
+  zaiServerFailureReport report = nullptr;
+  void* context = nullptr;
 
   ~zaiSERVER() {
     int32_t cc, rc;
@@ -88,6 +90,8 @@ class QueueReplier : public Replier {
   }
 
   void send(int32_t compcode, int32_t reason, bool last) override {
+    compcode_ = compcode;
+    reason_ = reason;
     const int32_t header[][2] = {{ZAI_SEL_TYPE, 2},
                                  {ZAI_SEL_COMMAND, commandNumber_},
                                  {ZAI_SEL_MSG_SEQ_NUMBER, ++sequence_},
@@ -108,6 +112,10 @@ class QueueReplier : public Replier {
     put(md);
     emptyBag();
   }
+
+  // The codes of the last reply sent.
+  int32_t compcode() const { return compcode_; }
+  int32_t reason() const { return reason_; }
 
  private:
   // Removing the user items costs less than clearing the bag, which also makes its system items
@@ -148,6 +156,8 @@ class QueueReplier : public Replier {
   const std::atomic<bool>& stopping_;
   int32_t hobj_ = VX_HO_UNUSABLE;
   int32_t sequence_ = 0;
+  int32_t compcode_ = ZAI_CC_OK;
+  int32_t reason_ = ZAI_RC_NONE;
   bool filling_ = false;  // next() has given out the bag, and send() has not emptied it yet
 };
 
@@ -187,6 +197,8 @@ void serve(zaiSERVER* server) {
     } else {
       runCommand(server->hconn, command, request, served, replies);
     }
+    if (server->report != nullptr && replies.compcode() != ZAI_CC_OK)
+      server->report(server->context, command, replies.compcode(), replies.reason());
     served++;
     // The command's items go now, while its caller reads the replies, rather than when the next
     // command is read into the bag.
@@ -208,6 +220,12 @@ bool Replier::fail(int32_t reason, int32_t errorSelector, int32_t qmgrReason) {
 
 extern "C" void zaiServerStart(int32_t Hconn, zaiSERVER** Server, int32_t* Compcode,
                                int32_t* Reason) {
+  zaiServerStartReporting(Hconn, nullptr, nullptr, Server, Compcode, Reason);
+}
+
+extern "C" void zaiServerStartReporting(int32_t Hconn, zaiServerFailureReport Report,
+                                        void* Context, zaiSERVER** Server, int32_t* Compcode,
+                                        int32_t* Reason) {
   *Compcode = ZAI_CC_FAILED;
   *Reason = ZAIS_RC_SERVER_HANDLE;
   if (Server == nullptr) return;
@@ -218,6 +236,8 @@ extern "C" void zaiServerStart(int32_t Hconn, zaiSERVER** Server, int32_t* Compc
     return;
   }
   server->hconn = Hconn;
+  server->report = Report;
+  server->context = Context;
   zaiVXCreateBag(ZAI_OPT_NONE, &server->request, Compcode, Reason);
   if (*Compcode == ZAI_CC_OK) {
     zaiVXCreateBag(ZAI_OPT_LIST_FORM | ZAI_OPT_CHECK_SELECTORS, &server->reply, Compcode, Reason);

@@ -92,6 +92,15 @@ typedef struct zaiSERVER zaiSERVER;
  * server, to be passed to zaiServerStop. On failure *Server is set to null. */
 void zaiServerStart(int32_t Hconn, zaiSERVER** Server, int32_t* Compcode, int32_t* Reason);
 
+/* Called on the server thread after each command that failed, with its command number and the
+ * completion code and reason of its last reply; Context is the one given at the start. */
+typedef void (*zaiServerFailureReport)(void* Context, int32_t Command, int32_t Compcode,
+                                       int32_t Reason);
+
+/* zaiServerStart that also calls Report (unless null) after each command that failed. */
+void zaiServerStartReporting(int32_t Hconn, zaiServerFailureReport Report, void* Context,
+                             zaiSERVER** Server, int32_t* Compcode, int32_t* Reason);
+
 /* Stops the thread after the command it is running, closes the command queue and frees the
  * server; *Server becomes null, and the codes are those of closing the queue. Commands still
  * queued stay on the queue for the next server. */
