@@ -46,16 +46,17 @@ inline std::vector<std::string> storeKinds() { return {"memory", "file"}; }
 
 // A folder of the process's own for the files of file stores, removed when the process ends.
 inline const std::string& storeFolder() {
-  static const std::string folder = [] {
+  // Never destroyed: the removal at exit still reads it.
+  static const std::string* folder = [] {
     std::string pattern = (std::filesystem::temp_directory_path() / "vxic-test-XXXXXX").string();
-    std::string made = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+    auto* made = new std::string(mkdtemp(pattern.data()) != nullptr ? pattern : std::string());
     atexit([] {
       std::error_code ignored;
       std::filesystem::remove_all(storeFolder(), ignored);
     });
     return made;
   }();
-  return folder;
+  return *folder;
 }
 
 // Places the queue manager `name` (not yet connected to) in a new store of that kind.
