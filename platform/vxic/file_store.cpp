@@ -177,12 +177,6 @@ Result dropExpired(Db& db, int64_t queue) {
   return r;
 }
 
-// Eight upper-case hexadecimal digits of the low 32 bits of `value`.
-void hex8(uint64_t value, char* out) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  for (int i = 7; i >= 0; --i, value >>= 4) out[i] = kDigits[value & 0xF];
-}
-
 bool queueExists(Db& db, const std::string& name) {
   Query q(db, "SELECT 1 FROM queue WHERE name = ?");
   q.bindText(name);

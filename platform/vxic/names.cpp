@@ -54,6 +54,11 @@ bool matchesPattern(std::string_view name, std::string_view pattern) {
   return name == pattern;
 }
 
+void hex8(uint64_t value, char* out) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  for (int i = 7; i >= 0; --i, value >>= 4) out[i] = kDigits[value & 0xF];
+}
+
 namespace {
 
 // The stamp of one second, formatted from scratch.

@@ -26,6 +26,9 @@ bool wellFormedName(std::string_view name);
 bool wellFormedPattern(std::string_view pattern);
 bool matchesPattern(std::string_view name, std::string_view pattern);
 
+// Eight upper-case hexadecimal digits of the low 32 bits of `value` (for names of queues).
+void hex8(uint64_t value, char* out);
+
 // Date and time stamps, UTC, of the current time.
 struct Stamp {
   char putDate[8];  // YYYYMMDD
