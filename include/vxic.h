@@ -2,9 +2,20 @@
  * vxic.h - an embedded queue manager: connections, local queues, messages.
  *
  * Rules of the interface:
- * - Queue managers live in the calling process. Each name is one queue manager, made with its
- *   predefined queues at its first connection and kept until the process ends; its queues and
- *   messages live in memory only.
+ * - Each name is one queue manager, made with its predefined queues at its first connection. Where
+ *   it lives is its location, taken at that first connection from vxicSetQMgrLocation, else from
+ *   the environment variable VXIC_QMGRS (NAME=LOCATION entries separated by ';'), else memory:
+ *   - "memory": in the calling process, until it ends; nothing outlives the process.
+ *   - "file:PATH": a database file on a local disk, made (mode 0600) at the first connection,
+ *     shared by every process of the machine. A message is stored when its put returns: it
+ *     survives the end or kill of every process. A persistent message (Persistence 1) is written
+ *     through to the disk before the put returns and survives a crash of the machine; other
+ *     messages, and administration changes, may lose their last second or so then. The open
+ *     counts and the temporary queues of a process that ends, however it ends, go within a second
+ *     of the next connection, open or inquire of any process.
+ *   A malformed entry or location, an unknown scheme, or a store that cannot be opened fails
+ *   VXCONN with VX_RC_LOCATION, VX_RC_LOCATION_SCHEME, VX_RC_STORE_UNREACHABLE or
+ *   VX_RC_STORE_LAYOUT.
  * - Every call returns void and ends with Compcode and Reason, which it always writes when they are
  *   usable addresses. Compcode is VX_CC_OK, VX_CC_WARNING or VX_CC_FAILED; the reason is one of the
  *   VX_RC_ codes. Every integer is an int32_t.
@@ -90,6 +101,13 @@ extern "C" {
 #define VX_RC_STORAGE 2540            /* memory cannot be obtained */
 #define VX_RC_UNEXPECTED 2541         /* an internal failure */
 #define VX_RC_ADMIN_OPTIONS 2542      /* unknown option bits of an administration call */
+#define VX_RC_LOCATION 2560          /* a malformed location, or VXIC_QMGRS entry */
+#define VX_RC_LOCATION_SCHEME 2561   /* a location of a scheme this library does not know */
+#define VX_RC_LOCATION_FIXED 2562    /* the name is connected to already, at another location */
+#define VX_RC_STORE_UNREACHABLE 2563 /* the queue manager's store cannot be opened or reached */
+#define VX_RC_STORE_LAYOUT 2564      /* not a queue manager's store, or of a newer layout */
+#define VX_RC_STORE_FULL 2565        /* the store has no room left: nothing of the call was stored */
+#define VX_RC_STORE_FAILED 2566      /* the store failed during the call: nothing of it was stored */
 
 /* ---- Handles, names, limits ----------------------------------------------------------------- */
 
@@ -181,7 +199,7 @@ typedef struct VXMD {
   int32_t CodedCharSetId;    /* 28 */
   char Format[8];            /* 32: blank-padded */
   int32_t Priority;          /* 40: 0 to 9, or VX_PRIORITY_AS_QUEUE; no effect on order */
-  int32_t Persistence;       /* 44: 0, 1 or 2; nothing outlives the process */
+  int32_t Persistence;       /* 44: 0, 1 or 2; what outlives what: see the top of this file */
   char MsgId[24];            /* 48: get: non-zero selects */
   char CorrelId[24];         /* 72: get: non-zero selects */
   int32_t MsgLength;         /* 96: put, get: the length of the message data */
@@ -329,6 +347,14 @@ VXIC_EXPORT void VXGET(int32_t Hconn, int32_t Hobj, VXMD *MsgDesc, VXGMO *GetMsg
 VXIC_EXPORT void VXINQ(int32_t Hconn, int32_t Hobj, int32_t SelectorCount, int32_t *Selectors,
                        int32_t IntAttrCount, int32_t *IntAttrs, int32_t CharAttrLength,
                        char *CharAttrs, int32_t *Compcode, int32_t *Reason);
+
+/* ---- Locations ------------------------------------------------------------------------------ */
+
+/* Sets where the queue manager QMgrName (null, empty or blank: VX_DEFAULT_QMGR_NAME) lives, before
+ * the process's first connection to it: "memory" or "file:PATH". Once a connection has attached
+ * the name to a location, another location fails with VX_RC_LOCATION_FIXED. */
+VXIC_EXPORT void vxicSetQMgrLocation(const char *QMgrName, const char *Location, int32_t *Compcode,
+                                     int32_t *Reason);
 
 /* ---- Administration calls (on the connection's queue manager) ------------------------------- */
 

@@ -60,6 +60,8 @@ struct Worker {
 
 struct zaiSERVER {
   std::atomic<bool> stopping{false};
+  zaiServerFailureReport report = nullptr;  // called by the workers after each failed command
+  void* context = nullptr;
   std::mutex mutex;  // for the pauses, which zaiServerStop cuts short
   std::condition_variable stopped;
   std::atomic<int64_t> served{0};  // commands answered, by every worker
@@ -117,6 +119,8 @@ void answer(zaiSERVER* server, Worker& w, const VXMD& md, bool read) {
   } else {
     runCommand(w.hconn, command, w.request, server->served.load(), replies);
   }
+  if (server->report != nullptr && replies.compcode() != ZAI_CC_OK)
+    server->report(server->context, command, replies.compcode(), replies.reason());
   server->served.fetch_add(1);
   // The command's items go now, while its caller reads the replies, rather than when the next
   // command is read into the bag.
@@ -221,6 +225,12 @@ bool Replier::fail(int32_t reason, int32_t errorSelector, int32_t qmgrReason) {
 
 extern "C" void zaiServerStart(int32_t Hconn, zaiSERVER** Server, int32_t* Compcode,
                                int32_t* Reason) {
+  zaiServerStartReporting(Hconn, nullptr, nullptr, Server, Compcode, Reason);
+}
+
+extern "C" void zaiServerStartReporting(int32_t Hconn, zaiServerFailureReport Report,
+                                        void* Context, zaiSERVER** Server, int32_t* Compcode,
+                                        int32_t* Reason) {
   *Compcode = ZAI_CC_FAILED;
   *Reason = ZAIS_RC_SERVER_HANDLE;
   if (Server == nullptr) return;
@@ -234,6 +244,8 @@ extern "C" void zaiServerStart(int32_t Hconn, zaiSERVER** Server, int32_t* Compc
     *Reason = ZAIS_RC_SERVER_START;
     return;
   }
+  server->report = Report;
+  server->context = Context;
   try {
     for (int i = 0; i < ZAIS_SERVER_WORKERS && *Compcode == ZAI_CC_OK; i++) {
       server->workers.push_back(std::make_unique<zaiserver::Worker>());

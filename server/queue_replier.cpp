@@ -78,6 +78,8 @@ int32_t QueueReplier::next() {
 // to the end. A queue that stays full ends the replies as they are: its reader then sees an
 // exchange cut short, never one with a reply missing from its middle.
 void QueueReplier::send(int32_t compcode, int32_t reason, bool last) {
+  compcode_ = compcode;
+  reason_ = reason;
   sequence_++;
   setHeader(compcode, reason, last);
   if (hobj_ == VX_HO_UNUSABLE) return;
@@ -87,7 +89,9 @@ void QueueReplier::send(int32_t compcode, int32_t reason, bool last) {
       emptyBag();
       int32_t cc, rc;
       zaiVXAddInteger(bag_, ZAIS_SEL_ERROR_REASON, putReason, &cc, &rc);
-      setHeader(ZAI_CC_FAILED, ZAIS_RC_REPLY_NOT_DELIVERED, true);
+      compcode_ = ZAI_CC_FAILED;
+      reason_ = ZAIS_RC_REPLY_NOT_DELIVERED;
+      setHeader(compcode_, reason_, true);
       put(mayPass, &putReason);
     }
     closeQueue();

@@ -9,6 +9,7 @@
 
 #include "commands.h"
 #include "vxic.h"
+#include "zai.h"
 
 namespace zaiserver {
 
@@ -25,6 +26,10 @@ class QueueReplier : public Replier {
   int32_t next() override;
   void send(int32_t compcode, int32_t reason, bool last) override;
 
+  // The codes of the last reply sent.
+  int32_t compcode() const { return compcode_; }
+  int32_t reason() const { return reason_; }
+
  private:
   void emptyBag();
   void setHeader(int32_t compcode, int32_t reason, bool last);
@@ -40,6 +45,8 @@ class QueueReplier : public Replier {
   const std::atomic<bool>& stopping_;
   int32_t hobj_ = VX_HO_UNUSABLE;
   int32_t sequence_ = 0;
+  int32_t compcode_ = ZAI_CC_OK;
+  int32_t reason_ = ZAI_RC_NONE;
   bool filling_ = false;  // next() has given out the bag, and send() has not emptied it yet
 };
 

@@ -66,6 +66,19 @@ bool addParameter(int32_t bag, const Parameter& p, std::string* error) {
   return false;
 }
 
+// How many handles are open for input on the command queue; 0 when that cannot be told.
+int32_t commandQueueReaders(int32_t hconn) {
+  VXOD od = VXOD_DEFAULT;
+  std::memcpy(od.ObjectName, VX_COMMAND_QUEUE_NAME, sizeof VX_COMMAND_QUEUE_NAME - 1);
+  int32_t hobj = VX_HO_UNUSABLE, cc, rc, readers = 0, selector = VX_SEL_OPEN_INPUT_COUNT;
+  VXOPEN(hconn, &od, VX_OO_INQUIRE, &hobj, &cc, &rc);
+  if (cc != VX_CC_OK) return 0;
+  VXINQ(hconn, hobj, 1, &selector, 1, &readers, 0, nullptr, &cc, &rc);
+  if (cc != VX_CC_OK) readers = 0;
+  VXCLOSE(hconn, &hobj, VX_CO_NONE, &cc, &rc);
+  return readers;
+}
+
 }  // namespace
 
 Session::~Session() {
@@ -82,6 +95,9 @@ bool Session::open(const std::string& qmgr, std::string* error) {
     *error = "connecting to queue manager '" + qmgr + "': " + outcomeText(cc, rc);
     return false;
   }
+  // A command server that serves the queue manager already, in this process or another, runs
+  // the commands; otherwise one is started here for the session.
+  if (commandQueueReaders(hconn_) > 0) return true;
   zaiServerStart(hconn_, &server_, &cc, &rc);
   if (cc != ZAI_CC_OK) {
     *error = "starting the command server: " + outcomeText(cc, rc);

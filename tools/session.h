@@ -1,5 +1,5 @@
-// A session of the command line on the embedded queue manager: a connection with the command
-// server started on it, requests run through zaiVXExecute, results as JSON. One thread.
+// A session of the command line on a queue manager: a connection with a command server serving
+// it, requests run through zaiVXExecute, results as JSON. One thread.
 #ifndef ZAI_TOOLS_SESSION_H
 #define ZAI_TOOLS_SESSION_H
 
@@ -23,7 +23,8 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  // Connects to the queue manager `qmgr` (empty: the default one) and starts its command server.
+  // Connects to the queue manager `qmgr` (empty: the default one) and starts its command server
+  // unless one reads its command queue already (a zai serve of another process).
   bool open(const std::string& qmgr, std::string* error);
 
   // Runs a request. The result is {"compCode", "reason", "replies": [message, ...]} for a command

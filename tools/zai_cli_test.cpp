@@ -1,15 +1,18 @@
 // The zai command line as a user runs it: the built program with its arguments, its output, its
 // error lines and its exit status.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "zai.h"
 
@@ -276,6 +279,45 @@ TEST_F(ZaiCliTest, EncodeWarnsOfAMessageTheLibraryRefusesAndDecodeRefusesIt) {
   r = zai("encode '" + path("nojson.json") + "' -o '" + path("x.bin") + "'");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "zai encode: " + path("nojson.json") + ": not JSON\n");
+}
+
+// A queue manager in a file, served by `zai serve` in a process of its own: commands of other
+// processes go through it (its failure lines show them), and SIGTERM ends it with status 0.
+TEST_F(ZaiCliTest, ServeRunsTheCommandsOfOtherProcessesUntilSigterm) {
+  setenv("VXIC_QMGRS", ("SERVED=file:" + path("served.db")).c_str(), 1);
+  pid_t serve = fork();
+  ASSERT_GE(serve, 0);
+  if (serve == 0) {
+    freopen(path("serve.err").c_str(), "w", stderr);
+    execl(ZAI_CLI, ZAI_CLI, "serve", "--qmgr", "SERVED", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  auto waitFor = [&](const std::string& text) {
+    for (int i = 0; i < 1000 && slurp(path("serve.err")).find(text) == std::string::npos; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return slurp(path("serve.err"));
+  };
+  EXPECT_EQ(waitFor("\n"), "zai serve: serving queue manager SERVED\n");
+
+  Ran r = zai("exec --qmgr SERVED create-queue name=APP.IN");
+  EXPECT_EQ(r.status, 0) << r.err;
+  setenv("ZAI_QMGR", "SERVED", 1);
+  r = zai("exec inquire-queue name=APP.IN attrs=max-depth");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\"APP.IN\""), std::string::npos) << r.out;
+  r = zai("exec inquire-queue name=NO.SUCH.QUEUE");
+  EXPECT_EQ(r.status, 2);
+  unsetenv("ZAI_QMGR");
+  unsetenv("VXIC_QMGRS");
+  EXPECT_EQ(waitFor("failed"),
+            "zai serve: serving queue manager SERVED\n"
+            "zai serve: command 13 failed: completion code 2, reason 4008 ZAIS_RC_UNKNOWN_QUEUE\n");
+
+  kill(serve, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(serve, &status, 0), serve);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 //   zai script [--qmgr NAME] [--wait MS] [--json] [--keep-going] FILE|-
 //   zai decode [--json] FILE|-
 //   zai encode FILE.json -o FILE
+//   zai serve [--qmgr NAME]
 //
 // Exit status: 0 when everything completed, 1 for a warning, 2 for a failure or an error.
 #include <CLI/CLI.hpp>
@@ -20,6 +21,7 @@
 #include "render.h"
 #include "request.h"
 #include "script.h"
+#include "serve.h"
 #include "session.h"
 #include "zai.h"
 
@@ -181,7 +183,8 @@ int main(int argc, char** argv) {
   std::string file, output;
 
   auto runOptions = [&o](CLI::App* sub) {
-    sub->add_option("--qmgr", o.qmgr, "queue manager to run on (default: the default one)");
+    sub->add_option("--qmgr", o.qmgr, "queue manager to run on (default: the default one)")
+        ->envname("ZAI_QMGR");
     sub->add_option("--wait", o.wait, "wait for each reply, milliseconds (-1: no limit)");
     sub->add_flag("--json", o.json, "print the results as JSON");
   };
@@ -209,6 +212,10 @@ int main(int argc, char** argv) {
   encode->add_option("-o,--output", output, "the message file, or - for standard output")
       ->required();
 
+  CLI::App* serve = app.add_subcommand("serve", "run the command server until SIGINT or SIGTERM");
+  serve->add_option("--qmgr", o.qmgr, "queue manager to serve (default: the default one)")
+      ->envname("ZAI_QMGR");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -219,5 +226,6 @@ int main(int argc, char** argv) {
   if (*exec) return runExec(o, words);
   if (*script) return runScript(o, file);
   if (*decode) return runDecode(decodeJson, file);
+  if (*serve) return zaitool::runServe(o.qmgr);
   return runEncode(file, output);
 }

@@ -66,14 +66,13 @@ Target attributeTarget(int32_t hconn, const VXQA* attrs, int32_t fields) {
   return t;
 }
 
-void fillQueueAttributes(Queue& q, VXQA* qa) {
-  std::lock_guard lock(q.mu);
+void fillQueueAttributes(const QueueInfo& q, VXQA* qa) {
   writeField(qa->QueueName, sizeof qa->QueueName, q.name);
   qa->QueueType = q.type;
   qa->DefinitionType = q.definitionType;
   qa->MaxDepth = q.settings.maxDepth;
   qa->MaxMsgLength = q.settings.maxMsgLength;
-  qa->CurrentDepth = static_cast<int32_t>(q.messages.size());
+  qa->CurrentDepth = q.depth;
   qa->OpenInputCount = q.openInput;
   qa->OpenOutputCount = q.openOutput;
   qa->InhibitGet = q.settings.inhibitGet ? 1 : 0;
@@ -103,7 +102,7 @@ void vxicDefineQueue(int32_t Hconn, const VXQA* Attrs, int32_t Fields, int32_t* 
     QueueSettings settings;
     Result r = Result().failIf(Attrs->QueueType != VX_QT_LOCAL, VX_RC_QUEUE_TYPE);
     if (r.ok()) r = settingsFrom(*Attrs, Fields, &settings);
-    return r.ok() ? t.conn->qmgr->define(t.name, std::move(settings)) : r;
+    return r.ok() ? t.conn->link->define(t.name, settings) : r;
   });
 }
 
@@ -114,7 +113,7 @@ void vxicAlterQueue(int32_t Hconn, const VXQA* Attrs, int32_t Fields, int32_t* C
     if (!t.result.ok()) return t.result;
     QueueSettings settings;
     Result r = settingsFrom(*Attrs, Fields, &settings);
-    return r.ok() ? t.conn->qmgr->alter(t.name, Fields, settings) : r;
+    return r.ok() ? t.conn->link->alter(t.name, Fields, settings) : r;
   });
 }
 
@@ -124,7 +123,7 @@ void vxicDeleteQueue(int32_t Hconn, const char* QName, int32_t Options, int32_t*
     Target t = target(Hconn, QName);
     t.result.failIf((Options & ~VX_DQ_PURGE) != 0, VX_RC_ADMIN_OPTIONS);
     if (!t.result.ok()) return t.result;
-    return t.conn->qmgr->remove(t.name, (Options & VX_DQ_PURGE) != 0);
+    return t.conn->link->remove(t.name, (Options & VX_DQ_PURGE) != 0);
   });
 }
 
@@ -132,7 +131,7 @@ void vxicClearQueue(int32_t Hconn, const char* QName, int32_t* Cleared, int32_t*
                     int32_t* Reason) {
   runCall(Compcode, Reason, [&] {
     Target t = target(Hconn, QName);
-    return t.result.ok() ? t.conn->qmgr->clear(t.name, Cleared) : t.result;
+    return t.result.ok() ? t.conn->link->clear(t.name, Cleared) : t.result;
   });
 }
 
@@ -142,10 +141,10 @@ void vxicInquireQueue(int32_t Hconn, const char* QName, VXQA* Attrs, int32_t* Co
     Target t = target(Hconn, QName);
     t.result.failIf(!validRecord(Attrs, "QA  "), VX_RC_ATTRIBUTES);
     if (!t.result.ok()) return t.result;
-    auto q = t.conn->qmgr->lookup(t.name);
-    if (q == nullptr) return Result::failed(VX_RC_UNKNOWN_QUEUE);
-    fillQueueAttributes(*q, Attrs);
-    return Result();
+    QueueInfo q;
+    Result r = t.conn->link->inquireQueue(t.name, &q);
+    if (r.ok()) fillQueueAttributes(q, Attrs);
+    return r;
   });
 }
 
@@ -161,7 +160,9 @@ void vxicListQueues(int32_t Hconn, const char* Pattern, int32_t NameCount, char*
                    .failIf(Names == nullptr && NameCount > 0, VX_RC_BUFFER_ADDRESS)
                    .failIf(Total == nullptr, VX_RC_DATA_LENGTH_ADDRESS);
     if (!r.ok()) return r;
-    std::vector<std::string> names = conn->qmgr->list(pattern);
+    std::vector<std::string> names;
+    r = conn->link->list(pattern, &names);
+    if (!r.ok()) return r;
     auto total = static_cast<int32_t>(names.size());
     for (int32_t i = 0; i < std::min(total, NameCount); ++i)
       writeField(Names + int64_t{i} * VX_NAME_LENGTH, VX_NAME_LENGTH, names[i]);
@@ -177,10 +178,12 @@ void vxicInquireQMgr(int32_t Hconn, VXQMA* Attrs, int32_t* Compcode, int32_t* Re
                    .failIf(conn == nullptr, VX_RC_CONNECTION)
                    .failIf(!validRecord(Attrs, "QMA "), VX_RC_ATTRIBUTES);
     if (!r.ok()) return r;
-    QueueManager& qm = *conn->qmgr;
-    writeField(Attrs->QMgrName, sizeof Attrs->QMgrName, qm.name);
-    Attrs->QueueCount = qm.queueCount();
-    Attrs->ConnectionCount = qm.connections.load();
+    QMgrInfo qm;
+    r = conn->link->inquireQMgr(&qm);
+    if (!r.ok()) return r;
+    writeField(Attrs->QMgrName, sizeof Attrs->QMgrName, conn->store->name);
+    Attrs->QueueCount = qm.queueCount;
+    Attrs->ConnectionCount = qm.connectionCount;
     Attrs->MaxMsgLength = VX_MAX_MSG_LENGTH_LIMIT;
     writeField(Attrs->CommandQueueName, sizeof Attrs->CommandQueueName, VX_COMMAND_QUEUE_NAME);
     memcpy(Attrs->CreationDate, qm.created.date, sizeof Attrs->CreationDate);

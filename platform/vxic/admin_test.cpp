@@ -47,7 +47,9 @@ class AdminTest : public QueueManagerTest {
   using QueueManagerTest::define;
 };
 
-TEST_F(AdminTest, DefineTakesTheNamedFieldsAndDefaultsTheRest) {
+VXIC_STORE_CASES(AdminTest);
+
+TEST_P(AdminTest, DefineTakesTheNamedFieldsAndDefaultsTheRest) {
   VXQA qa = VXQA_DEFAULT;
   setField(qa.QueueName, "APP.IN");
   qa.MaxDepth = 12;
@@ -68,7 +70,7 @@ TEST_F(AdminTest, DefineTakesTheNamedFieldsAndDefaultsTheRest) {
   EXPECT_EQ(define(qa, 0), failed(VX_RC_QUEUE_EXISTS));
 }
 
-TEST_F(AdminTest, DefineAndAlterRefuseBadRecordsNamesTypesAndValues) {
+TEST_P(AdminTest, DefineAndAlterRefuseBadRecordsNamesTypesAndValues) {
   struct Case {
     const char* what;
     void (*change)(VXQA*);
@@ -117,7 +119,7 @@ TEST_F(AdminTest, DefineAndAlterRefuseBadRecordsNamesTypesAndValues) {
   EXPECT_EQ(attributes("ALT.Q").MaxDepth, VX_DEFAULT_MAX_DEPTH) << "nothing was changed";
 }
 
-TEST_F(AdminTest, AlterChangesOnlyTheNamedFieldsAndALowerDepthKeepsTheMessages) {
+TEST_P(AdminTest, AlterChangesOnlyTheNamedFieldsAndALowerDepthKeepsTheMessages) {
   define("LOW.Q");
   int32_t h = open("LOW.Q", VX_OO_OUTPUT);
   for (int i = 0; i < 3; ++i) ASSERT_EQ(put(h, "m"), kOk);
@@ -135,7 +137,7 @@ TEST_F(AdminTest, AlterChangesOnlyTheNamedFieldsAndALowerDepthKeepsTheMessages) 
   EXPECT_EQ(put(h, "m"), failed(VX_RC_QUEUE_FULL));
 }
 
-TEST_F(AdminTest, DeleteIsRefusedWhileOpenOrHoldingMessagesUnlessPurged) {
+TEST_P(AdminTest, DeleteIsRefusedWhileOpenOrHoldingMessagesUnlessPurged) {
   define("DEL.Q");
   int32_t h = open("DEL.Q", VX_OO_OUTPUT);
   ASSERT_EQ(put(h, "m"), kOk);
@@ -152,7 +154,7 @@ TEST_F(AdminTest, DeleteIsRefusedWhileOpenOrHoldingMessagesUnlessPurged) {
   EXPECT_EQ(remove("DEL.Q"), kOk);
 }
 
-TEST_F(AdminTest, ClearRemovesEveryMessageAndCountsThem) {
+TEST_P(AdminTest, ClearRemovesEveryMessageAndCountsThem) {
   define("CLR.Q");
   int32_t h = open("CLR.Q", VX_OO_OUTPUT | VX_OO_INPUT_SHARED);
   for (int i = 0; i < 4; ++i) ASSERT_EQ(put(h, "m"), kOk);
@@ -170,7 +172,7 @@ TEST_F(AdminTest, ClearRemovesEveryMessageAndCountsThem) {
   EXPECT_EQ(c, failed(VX_RC_QUEUE_TYPE));
 }
 
-TEST_F(AdminTest, InquireCountsPutsGetsAndHandles) {
+TEST_P(AdminTest, InquireCountsPutsGetsAndHandles) {
   define("CNT.Q");
   int32_t out = open("CNT.Q", VX_OO_OUTPUT);
   int32_t in = open("CNT.Q", VX_OO_INPUT_SHARED);
@@ -191,7 +193,7 @@ TEST_F(AdminTest, InquireCountsPutsGetsAndHandles) {
   EXPECT_EQ(c, failed(VX_RC_UNKNOWN_QUEUE));
 }
 
-TEST_F(AdminTest, ListGivesSortedMatchingNamesAndTheirTotal) {
+TEST_P(AdminTest, ListGivesSortedMatchingNamesAndTheirTotal) {
   for (const char* n : {"APP.B", "APP.A", "APPX", "OTHER"}) define(n);
   EXPECT_EQ(list("APP.*"), (std::vector<std::string>{"APP.A", "APP.B"}));
   EXPECT_EQ(list("APP*"), (std::vector<std::string>{"APP.A", "APP.B", "APPX"}));
@@ -223,7 +225,7 @@ TEST_F(AdminTest, ListGivesSortedMatchingNamesAndTheirTotal) {
   EXPECT_EQ(c, failed(VX_RC_DATA_LENGTH_ADDRESS));
 }
 
-TEST_F(AdminTest, InquireQMgrGivesItsNameQueuesAndConnections) {
+TEST_P(AdminTest, InquireQMgrGivesItsNameQueuesAndConnections) {
   define("ONE.Q");
   int32_t second = connect();
   VXQMA qma = VXQMA_DEFAULT;

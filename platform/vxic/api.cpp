@@ -1,5 +1,5 @@
 // The messaging calls: each checks its arguments in order, first failure wins, and then calls
-// into the queue manager.
+// into the queue manager's store.
 #include <errno.h>
 #include <pthread.h>
 #include <pwd.h>
@@ -91,12 +91,6 @@ void newMsgId(char* id) {
 int32_t threadId() {
   thread_local const auto tid = static_cast<int32_t>(syscall(SYS_gettid));
   return tid;
-}
-
-// The queue-manager name of a VXCONN: null, empty or blank gives the default.
-std::string qmgrNameOf(const char* name) {
-  std::string s = name == nullptr ? std::string() : readField(name, VX_NAME_LENGTH);
-  return s.empty() ? std::string(VX_DEFAULT_QMGR_NAME) : s;
 }
 
 // The object handle of a call on an open queue, its connection checked first.
@@ -235,11 +229,10 @@ SelectorInfo selectorInfo(int32_t selector) {
   }
 }
 
-// Under the queue's lock.
-int32_t integerAttribute(const Queue& q, int32_t selector) {
+int32_t integerAttribute(const QueueInfo& q, int32_t selector) {
   switch (selector) {
     case VX_SEL_CURRENT_DEPTH:
-      return static_cast<int32_t>(q.messages.size());
+      return q.depth;
     case VX_SEL_DEFINITION_TYPE:
       return q.definitionType;
     case VX_SEL_INHIBIT_GET:
@@ -299,7 +292,7 @@ void VXOPEN(int32_t Hconn, VXOD* ObjDesc, int32_t Options, int32_t* Hobj, int32_
     if (r.ok()) r = checkOpenOptions(Options);
     r.failIf(Hobj == nullptr, VX_RC_HANDLE_ADDRESS);
     std::string qmgr = readField(ObjDesc->ObjectQMgrName, sizeof ObjDesc->ObjectQMgrName);
-    r.failIf(!qmgr.empty() && qmgr != conn->qmgr->name, VX_RC_QMGR_NAME);
+    r.failIf(!qmgr.empty() && qmgr != conn->store->name, VX_RC_QMGR_NAME);
     std::string name = readField(ObjDesc->ObjectName, sizeof ObjDesc->ObjectName);
     r.failIf(!wellFormedName(name), VX_RC_QUEUE_NAME);
     int32_t ignored;
@@ -347,10 +340,11 @@ void VXPUT(int32_t Hconn, int32_t Hobj, VXMD* MsgDesc, VXPMO* PutMsgOpts, int32_
     r = buildMessage(MsgDesc, Buffer, BufferLength, *h->qmgrName, &msg);
     if (!r.ok()) return r;
     VXMD put = msg.md;
-    r = h->queue->put(std::move(msg), h->closed);
+    r = h->queue->put(std::move(msg));
     if (r.ok()) {
       returnPutDescriptor(put, MsgDesc);
-      writeField(PutMsgOpts->ResolvedQName, sizeof PutMsgOpts->ResolvedQName, h->queue->name);
+      writeField(PutMsgOpts->ResolvedQName, sizeof PutMsgOpts->ResolvedQName,
+                 h->queue->queueName());
     }
     return r;
   });
@@ -376,10 +370,11 @@ void VXGET(int32_t Hconn, int32_t Hobj, VXMD* MsgDesc, VXGMO* GetMsgOpts, int32_
       if (scriptedLength >= 0) *DataLength = scriptedLength;
       return r;
     }
-    GetOutcome got = h->queue->get(getRequest(*MsgDesc, *GetMsgOpts, BufferLength), h->closed);
+    GetOutcome got = h->queue->get(getRequest(*MsgDesc, *GetMsgOpts, BufferLength));
     if (got.result.ok() || got.result.rc == VX_RC_TRUNCATED ||
         got.result.rc == VX_RC_TRUNCATED_ACCEPTED)
-      returnGot(got.msg, h->queue->name, MsgDesc, GetMsgOpts, BufferLength, Buffer, DataLength);
+      returnGot(got.msg, h->queue->queueName(), MsgDesc, GetMsgOpts, BufferLength, Buffer,
+                DataLength);
     return got.result;
   });
 }
@@ -406,10 +401,9 @@ void VXINQ(int32_t Hconn, int32_t Hobj, int32_t SelectorCount, int32_t* Selector
                 VX_RC_CHAR_ATTR_LENGTH);
     int32_t ignored;
     if (!r.ok() || scripted(VXIC_TEST_INQ, &r, &ignored)) return r;
-    Queue& q = *h->queue;
-    std::lock_guard lock(q.mu);
-    if (h->closed) return Result::failed(VX_RC_OBJECT_CLOSED);
-    if (q.deleted) return Result::failed(VX_RC_QUEUE_DELETED);
+    QueueInfo q;
+    r = h->queue->inquire(&q);
+    if (!r.ok()) return r;
     int32_t* nextInt = IntAttrs;
     char* nextChar = CharAttrs;
     for (int32_t i = 0; i < SelectorCount; ++i) {

@@ -136,7 +136,7 @@ const HandleCall kHandleCalls[] = {
 
 class HandlesTest : public QueueManagerTest {};
 
-TEST_F(HandlesTest, EveryCallRefusesBadClosedAndOtherConnectionsHandles) {
+TEST_P(HandlesTest, EveryCallRefusesBadClosedAndOtherConnectionsHandles) {
   define("H.Q");
   const int32_t all = VX_OO_INPUT_SHARED | VX_OO_OUTPUT | VX_OO_INQUIRE;
   int32_t closed = open("H.Q", all);
@@ -176,7 +176,7 @@ TEST_F(HandlesTest, EveryCallRefusesBadClosedAndOtherConnectionsHandles) {
   EXPECT_EQ(c, kOk);
 }
 
-TEST_F(HandlesTest, CallsRefuseHandlesNotOpenForTheirOperation) {
+TEST_P(HandlesTest, CallsRefuseHandlesNotOpenForTheirOperation) {
   define("OPS.Q");
   int32_t in = open("OPS.Q", VX_OO_INPUT_SHARED);
   int32_t out = open("OPS.Q", VX_OO_OUTPUT);
@@ -188,7 +188,7 @@ TEST_F(HandlesTest, CallsRefuseHandlesNotOpenForTheirOperation) {
   EXPECT_EQ(getWith(hconn_, in), kOk);
 }
 
-TEST_F(HandlesTest, DisconnectClosesTheConnectionsHandles) {
+TEST_P(HandlesTest, DisconnectClosesTheConnectionsHandles) {
   define("DISC.Q");
   int32_t watch = open("DISC.Q", VX_OO_INQUIRE);
   int32_t other = connect();
@@ -212,6 +212,8 @@ struct OpenCase {
   bool nullHandle;
   int32_t reason;
 };
+
+VXIC_STORE_CASES(HandlesTest);
 
 const OpenCase kOpenCases[] = {
     {"null descriptor", nullptr, true, false, VX_RC_OBJECT_DESCRIPTOR},
@@ -241,7 +243,7 @@ const OpenCase kOpenCases[] = {
      false, VX_RC_UNKNOWN_QUEUE},
 };
 
-TEST_F(HandlesTest, OpenRefusesBadArguments) {
+TEST_P(HandlesTest, OpenRefusesBadArguments) {
   define("OPEN.Q");
   for (const OpenCase& k : kOpenCases) {
     SCOPED_TRACE(k.what);
@@ -263,7 +265,7 @@ TEST_F(HandlesTest, OpenRefusesBadArguments) {
   EXPECT_GT(open("OPEN.Q", VX_OO_OUTPUT, nullptr, &od), 0);
 }
 
-TEST_F(HandlesTest, CloseRefusesBadArgumentsAndLeavesTheHandleOpen) {
+TEST_P(HandlesTest, CloseRefusesBadArgumentsAndLeavesTheHandleOpen) {
   define("CLOSE.Q");
   int32_t h = open("CLOSE.Q", VX_OO_OUTPUT);
   const int32_t kept = h;
@@ -286,7 +288,7 @@ TEST_F(HandlesTest, CloseRefusesBadArgumentsAndLeavesTheHandleOpen) {
 
 // ---- VXINQ -----------------------------------------------------------------------------------
 
-TEST_F(HandlesTest, InquireGivesIntegersAndPaddedStringsInSelectorOrder) {
+TEST_P(HandlesTest, InquireGivesIntegersAndPaddedStringsInSelectorOrder) {
   VXQA qa = VXQA_DEFAULT;
   setField(qa.QueueName, "INQ.Q");
   setField(qa.Description, "inquired");
@@ -313,7 +315,7 @@ TEST_F(HandlesTest, InquireGivesIntegersAndPaddedStringsInSelectorOrder) {
   for (int i = 0; i < 9; ++i) EXPECT_EQ(ints[i], expected[i]) << i;
 }
 
-TEST_F(HandlesTest, InquireRefusesBadCountsSelectorsAndAreas) {
+TEST_P(HandlesTest, InquireRefusesBadCountsSelectorsAndAreas) {
   define("INQB.Q");
   int32_t h = open("INQB.Q", VX_OO_INQUIRE);
   int32_t sel[2] = {VX_SEL_OPEN_INPUT_COUNT, VX_SEL_QUEUE_NAME};

@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <variant>
 
+#include "platform/vxic/locations.h"
+
 namespace vxic {
 
 namespace {
@@ -66,9 +68,6 @@ Table& table() {
   return *t;
 }
 
-// Closes a handle already removed from the table and from its connection's list.
-void release(ObjectHandle& h) { QueueManager::release(*h.queue, h.options, h.closed); }
-
 }  // namespace
 
 std::shared_ptr<Connection> findConnection(int32_t hconn) {
@@ -86,10 +85,16 @@ Result resolveObject(int32_t hconn, int32_t hobj, std::shared_ptr<ObjectHandle>*
 
 Result connect(const std::string& qmgrName, int32_t* hconn) {
   auto conn = std::make_shared<Connection>();
-  conn->qmgr = QueueManager::find(qmgrName);
+  Result r = attachStore(qmgrName, &conn->store);
+  if (r.ok()) r = conn->store->connect(&conn->link);
+  if (!r.ok()) return r;
   std::lock_guard lock(conn->mu);
-  conn->hconn = table().enter(conn);
-  conn->qmgr->connections.fetch_add(1);
+  try {
+    conn->hconn = table().enter(conn);
+  } catch (...) {
+    conn->link->end();
+    throw;
+  }
   *hconn = conn->hconn;
   return {};
 }
@@ -99,43 +104,40 @@ Result disconnect(int32_t hconn) {
   if (conn == nullptr || !table().remove(hconn, conn.get()))
     return Result::failed(VX_RC_CONNECTION);
   std::vector<std::shared_ptr<ObjectHandle>> handles;
-  std::vector<std::shared_ptr<Queue>> temporaries;
   {
     std::lock_guard lock(conn->mu);
     conn->ended = true;
     handles.swap(conn->handles);
-    temporaries.swap(conn->temporaries);
   }
   for (auto& h : handles)
-    if (table().remove(h->hobj, h.get())) release(*h);
-  for (auto& q : temporaries) conn->qmgr->deleteTemporary(q);
-  conn->qmgr->connections.fetch_sub(1);
+    if (table().remove(h->hobj, h.get())) h->queue->close();
+  conn->link->end();
   return {};
 }
 
 Result openObject(Connection& conn, const std::string& queueName, int32_t options,
                   const std::string& dynamicPattern, int32_t* hobj, std::string* madeName) {
-  OpenedQueue opened = conn.qmgr->open(queueName, options, dynamicPattern, conn.hconn);
+  StoreOpened opened = conn.link->open(queueName, options, dynamicPattern);
   if (!opened.result.ok()) return opened.result;
-  auto h = std::make_shared<ObjectHandle>();
-  h->hconn = conn.hconn;
-  h->qmgrName = &conn.qmgr->name;
-  h->options = options;
-  h->queue = opened.queue;
-  h->madeQueue = opened.made;
+  std::shared_ptr<ObjectHandle> h;
   // Undoes the open when the handle cannot be given out.
   auto undo = [&] {
-    release(*h);
-    if (opened.made) conn.qmgr->deleteTemporary(opened.queue);
+    StoreHandle& q = opened.handle != nullptr ? *opened.handle : *h->queue;
+    q.close();
+    if (opened.made) conn.link->deleteTemporary(q);
   };
   try {
+    h = std::make_shared<ObjectHandle>();
+    h->hconn = conn.hconn;
+    h->qmgrName = &conn.store->name;
+    h->options = options;
+    h->queue = std::move(opened.handle);
+    h->madeQueue = opened.made;
     std::lock_guard lock(conn.mu);
     if (!conn.ended) {
       conn.handles.reserve(conn.handles.size() + 1);
-      conn.temporaries.reserve(conn.temporaries.size() + 1);
       h->hobj = table().enter(h);
       conn.handles.push_back(h);
-      if (opened.made) conn.temporaries.push_back(opened.queue);
     }
   } catch (...) {
     undo();
@@ -147,7 +149,7 @@ Result openObject(Connection& conn, const std::string& queueName, int32_t option
     return Result::failed(VX_RC_CONNECTION);
   }
   *hobj = h->hobj;
-  if (opened.made) *madeName = opened.queue->name;
+  if (opened.made) *madeName = h->queue->queueName();
   return {};
 }
 
@@ -159,10 +161,9 @@ Result closeObject(Connection& conn, int32_t hobj, bool purge) {
   {
     std::lock_guard lock(conn.mu);
     std::erase(conn.handles, h);
-    if (purge) std::erase(conn.temporaries, h->queue);
   }
-  release(*h);
-  if (purge) conn.qmgr->deleteTemporary(h->queue);
+  h->queue->close();
+  if (purge) conn.link->deleteTemporary(*h->queue);
   return {};
 }
 

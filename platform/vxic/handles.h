@@ -4,8 +4,7 @@
 // Thread safety: the table is guarded by a reader-writer lock, held only while a handle is looked
 // up, entered or removed. Removing a handle from the table is what claims it: of two threads
 // closing one handle, one closes it and the other finds it gone. Each connection's list of handles
-// and temporary queues is guarded by its own lock. Lock order: a connection's lock, then the
-// table's; a queue manager's lock, then a queue's.
+// is guarded by its own lock. Lock order: a connection's lock, then the table's.
 #ifndef VXIC_HANDLES_H
 #define VXIC_HANDLES_H
 
@@ -15,30 +14,28 @@
 #include <string>
 #include <vector>
 
-#include "platform/vxic/queue.h"
-#include "platform/vxic/queue_manager.h"
 #include "platform/vxic/result.h"
+#include "platform/vxic/store.h"
 
 namespace vxic {
 
 struct ObjectHandle {
   int32_t hobj = 0;
   int32_t hconn = 0;
-  const std::string* qmgrName = nullptr;  // of the connection's queue manager, which outlives it
+  const std::string* qmgrName = nullptr;  // of the connection's store, which outlives it
   int32_t options = 0;
-  std::shared_ptr<Queue> queue;
+  std::unique_ptr<StoreHandle> queue;
   bool madeQueue = false;  // this open made the temporary queue
-  bool closed = false;     // guarded by queue->mu
 };
 
 struct Connection {
   int32_t hconn = 0;
-  std::shared_ptr<QueueManager> qmgr;
+  std::shared_ptr<Store> store;  // never destroyed while the process runs
+  std::unique_ptr<StoreConnection> link;
   std::mutex mu;
   // Guarded by mu:
   bool ended = false;
   std::vector<std::shared_ptr<ObjectHandle>> handles;
-  std::vector<std::shared_ptr<Queue>> temporaries;
 };
 
 // A live connection, or null.

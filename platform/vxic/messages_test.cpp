@@ -28,7 +28,9 @@ class MessagesTest : public QueueManagerTest {
   int32_t in_ = 0;
 };
 
-TEST_F(MessagesTest, FirstInFirstOutWithTheDescriptorAsPut) {
+VXIC_STORE_CASES(MessagesTest);
+
+TEST_P(MessagesTest, FirstInFirstOutWithTheDescriptorAsPut) {
   VXMD md = VXMD_DEFAULT;
   md.MsgType = VX_MT_REQUEST;
   md.Feedback = 17;
@@ -87,7 +89,7 @@ TEST_F(MessagesTest, FirstInFirstOutWithTheDescriptorAsPut) {
   EXPECT_EQ(get(in_), failed(VX_RC_NO_MESSAGE));
 }
 
-TEST_F(MessagesTest, GeneratedIdentifiersAreUniqueAndAGivenOneIsKept) {
+TEST_P(MessagesTest, GeneratedIdentifiersAreUniqueAndAGivenOneIsKept) {
   std::set<std::string> ids;
   for (int i = 0; i < 200; ++i) {
     VXMD md = VXMD_DEFAULT;
@@ -103,7 +105,7 @@ TEST_F(MessagesTest, GeneratedIdentifiersAreUniqueAndAGivenOneIsKept) {
 
 // Identifiers carry the process: a child made by fork, whose counter goes on from its parent's,
 // must still give identifiers that its parent does not.
-TEST_F(MessagesTest, AForkedChildsIdentifiersDifferFromItsParents) {
+TEST_P(MessagesTest, AForkedChildsIdentifiersDifferFromItsParents) {
   auto putIds = [&](int count, int32_t* pid) {
     std::string ids;
     for (int i = 0; i < count; ++i) {
@@ -154,7 +156,7 @@ TEST_F(MessagesTest, AForkedChildsIdentifiersDifferFromItsParents) {
   EXPECT_EQ(ids.size(), 2u * kCount);
 }
 
-TEST_F(MessagesTest, GetSelectsByNonZeroMessageAndCorrelationIdentifiers) {
+TEST_P(MessagesTest, GetSelectsByNonZeroMessageAndCorrelationIdentifiers) {
   auto putWith = [&](const char* data, char msgId, char correlId) {
     VXMD md = VXMD_DEFAULT;
     memset(md.MsgId, msgId, 24);
@@ -185,7 +187,7 @@ TEST_F(MessagesTest, GetSelectsByNonZeroMessageAndCorrelationIdentifiers) {
   EXPECT_EQ(data, "a1");
 }
 
-TEST_F(MessagesTest, TooLongMessageStaysQueuedUnlessTruncationIsAccepted) {
+TEST_P(MessagesTest, TooLongMessageStaysQueuedUnlessTruncationIsAccepted) {
   ASSERT_EQ(put(out_, "0123456789"), kOk);
   std::string data;
   int32_t length = -1;
@@ -217,7 +219,7 @@ TEST_F(MessagesTest, TooLongMessageStaysQueuedUnlessTruncationIsAccepted) {
   EXPECT_EQ(data, "fits");
 }
 
-TEST_F(MessagesTest, ConversionReportsTheEncodingAndCharacterSetAskedFor) {
+TEST_P(MessagesTest, ConversionReportsTheEncodingAndCharacterSetAskedFor) {
   VXMD md = VXMD_DEFAULT;
   md.CodedCharSetId = 819;
   ASSERT_EQ(put(out_, "conv", &md), kOk);
@@ -239,7 +241,7 @@ TEST_F(MessagesTest, ConversionReportsTheEncodingAndCharacterSetAskedFor) {
   EXPECT_EQ(plain.Encoding, VX_ENCODING_NATIVE);
 }
 
-TEST_F(MessagesTest, ExpiredMessagesAreDroppedAndTheRestReportsWhatIsLeft) {
+TEST_P(MessagesTest, ExpiredMessagesAreDroppedAndTheRestReportsWhatIsLeft) {
   VXMD md = VXMD_DEFAULT;
   md.Expiry = 1;  // a tenth of a second
   ASSERT_EQ(put(out_, "short", &md), kOk);
@@ -257,7 +259,7 @@ TEST_F(MessagesTest, ExpiredMessagesAreDroppedAndTheRestReportsWhatIsLeft) {
   EXPECT_EQ(attributes("M.Q").DequeueCount, 2) << "the expired one counts as gone";
 }
 
-TEST_F(MessagesTest, ALargeMessageComesBackByteForByte) {
+TEST_P(MessagesTest, ALargeMessageComesBackByteForByte) {
   std::string big(1 << 20, '\0');
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 7 + i / 251);
   ASSERT_EQ(put(out_, big), kOk);
@@ -268,7 +270,7 @@ TEST_F(MessagesTest, ALargeMessageComesBackByteForByte) {
   EXPECT_TRUE(data == big);
 }
 
-TEST_F(MessagesTest, LimitsAndInhibitsOfTheQueue) {
+TEST_P(MessagesTest, LimitsAndInhibitsOfTheQueue) {
   define("SMALL.Q", 2, 8);
   int32_t h = open("SMALL.Q", VX_OO_OUTPUT | VX_OO_INPUT_SHARED);
   EXPECT_EQ(put(h, "123456789"), failed(VX_RC_MSG_TOO_BIG_FOR_Q));
@@ -331,7 +333,7 @@ const PutCase kPutCases[] = {
      VX_RC_MSG_TOO_BIG_FOR_Q},
 };
 
-TEST_F(MessagesTest, PutRefusesBadArgumentsAndPutsNothing) {
+TEST_P(MessagesTest, PutRefusesBadArgumentsAndPutsNothing) {
   char data[4] = "abc";
   for (const PutCase& k : kPutCases) {
     SCOPED_TRACE(k.what);
@@ -357,7 +359,7 @@ TEST_F(MessagesTest, PutRefusesBadArgumentsAndPutsNothing) {
   EXPECT_EQ(fieldText(pmo.ResolvedQName), "M.Q");
 }
 
-TEST_F(MessagesTest, GetRefusesBadArgumentsAndTakesNothing) {
+TEST_P(MessagesTest, GetRefusesBadArgumentsAndTakesNothing) {
   ASSERT_EQ(put(out_, "stays"), kOk);
   struct Case {
     const char* what;
@@ -398,7 +400,7 @@ TEST_F(MessagesTest, GetRefusesBadArgumentsAndTakesNothing) {
   EXPECT_EQ(get(in_, nullptr, nullptr, &gmo), kOk);
 }
 
-TEST_F(MessagesTest, ScriptedGetsEndWithTheirCodesAndLeaveTheQueueAlone) {
+TEST_P(MessagesTest, ScriptedGetsEndWithTheirCodesAndLeaveTheQueueAlone) {
   ASSERT_EQ(put(out_, "real"), kOk);
   vxicTestScript(VXIC_TEST_GET, 1, 2, VX_CC_FAILED, VX_RC_TRUNCATED, 5000);
   int32_t length = -1;

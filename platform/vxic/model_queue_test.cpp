@@ -36,7 +36,9 @@ class ModelQueueTest : public QueueManagerTest {
   }
 };
 
-TEST_F(ModelQueueTest, OpenForInputMakesUniqueTemporaryQueuesNamedFromThePattern) {
+VXIC_STORE_CASES(ModelQueueTest);
+
+TEST_P(ModelQueueTest, OpenForInputMakesUniqueTemporaryQueuesNamedFromThePattern) {
   std::set<std::string> names;
   for (int i = 0; i < 5; ++i) {
     std::string name;
@@ -68,7 +70,7 @@ TEST_F(ModelQueueTest, OpenForInputMakesUniqueTemporaryQueuesNamedFromThePattern
   EXPECT_EQ(attributes(VX_MODEL_QUEUE_NAME).QueueType, VX_QT_MODEL);
 }
 
-TEST_F(ModelQueueTest, PatternsWithoutAStarLongPrefixesAndBadPatterns) {
+TEST_P(ModelQueueTest, PatternsWithoutAStarLongPrefixesAndBadPatterns) {
   std::string name;
   ASSERT_GT(openTemporary("EXACT.NAME", &name), 0);
   EXPECT_EQ(name, "EXACT.NAME" + std::string(38, ' '));
@@ -90,7 +92,7 @@ TEST_F(ModelQueueTest, PatternsWithoutAStarLongPrefixesAndBadPatterns) {
   ASSERT_GT(openTemporary("*", &name), 0);
 }
 
-TEST_F(ModelQueueTest, ExclusiveInputRefusesOtherInputHandles) {
+TEST_P(ModelQueueTest, ExclusiveInputRefusesOtherInputHandles) {
   std::string name;
   int32_t owner = openTemporary("EXCL.*", &name);
   std::string q = trimmed(name);
@@ -118,7 +120,7 @@ TEST_F(ModelQueueTest, ExclusiveInputRefusesOtherInputHandles) {
   (void)owner;
 }
 
-TEST_F(ModelQueueTest, PurgingCloseDeletesTheTemporaryQueueWithItsMessages) {
+TEST_P(ModelQueueTest, PurgingCloseDeletesTheTemporaryQueueWithItsMessages) {
   std::string name;
   int32_t owner = openTemporary("PURGE.*", &name);
   std::string q = trimmed(name);
@@ -143,7 +145,7 @@ TEST_F(ModelQueueTest, PurgingCloseDeletesTheTemporaryQueueWithItsMessages) {
   VXDISC(&other, &c.cc, &c.rc);
 }
 
-TEST_F(ModelQueueTest, TheEndOfTheMakingConnectionDeletesItsTemporaryQueues) {
+TEST_P(ModelQueueTest, TheEndOfTheMakingConnectionDeletesItsTemporaryQueues) {
   int32_t maker = connect();
   std::string kept, closed;
   int32_t h1 = openTemporary("END.*", &kept, nullptr, VX_OO_INPUT_EXCLUSIVE, maker);
@@ -173,7 +175,7 @@ TEST_F(ModelQueueTest, TheEndOfTheMakingConnectionDeletesItsTemporaryQueues) {
   (void)h1;
 }
 
-TEST_F(ModelQueueTest, TemporaryQueuesTakeTheModelsLimits) {
+TEST_P(ModelQueueTest, TemporaryQueuesTakeTheModelsLimits) {
   VXQA qa = VXQA_DEFAULT;
   setField(qa.QueueName, VX_MODEL_QUEUE_NAME);
   qa.MaxDepth = 1;

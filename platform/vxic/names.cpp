@@ -21,6 +21,11 @@ void writeField(char* field, size_t width, std::string_view text) {
   memset(field + n, ' ', width - n);
 }
 
+std::string qmgrNameOf(const char* name) {
+  std::string s = name == nullptr ? std::string() : readField(name, VX_NAME_LENGTH);
+  return s.empty() ? std::string(VX_DEFAULT_QMGR_NAME) : s;
+}
+
 namespace {
 bool nameChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
@@ -47,6 +52,11 @@ bool matchesPattern(std::string_view name, std::string_view pattern) {
     return name.substr(0, pattern.size()) == pattern;
   }
   return name == pattern;
+}
+
+void hex8(uint64_t value, char* out) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  for (int i = 7; i >= 0; --i, value >>= 4) out[i] = kDigits[value & 0xF];
 }
 
 namespace {

@@ -17,11 +17,17 @@ std::string readField(const char* field, size_t width);
 // Writes `text` into a field of `width` bytes, padded with blanks (cut at the width).
 void writeField(char* field, size_t width, std::string_view text);
 
+// The queue-manager name a caller gives: null, empty or blank gives the default.
+std::string qmgrNameOf(const char* name);
+
 // A queue or queue-manager name: 1 to 48 characters of A-Z, a-z, 0-9, '.', '/', '_', '%'.
 bool wellFormedName(std::string_view name);
 // A name pattern: a well-formed name, or a well-formed prefix (possibly empty) followed by '*'.
 bool wellFormedPattern(std::string_view pattern);
 bool matchesPattern(std::string_view name, std::string_view pattern);
+
+// Eight upper-case hexadecimal digits of the low 32 bits of `value` (for names of queues).
+void hex8(uint64_t value, char* out);
 
 // Date and time stamps, UTC, of the current time.
 struct Stamp {

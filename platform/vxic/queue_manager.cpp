@@ -40,16 +40,6 @@ QueueManager::QueueManager(std::string qmgrName) : name(std::move(qmgrName)), cr
       std::make_shared<Queue>(VX_MODEL_QUEUE_NAME, VX_QT_MODEL, VX_QDT_PREDEFINED, model, 0);
 }
 
-namespace {
-
-// Eight upper-case hexadecimal digits of the low 32 bits of `value`.
-void hex8(uint64_t value, char* out) {
-  static constexpr char kDigits[] = "0123456789ABCDEF";
-  for (int i = 7; i >= 0; --i, value >>= 4) out[i] = kDigits[value & 0xF];
-}
-
-}  // namespace
-
 std::string QueueManager::uniqueName(const std::string& prefix) {
   // A time stamp and a counter, as much of them as fits after the prefix.
   for (int attempt = 0; attempt < 1000; ++attempt) {

@@ -5,13 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vxic.h"
 #include "vxic_test.h"
@@ -37,6 +41,33 @@ inline std::string freshQMgrName() {
   return "TQM." + std::to_string(++n);
 }
 
+// The stores every case of a QueueManagerTest runs against, by the kind of their location.
+inline std::vector<std::string> storeKinds() { return {"memory", "file"}; }
+
+// A folder of the process's own for the files of file stores, removed when the process ends.
+inline const std::string& storeFolder() {
+  // Never destroyed: the removal at exit still reads it.
+  static const std::string* folder = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vxic-test-XXXXXX").string();
+    auto* made = new std::string(mkdtemp(pattern.data()) != nullptr ? pattern : std::string());
+    atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(storeFolder(), ignored);
+    });
+    return made;
+  }();
+  return *folder;
+}
+
+// Places the queue manager `name` (not yet connected to) in a new store of that kind.
+inline void placeQMgr(const std::string& name, const std::string& kind) {
+  if (kind == "memory") return;
+  std::string location = "file:" + storeFolder() + "/" + name + ".db";
+  int32_t cc, rc;
+  vxicSetQMgrLocation(name.c_str(), location.c_str(), &cc, &rc);
+  EXPECT_EQ(cc, VX_CC_OK) << "placing " << name << " at " << location << ": reason " << rc;
+}
+
 // A fixed-width field holding `text`, padded with blanks.
 template <size_t N>
 void setField(char (&field)[N], std::string_view text) {
@@ -50,11 +81,13 @@ std::string fieldText(const char (&field)[N]) {
   return s;
 }
 
-// Each test connects to a queue manager of its own and disconnects at the end.
-class QueueManagerTest : public ::testing::Test {
+// Each test connects to a queue manager of its own, in a store of the kind of its parameter, and
+// disconnects at the end. A suite of such tests runs against every store with VXIC_STORE_CASES.
+class QueueManagerTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
     qmgr_ = freshQMgrName();
+    placeQMgr(qmgr_, GetParam());
     hconn_ = connect();
   }
   void TearDown() override {
@@ -149,5 +182,10 @@ class QueueManagerTest : public ::testing::Test {
 };
 
 }  // namespace vxic::test
+
+// Runs the TEST_P cases of `suite` against each store kind, named after it.
+#define VXIC_STORE_CASES(suite)                                                        \
+  INSTANTIATE_TEST_SUITE_P(Stores, suite, ::testing::ValuesIn(::vxic::test::storeKinds()), \
+                           [](const auto& info) { return info.param; })
 
 #endif  // VXIC_TEST_FIXTURE_H

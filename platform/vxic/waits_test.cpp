@@ -34,7 +34,9 @@ class WaitsTest : public QueueManagerTest {
   int32_t in_ = 0;
 };
 
-TEST_F(WaitsTest, AWaitingGetIsWokenByAPutFromAnotherThread) {
+VXIC_STORE_CASES(WaitsTest);
+
+TEST_P(WaitsTest, AWaitingGetIsWokenByAPutFromAnotherThread) {
   std::thread putter([&] {
     std::this_thread::sleep_for(milliseconds(50));
     EXPECT_EQ(put(out_, "wake"), kOk);
@@ -48,7 +50,7 @@ TEST_F(WaitsTest, AWaitingGetIsWokenByAPutFromAnotherThread) {
   putter.join();
 }
 
-TEST_F(WaitsTest, AWaitWithNothingArrivingEndsWith2033AfterAboutItsInterval) {
+TEST_P(WaitsTest, AWaitWithNothingArrivingEndsWith2033AfterAboutItsInterval) {
   VXGMO gmo = waiting(200);
   auto start = steady_clock::now();
   EXPECT_EQ(get(in_, nullptr, nullptr, &gmo), failed(VX_RC_NO_MESSAGE));
@@ -59,7 +61,7 @@ TEST_F(WaitsTest, AWaitWithNothingArrivingEndsWith2033AfterAboutItsInterval) {
   EXPECT_EQ(get(in_, nullptr, nullptr, &gmo), failed(VX_RC_NO_MESSAGE)) << "a zero wait";
 }
 
-TEST_F(WaitsTest, ASelectingGetWaitsThroughMessagesItDoesNotWant) {
+TEST_P(WaitsTest, ASelectingGetWaitsThroughMessagesItDoesNotWant) {
   std::thread putter([&] {
     std::this_thread::sleep_for(milliseconds(30));
     VXMD other = VXMD_DEFAULT;
@@ -82,7 +84,7 @@ TEST_F(WaitsTest, ASelectingGetWaitsThroughMessagesItDoesNotWant) {
 
 // A put that only the plain get wants reaches it although a selecting get waits longer: the
 // selecting get's wake must not be the only one.
-TEST_F(WaitsTest, APutReachesAPlainGetWhileASelectingGetAlsoWaits) {
+TEST_P(WaitsTest, APutReachesAPlainGetWhileASelectingGetAlsoWaits) {
   std::string selected;
   std::thread selecting([&] {
     VXMD md = VXMD_DEFAULT;
@@ -120,7 +122,7 @@ struct Ender {
   int32_t reason;
 };
 
-TEST_F(WaitsTest, CloseDisconnectAndGetInhibitEndAnUnlimitedWaitPromptly) {
+TEST_P(WaitsTest, CloseDisconnectAndGetInhibitEndAnUnlimitedWaitPromptly) {
   const Ender enders[] = {
       {"close",
        [](int32_t, int32_t hconn, int32_t hobj) {
@@ -174,7 +176,7 @@ TEST_F(WaitsTest, CloseDisconnectAndGetInhibitEndAnUnlimitedWaitPromptly) {
   }
 }
 
-TEST_F(WaitsTest, SixteenPuttersAndSixteenGettersDeliverEveryMessageExactlyOnce) {
+TEST_P(WaitsTest, SixteenPuttersAndSixteenGettersDeliverEveryMessageExactlyOnce) {
   constexpr int kThreads = 16;
   constexpr int kMessages = 100000;
   std::vector<std::atomic<int>> seen(kMessages);
@@ -218,7 +220,7 @@ TEST_F(WaitsTest, SixteenPuttersAndSixteenGettersDeliverEveryMessageExactlyOnce)
   EXPECT_EQ(inquire(in_, VX_SEL_CURRENT_DEPTH), 0);
 }
 
-TEST_F(WaitsTest, GettersSelectingByCorrelationEachGetExactlyTheirOwn) {
+TEST_P(WaitsTest, GettersSelectingByCorrelationEachGetExactlyTheirOwn) {
   constexpr int kGetters = 8;
   constexpr int kEach = 250;
   std::atomic<int> wrong{0};
@@ -258,7 +260,7 @@ TEST_F(WaitsTest, GettersSelectingByCorrelationEachGetExactlyTheirOwn) {
   EXPECT_EQ(inquire(in_, VX_SEL_CURRENT_DEPTH), 0);
 }
 
-TEST_F(WaitsTest, ConnectionsOpenedAndEndedOnManyThreadsLeaveNoHandleOrQueueBehind) {
+TEST_P(WaitsTest, ConnectionsOpenedAndEndedOnManyThreadsLeaveNoHandleOrQueueBehind) {
   constexpr int kThreads = 8;
   std::atomic<int> failures{0};
   std::vector<std::thread> threads;
@@ -291,7 +293,7 @@ TEST_F(WaitsTest, ConnectionsOpenedAndEndedOnManyThreadsLeaveNoHandleOrQueueBehi
   EXPECT_EQ(inquire(in_, VX_SEL_OPEN_INPUT_COUNT), 1) << "only this test's own handle";
 }
 
-TEST_F(WaitsTest, HandlesClosedWhileOtherThreadsUseThemAreClosedOnceAndRefusedAfter) {
+TEST_P(WaitsTest, HandlesClosedWhileOtherThreadsUseThemAreClosedOnceAndRefusedAfter) {
   constexpr int kRounds = 50;
   std::atomic<int> unexpected{0};
   for (int round = 0; round < kRounds; ++round) {

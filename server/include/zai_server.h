@@ -110,6 +110,16 @@ typedef struct zaiSERVER zaiSERVER;
  * On failure *Server is set to null. Hconn itself is used only during the call. */
 void zaiServerStart(int32_t Hconn, zaiSERVER** Server, int32_t* Compcode, int32_t* Reason);
 
+/* Called on a worker thread after each command that failed, with its command number and the
+ * completion code and reason of its last reply; Context is the one given at the start. Workers
+ * call it concurrently. */
+typedef void (*zaiServerFailureReport)(void* Context, int32_t Command, int32_t Compcode,
+                                       int32_t Reason);
+
+/* zaiServerStart that also calls Report (unless null) after each command that failed. */
+void zaiServerStartReporting(int32_t Hconn, zaiServerFailureReport Report, void* Context,
+                             zaiSERVER** Server, int32_t* Compcode, int32_t* Reason);
+
 /* Stops each worker after the command it is running, closes the command queue handles that are
  * still open, disconnects the workers and frees the server; *Server becomes null, and the codes
  * are those of the first close that failed. Commands still queued stay on the queue for the next
