@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vxic.h"
@@ -452,8 +454,16 @@ TEST_F(RawCommandTest, SurvivesMalformedMessagesAndAnswersThoseWithAReplyQueue) 
   putRaw("x", 1, "TEXT    ");
   // The server still answers, and nothing was left on its queue. Queues: the two of the queue
   // manager, this test's reply queue and the execute's.
-  EXPECT_EQ(execute(ZAIS_CMD_INQUIRE_QMGR, Bag()), kOk);
-  EXPECT_EQ(integer(replies()[0], ZAIS_SEL_COMMAND_COUNT), 10);
+  // Workers serve side by side: the messages without a reply may still be on their way, so ask
+  // until they are counted (ten commands before the first inquiry, one more for each inquiry).
+  int32_t count = 0, inquiries = 0;
+  while (count != 9 + inquiries && inquiries < 400) {
+    if (inquiries > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(execute(ZAIS_CMD_INQUIRE_QMGR, Bag()), kOk);
+    count = integer(replies()[0], ZAIS_SEL_COMMAND_COUNT);
+    inquiries++;
+  }
+  EXPECT_EQ(count, 9 + inquiries);
   EXPECT_EQ(integer(replies()[0], ZAIS_SEL_QUEUE_COUNT), 4);
   Bag depth;
   depth.add(ZAIS_SEL_QUEUE_NAME, VX_COMMAND_QUEUE_NAME).inquire(ZAIS_SEL_CURRENT_DEPTH);

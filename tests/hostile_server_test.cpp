@@ -74,10 +74,17 @@ TEST_F(HostileServerTest, NoReplyGoesToTheCommandQueueUnderAnyName) {
   VXPUT(hconn_, command, &md, &pmo, sizeof header, header, &c.cc, &c.rc);
   ASSERT_EQ(c, kOk);
   VXCLOSE(hconn_, &command, VX_CO_NONE, &c.cc, &c.rc);
-  // Any reply to the command is on the queue before the first inquiry below is answered, so the
-  // second counts the first inquiry of all, the command and the first inquiry: nothing more.
-  served();
-  EXPECT_EQ(served(), before + 3) << "the server answered itself";
+  // Workers serve side by side: ask until the command has been counted (the k-th inquiry then
+  // counts the first inquiry of all, the command and the k - 1 inquiries before it), then once
+  // more after a pause, in which a reply of the server's to itself would have been served too.
+  int32_t k = 1, now = served();
+  for (; now < before + k + 1 && k < 400; k++) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    now = served();
+  }
+  ASSERT_EQ(now, before + k + 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(served(), before + k + 2) << "the server answered itself";
 }
 
 // A change of the command queue that would stop commands reaching the server, or the server
