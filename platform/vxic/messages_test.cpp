@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "test_fixture.h"
+#include "vxic_fixture.h"
 
 namespace vxic::test {
 namespace {
