@@ -19,7 +19,7 @@
 #include "pcf/format.h"
 #include "pcf/writer_ids.h"
 #include "platform/xcs/xcs.h"
-#include "util/bag_display.h"
+#include "bag/bag_display.h"
 
 namespace zai {
 namespace {
