@@ -110,7 +110,7 @@ BENCHMARK(BM_MallocFree56)->Threads(1)->Threads(4);
 
 // The fault hook that the library's hot paths call, with nothing armed.
 void BM_FaultDueUnarmed(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(xcsFaultDue(XcsFault::kMemory));
+  for (auto _ : state) benchmark::DoNotOptimize(xcsHeapFaultDue());
 }
 BENCHMARK(BM_FaultDueUnarmed);
 

@@ -51,3 +51,18 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND NOT ZAI_SANITIZER STREQUAL "none")
 else()
   set(ZAI_NO_UNDEFINED "-Wl,--no-undefined")
 endif()
+
+# Links the shared library with the version script made from map_in, which names every symbol the
+# library exports; "@TEST_CONTROL_EXPORT@" in it becomes test_control_entry (if any) where the build
+# has the test-control entries, and nothing elsewhere. The script made is the target's
+# ZAI_EXPORT_MAP, which the export check compares the library with.
+function(zai_export_map target map_in test_control_entry)
+  set(TEST_CONTROL_EXPORT "")
+  if(ZAI_TEST_CONTROL AND test_control_entry)
+    set(TEST_CONTROL_EXPORT "${test_control_entry};")
+  endif()
+  set(map ${CMAKE_CURRENT_BINARY_DIR}/${target}.map)
+  configure_file(${map_in} ${map} @ONLY)
+  target_link_options(${target} PRIVATE "-Wl,--version-script=${map}")
+  set_target_properties(${target} PROPERTIES LINK_DEPENDS ${map} ZAI_EXPORT_MAP ${map})
+endfunction()

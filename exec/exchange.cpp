@@ -14,7 +14,7 @@
 #include "frame/function_ids.h"
 #include "frame/records.h"
 #include "pcf/reader.h"
-#include "util/bag_display.h"
+#include "bag/bag_display.h"
 
 namespace zai {
 namespace {

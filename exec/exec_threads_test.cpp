@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "exec/exec_test_support.h"
+#include "exec_test_support.h"
 #include "test_support.h"
 #include "zai.h"
 

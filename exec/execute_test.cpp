@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "exec/exec_test_support.h"
+#include "exec_test_support.h"
 #include "exec/queues.h"
 #include "platform/vxic/vxic_test.h"
 #include "test_support.h"

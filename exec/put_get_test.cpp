@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "exec/exec_test_support.h"
+#include "exec_test_support.h"
 #include "platform/vxic/vxic_test.h"
 #include "test_support.h"
 #include "zai.h"

@@ -284,6 +284,42 @@ int32_t zaiCreateHandleTable(std::atomic<zaiHANDLETABLE*>* table, uint32_t flags
   return reason;
 }
 
+namespace {
+
+// Makes room for kSlotGrowth more slots, widening the index when it would no longer cover one
+// slot more than the capacity (the free slot at the count). The table is locked. Returns 0, or
+// ZAI_RC_NO_STORAGE with the table as it was.
+int32_t growTable(zaiHANDLETABLE* table) {
+  int32_t result = 0;
+  zaiSLOTINDEX* wide = nullptr;
+  if (table->capacity + kSlotGrowth >= table->index->room) {
+    wide = widenIndex(table->index, &result);
+    if (wide == nullptr) {
+      tableFailure(__LINE__, kProbeNoMemory, result);
+      return ZAI_RC_NO_STORAGE;
+    }
+  }
+  void* block = table->overflow;
+  size_t slots = static_cast<size_t>(table->capacity) + kSlotGrowth - kInlineSlots;
+  result = xcsReallocMemFn(0, fn::kHandleTableStore.component, fn::kHandleTableStore.function,
+                           slots * sizeof(void*), 0, &block);
+  if (result != 0) {
+    tableFailure(__LINE__, kProbeNoMemory, result);
+    if (wide != nullptr) xcsFreeMemFn(0, fn::kHandleTableStore.component, 0, wide);
+    return ZAI_RC_NO_STORAGE;
+  }
+  table->overflow = static_cast<void**>(block);
+  std::memset(table->overflow + (table->capacity - kInlineSlots), 0, kSlotGrowth * sizeof(void*));
+  table->capacity += kSlotGrowth;
+  if (wide != nullptr) {
+    freeIndex(table);
+    table->index = wide;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int32_t zaiStoreHandle(zaiHANDLETABLE* table, void* record, int32_t* handle) {
   int32_t reason = 0;
   FunctionScope scope(fn::kHandleTableStore, &reason);
@@ -295,38 +331,7 @@ int32_t zaiStoreHandle(zaiHANDLETABLE* table, void* record, int32_t* handle) {
       reason = ZAI_RC_UNEXPECTED;
     } else {
       int32_t slot = table->lowestFree;
-      if (slot >= table->capacity) {
-        // The index must cover one slot more than the capacity: the free slot at the count.
-        zaiSLOTINDEX* wide = nullptr;
-        if (table->capacity + kSlotGrowth >= table->index->room) {
-          wide = widenIndex(table->index, &result);
-          if (wide == nullptr) {
-            tableFailure(__LINE__, kProbeNoMemory, result);
-            reason = ZAI_RC_NO_STORAGE;
-          }
-        }
-        void* block = table->overflow;
-        size_t slots = static_cast<size_t>(table->capacity) + kSlotGrowth - kInlineSlots;
-        if (reason == 0) {
-          result = xcsReallocMemFn(0, fn::kHandleTableStore.component,
-                                   fn::kHandleTableStore.function, slots * sizeof(void*), 0, &block);
-          if (result != 0) {
-            tableFailure(__LINE__, kProbeNoMemory, result);
-            reason = ZAI_RC_NO_STORAGE;
-            if (wide != nullptr) xcsFreeMemFn(0, fn::kHandleTableStore.component, 0, wide);
-          }
-        }
-        if (reason == 0) {
-          table->overflow = static_cast<void**>(block);
-          std::memset(table->overflow + (table->capacity - kInlineSlots), 0,
-                      kSlotGrowth * sizeof(void*));
-          table->capacity += kSlotGrowth;
-          if (wide != nullptr) {
-            freeIndex(table);
-            table->index = wide;
-          }
-        }
-      }
+      if (slot >= table->capacity) reason = growTable(table);
       if (reason == 0) {
         *handle = 2 * slot;
         setSlot(table, slot, record);

@@ -20,7 +20,7 @@
 #include "pcf/list_rule.h"
 #include "pcf/parm_store.h"
 #include "platform/xcs/xcs.h"
-#include "util/bag_display.h"
+#include "bag/bag_display.h"
 
 namespace zai {
 namespace {

@@ -21,7 +21,7 @@
 #include "pcf/format.h"
 #include "pcf/reader_parts.h"
 #include "platform/xcs/xcs.h"
-#include "util/bag_display.h"
+#include "bag/bag_display.h"
 
 namespace zai {
 

@@ -12,7 +12,7 @@
 #include "pcf/format.h"
 #include "pcf/parm_writer.h"
 #include "platform/xcs/xcs.h"
-#include "util/bag_display.h"
+#include "bag/bag_display.h"
 
 namespace zai {
 namespace {

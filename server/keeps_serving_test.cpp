@@ -12,7 +12,7 @@
 #include "platform/xcs/xcs_test.h"
 #include "server_test_fixture.h"
 #include "vxic.h"
-#include "vxic_test.h"
+#include "platform/vxic/vxic_test.h"
 #include "zai.h"
 #include "zai_server.h"
 

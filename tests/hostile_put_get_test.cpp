@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "exec/exec_test_support.h"
+#include "exec_test_support.h"
 #include "test_support.h"
 
 namespace zai {

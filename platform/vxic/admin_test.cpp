@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "test_fixture.h"
+#include "vxic_fixture.h"
 
 namespace vxic::test {
 namespace {

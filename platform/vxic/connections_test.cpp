@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "test_fixture.h"
+#include "vxic_fixture.h"
 
 namespace vxic::test {
 namespace {

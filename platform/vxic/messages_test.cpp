@@ -10,7 +10,7 @@
 #include <thread>
 #include <utility>
 
-#include "test_fixture.h"
+#include "vxic_fixture.h"
 
 namespace vxic::test {
 namespace {

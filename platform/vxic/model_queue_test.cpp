@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "test_fixture.h"
+#include "vxic_fixture.h"
 
 namespace vxic::test {
 namespace {

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "test_fixture.h"
+#include "vxic_fixture.h"
 
 extern char** environ;
 

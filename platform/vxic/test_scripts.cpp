@@ -47,27 +47,22 @@ bool scripted(int32_t call, Result* result, int32_t* dataLength) {
   return true;
 }
 
-}  // namespace vxic
-
-extern "C" {
-
-void vxicTestScript(int32_t Call, int32_t Skip, int32_t Count, int32_t Compcode, int32_t Reason,
-                    int32_t DataLength) {
-  using vxic::scripts;
-  if (Call < VXIC_TEST_CONN || Call > VXIC_TEST_INQ || Skip < 0 || Count < 0) return;
-  auto& s = scripts();
+bool setScript(int32_t call, int32_t skip, int32_t count, Result result, int32_t dataLength) {
+  if (call < VXIC_TEST_CONN || call > VXIC_TEST_INQ || skip < 0 || count < 0) return false;
+  Scripts& s = scripts();
   std::lock_guard lock(s.mu);
-  vxic::Script& sc = s.byCall[Call];
+  Script& sc = s.byCall[call];
   if (sc.count > 0) s.active.fetch_sub(1);
-  sc = {Skip, Count, {Compcode, Reason}, DataLength};
-  if (Count > 0) s.active.fetch_add(1);
+  sc = {skip, count, result, dataLength};
+  if (count > 0) s.active.fetch_add(1);
+  return true;
 }
 
-void vxicTestClearScripts(void) {
-  auto& s = vxic::scripts();
+void clearScripts() {
+  Scripts& s = scripts();
   std::lock_guard lock(s.mu);
   for (auto& sc : s.byCall) sc = {};
   s.active.store(0);
 }
 
-}  // extern "C"
+}  // namespace vxic

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "test_fixture.h"
+#include "vxic_fixture.h"
 
 namespace vxic::test {
 namespace {

@@ -43,4 +43,4 @@ int32_t xehExceptionHandler(const xehEXCEPTIONINFO* info, void*) {
   return filterResult.load();
 }
 
-void xcsTestSetFilterResult(int32_t result) { filterResult.store(result); }
+void xcs::setFilterResult(int32_t result) { filterResult.store(result); }

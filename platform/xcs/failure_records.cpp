@@ -123,6 +123,15 @@ void recordFailure(XcsFailureRecord&& record) {
   s.records.push_back(std::move(record));
 }
 
+std::vector<XcsFailureRecord> takeFailureRecords() {
+  Store& s = store();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  std::vector<XcsFailureRecord> taken(std::make_move_iterator(s.records.begin()),
+                                      std::make_move_iterator(s.records.end()));
+  s.records.clear();
+  return taken;
+}
+
 }  // namespace xcs
 
 void xcsSaveFileContextSccsId(const char* sccsId, int32_t line) {
@@ -171,13 +180,4 @@ void xcsProbeSFn(int32_t probe, uint32_t messageNumber, const xcsINSERTS* insert
     // Out of memory: the record is lost.
   }
   va_end(areas);
-}
-
-std::vector<XcsFailureRecord> xcsTestTakeFailureRecords() {
-  Store& s = store();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  std::vector<XcsFailureRecord> taken(std::make_move_iterator(s.records.begin()),
-                                      std::make_move_iterator(s.records.end()));
-  s.records.clear();
-  return taken;
 }

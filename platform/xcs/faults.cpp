@@ -1,5 +1,5 @@
 // Fault injection for tests: the n-th call of a service from now fails, once or from then on.
-// xcsFaultDue sits on hot paths, so while nothing is armed it is one relaxed load.
+// xcs::faultDue sits on hot paths, so while nothing is armed it is one relaxed load.
 #include <atomic>
 
 #include "platform/xcs/xcs_internal.h"
@@ -40,6 +40,10 @@ void updateAnyArmed() {
   xcs::faultsArmed.store(any, std::memory_order_release);
 }
 
+}  // namespace
+
+namespace xcs {
+
 __attribute__((noinline)) bool armedFaultDue(XcsFault fault, int32_t* result) {
   int index = static_cast<int>(fault);
   if (index < 0 || index >= kFaultCount) return false;
@@ -61,17 +65,8 @@ __attribute__((noinline)) bool armedFaultDue(XcsFault fault, int32_t* result) {
   return true;
 }
 
-}  // namespace
-
-bool xcsFaultDue(XcsFault fault, int32_t* result) {
-  if (!xcs::faultsArmed.load(std::memory_order_relaxed)) [[likely]] {
-    return false;
-  }
-  return armedFaultDue(fault, result);
-}
-
 // n below 1 counts as 1, the very next call.
-void xcsTestFailAfter(XcsFault fault, int64_t n, bool sticky, int32_t result) {
+void failAfter(XcsFault fault, int64_t n, bool sticky, int32_t result) {
   int index = static_cast<int>(fault);
   if (index < 0 || index >= kFaultCount) return;
   FaultState& f = faults[index];
@@ -81,12 +76,14 @@ void xcsTestFailAfter(XcsFault fault, int64_t n, bool sticky, int32_t result) {
   f.result.store(result, std::memory_order_relaxed);
   f.calls.store(0, std::memory_order_relaxed);
   f.armed.store(true, std::memory_order_release);
-  xcs::faultsArmed.store(true, std::memory_order_release);
+  faultsArmed.store(true, std::memory_order_release);
 }
 
-void xcsTestClearFaults() {
+void clearFaults() {
   for (FaultState& f : faults) f.armed.store(false, std::memory_order_release);
-  xcs::faultsArmed.store(false, std::memory_order_release);
+  faultsArmed.store(false, std::memory_order_release);
 }
+
+}  // namespace xcs
 
 bool xcsHeapFaultDue() { return xcs::faultDue(XcsFault::kHeap); }

@@ -31,9 +31,7 @@ void captureTrace(XcsTraceRecord&& record) {
   c.records.push_back(std::move(record));
 }
 
-}  // namespace xcs
-
-void xcsTestSetTrace(const XcsTraceSettings& settings) {
+void setTrace(const XcsTraceSettings& settings) {
   xcsInitialize(0, 0, 0, 0, 0);
   if (xihTHREADBLOCK* tb = xihThreadBlock(); tb != nullptr) {
     tb->traceActive = settings.threadActive ? 1 : 0;
@@ -44,7 +42,7 @@ void xcsTestSetTrace(const XcsTraceSettings& settings) {
   xtrSharedSegment->store(settings.sharedWord ? 1 : 0);
 }
 
-void xcsTestTraceOff() {
+void traceOff() {
   xtrSharedSegment->store(0);
   xihProcess.traceAll.store(0);
   if (xihTHREADBLOCK* tb = xihThreadBlock(); tb != nullptr) {
@@ -53,12 +51,14 @@ void xcsTestTraceOff() {
   }
 }
 
-void xcsTestCaptureTrace(bool on) { capturing.store(on, std::memory_order_release); }
+void setTraceCapture(bool on) { capturing.store(on, std::memory_order_release); }
 
-std::vector<XcsTraceRecord> xcsTestTakeTrace() {
+std::vector<XcsTraceRecord> takeTrace() {
   Capture& c = capture();
   std::lock_guard<std::mutex> lock(c.mutex);
   std::vector<XcsTraceRecord> taken;
   taken.swap(c.records);
   return taken;
 }
+
+}  // namespace xcs

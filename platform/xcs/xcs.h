@@ -5,7 +5,7 @@
 // Thread safety: every function may be called from any thread. The thread block is the calling
 // thread's own and is written without locks. The process block and the shared trace word are
 // atomics. The test seams (fault injection, trace and failure-record capture) are declared in
-// xcs_test.h, for tests and benchmarks only.
+// xcs_test.h, for tests and benchmarks only, and built in only with ZAI_TEST_CONTROL.
 #ifndef XCS_XCS_H
 #define XCS_XCS_H
 
@@ -215,12 +215,12 @@ struct xehEXCEPTIONINFO {
 // kXehExecuteHandler (the caller then ends the process) unless a test set it otherwise.
 XCS_EXPORT int32_t xehExceptionHandler(const xehEXCEPTIONINFO* info, void* frame);
 
-}  // extern "C"
-
 // ---- Fault hook --------------------------------------------------------------------------------
 
 // For the library's own C-heap copies: true when the next malloc is to fail. One relaxed load
 // unless a test armed a fault (see xcs_test.h).
 XCS_EXPORT bool xcsHeapFaultDue();
+
+}  // extern "C"
 
 #endif  // XCS_XCS_H

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/xcs/xcs_test.h"
 
@@ -49,10 +50,18 @@ void appendThreadPrefix(std::string& out);
 // True while any fault is armed.
 extern std::atomic<bool> faultsArmed;
 
-// xcsFaultDue for the library's own calls: the flag is read here, without a call through the PLT.
+// Counts a call of the service while a fault is armed and tells whether it is to fail (and with
+// which result).
+bool armedFaultDue(XcsFault fault, int32_t* result);
+
+// For the library's own calls: while nothing is armed, one relaxed load.
 inline bool faultDue(XcsFault fault, int32_t* result = nullptr) {
-  return faultsArmed.load(std::memory_order_relaxed) && xcsFaultDue(fault, result);
+  return faultsArmed.load(std::memory_order_relaxed) && armedFaultDue(fault, result);
 }
+
+// What the test-control entry sets (see xcs_test.h for each).
+void failAfter(XcsFault fault, int64_t n, bool sticky, int32_t result);
+void clearFaults();
 
 // ---- Small blocks (block_cache.cpp, small_blocks.cpp, block_chunks.cpp) ----------------------
 // Blocks of up to kSmallBlockMax bytes come from chunks the common services map themselves, so
@@ -144,11 +153,20 @@ StackBounds findStackBounds();
 
 bool traceCaptureOn();
 void captureTrace(XcsTraceRecord&& record);
+void setTrace(const XcsTraceSettings& settings);
+void traceOff();
+void setTraceCapture(bool on);
+std::vector<XcsTraceRecord> takeTrace();
 
 // ---- Failure records (failure_records.cpp) -----------------------------------------------------
 
 // Completes the record with the thread's saved source context, writes it out and keeps it.
 void recordFailure(XcsFailureRecord&& record);
+std::vector<XcsFailureRecord> takeFailureRecords();
+
+// ---- Exception filter (exception_filter.cpp) --------------------------------------------------
+
+void setFilterResult(int32_t result);
 
 // ---- Pointer check (check_pointer.cpp, known_regions.cpp, mapping_probe.cpp) -------------------
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bag/bag_handles.h"
+#include "codes.h"
 #include "bag/bag_life.h"
 #include "frame/handle_table.h"
 #include "platform/xcs/xcs_test.h"
@@ -20,18 +21,8 @@
 
 namespace zai::test {
 
-// The two outputs every call ends with, preset to values no call gives.
-struct Codes {
-  int32_t cc = -99;
-  int32_t rc = -99;
-  bool operator==(const Codes&) const = default;
-};
-inline std::ostream& operator<<(std::ostream& os, const Codes& c) {
-  return os << "{cc " << c.cc << ", rc " << c.rc << "}";
-}
-inline constexpr Codes kOk{ZAI_CC_OK, ZAI_RC_NONE};
-inline Codes failed(int32_t reason) { return {ZAI_CC_FAILED, reason}; }
-inline Codes warned(int32_t reason) { return {ZAI_CC_WARNING, reason}; }
+static_assert(ZAI_CC_OK == kOk.cc && ZAI_RC_NONE == kOk.rc && ZAI_CC_WARNING == 1 &&
+              ZAI_CC_FAILED == 2);
 
 // A bag made with zaiVXCreateBag and deleted when it goes out of scope (unless already gone).
 class ScopedBag {

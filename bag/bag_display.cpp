@@ -1,6 +1,6 @@
 // The bag display: a heading and one line per item, each under the caller's component and
 // function. Nested bags show their handle and are not entered, so the display never recurses.
-#include "util/bag_display.h"
+#include "bag/bag_display.h"
 
 #include <cstring>
 

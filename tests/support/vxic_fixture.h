@@ -1,7 +1,7 @@
 // Helpers for tests on the queue manager: call codes, a connection to a queue manager of the
 // test's own, and short forms of the calls that most tests make the same way.
-#ifndef VXIC_TEST_FIXTURE_H
-#define VXIC_TEST_FIXTURE_H
+#ifndef ZAI_TESTS_SUPPORT_VXIC_FIXTURE_H
+#define ZAI_TESTS_SUPPORT_VXIC_FIXTURE_H
 
 #include <gtest/gtest.h>
 
@@ -17,23 +17,17 @@
 #include <string_view>
 #include <vector>
 
+#include "codes.h"
+#include "platform/vxic/vxic_test.h"
 #include "vxic.h"
-#include "vxic_test.h"
 
 namespace vxic::test {
 
-// The two outputs every call ends with, preset to values no call gives.
-struct Codes {
-  int32_t cc = -99;
-  int32_t rc = -99;
-  bool operator==(const Codes&) const = default;
-};
-inline std::ostream& operator<<(std::ostream& os, const Codes& c) {
-  return os << "{cc " << c.cc << ", rc " << c.rc << "}";
-}
-inline constexpr Codes kOk{VX_CC_OK, VX_RC_NONE};
-inline Codes failed(int32_t reason) { return {VX_CC_FAILED, reason}; }
-inline Codes warned(int32_t reason) { return {VX_CC_WARNING, reason}; }
+using zai::test::Codes;
+using zai::test::failed;
+using zai::test::kOk;
+using zai::test::warned;
+static_assert(VX_CC_OK == kOk.cc && VX_RC_NONE == kOk.rc && VX_CC_WARNING == 1 && VX_CC_FAILED == 2);
 
 // A queue-manager name no other test of the process uses.
 inline std::string freshQMgrName() {
@@ -188,4 +182,4 @@ class QueueManagerTest : public ::testing::TestWithParam<std::string> {
   INSTANTIATE_TEST_SUITE_P(Stores, suite, ::testing::ValuesIn(::vxic::test::storeKinds()), \
                            [](const auto& info) { return info.param; })
 
-#endif  // VXIC_TEST_FIXTURE_H
+#endif  // ZAI_TESTS_SUPPORT_VXIC_FIXTURE_H

@@ -2,8 +2,8 @@
 // for input and output, and a command server that answers every command from a script, on a
 // thread and a connection of its own. Replies are written byte by byte, so a script can also
 // send long or malformed ones.
-#ifndef ZAI_EXEC_EXEC_TEST_SUPPORT_H
-#define ZAI_EXEC_EXEC_TEST_SUPPORT_H
+#ifndef ZAI_TESTS_SUPPORT_EXEC_TEST_SUPPORT_H
+#define ZAI_TESTS_SUPPORT_EXEC_TEST_SUPPORT_H
 
 #include <gtest/gtest.h>
 
@@ -277,4 +277,4 @@ class ScriptedResponder {
 
 }  // namespace zai::test
 
-#endif  // ZAI_EXEC_EXEC_TEST_SUPPORT_H
+#endif  // ZAI_TESTS_SUPPORT_EXEC_TEST_SUPPORT_H

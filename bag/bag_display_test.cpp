@@ -1,5 +1,5 @@
 // The bag display: its own switch, the heading, and the line of every item type.
-#include "util/bag_display.h"
+#include "bag/bag_display.h"
 
 #include <gtest/gtest.h>
 

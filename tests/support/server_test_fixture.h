@@ -1,8 +1,8 @@
 // Helpers for tests of the command server through the public headers only: call codes, bags, a
 // queue manager of the test's own with its command server started, commands through execute and
 // put on the command queue directly.
-#ifndef ZAI_SERVER_SERVER_TEST_FIXTURE_H
-#define ZAI_SERVER_SERVER_TEST_FIXTURE_H
+#ifndef ZAI_TESTS_SUPPORT_SERVER_TEST_FIXTURE_H
+#define ZAI_TESTS_SUPPORT_SERVER_TEST_FIXTURE_H
 
 #include <gtest/gtest.h>
 
@@ -14,23 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "codes.h"
 #include "vxic.h"
 #include "zai.h"
 #include "zai_server.h"
 
 namespace zai_server_test {
 
-// The two outputs every call ends with, preset to values no call gives.
-struct Codes {
-  int32_t cc = -99;
-  int32_t rc = -99;
-  bool operator==(const Codes&) const = default;
-};
-inline std::ostream& operator<<(std::ostream& os, const Codes& c) {
-  return os << "{cc " << c.cc << ", rc " << c.rc << "}";
-}
-inline constexpr Codes kOk{0, 0};
-inline Codes failed(int32_t rc) { return {2, rc}; }
+using zai::test::Codes;
+using zai::test::failed;
+using zai::test::kOk;
 
 // Each test connects to a queue manager named from `prefix` and a number no other test of the
 // process uses, and starts its command server; both end with the test.
@@ -285,4 +278,4 @@ class RawCommandTest : public CommandServerTest {
 
 }  // namespace zai_server_test
 
-#endif  // ZAI_SERVER_SERVER_TEST_FIXTURE_H
+#endif  // ZAI_TESTS_SUPPORT_SERVER_TEST_FIXTURE_H

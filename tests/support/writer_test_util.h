@@ -1,6 +1,6 @@
 // Helpers of the writer's tests: filling bags with every item type and writing them out.
-#ifndef ZAI_PCF_WRITER_TEST_UTIL_H
-#define ZAI_PCF_WRITER_TEST_UTIL_H
+#ifndef ZAI_TESTS_SUPPORT_WRITER_TEST_UTIL_H
+#define ZAI_TESTS_SUPPORT_WRITER_TEST_UTIL_H
 
 #include <gtest/gtest.h>
 
@@ -156,4 +156,4 @@ inline std::string shapeOf(const std::vector<unsigned char>& m) {
 
 }  // namespace zai::test
 
-#endif  // ZAI_PCF_WRITER_TEST_UTIL_H
+#endif  // ZAI_TESTS_SUPPORT_WRITER_TEST_UTIL_H
