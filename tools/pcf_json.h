@@ -19,11 +19,13 @@
 #include <string_view>
 #include <vector>
 
+#include "zai_pcf.h"
+
 namespace zaitool {
 
 // Groups nest at most this many levels deep, in messages and in bags, as the library reads and
 // writes them.
-inline constexpr int kMaxGroupDepth = 100;
+inline constexpr int kMaxGroupDepth = ZAI_PCF_MAX_GROUP_DEPTH;
 
 // The message as JSON; false with *error ("offset N: what") when the bytes are not a message.
 bool pcfToJson(std::string_view message, nlohmann::json* out, std::string* error);
