@@ -2,6 +2,7 @@
 #include "pcf_json.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <limits>
 
@@ -106,6 +107,7 @@ class Decoder {
     if (count < 0) return fail("negative parameter count");
     json header;
     for (const HeaderField& f : kHeaderFields) header[f.key] = zaiPcfLoad32(h + f.offset);
+    addHeaderNames(&header);
     (*out)["header"] = std::move(header);
     json parameters = json::array();
     if (!list(count, &parameters, 0)) return false;
@@ -245,16 +247,22 @@ class Decoder {
         if (b < 0 || c < 0 || ZAI_PCF_STRING_LIST_FIXED + static_cast<int64_t>(b) * c > length) {
           return fail("list elements do not fit their structure");
         }
-        json values = json::array();
-        for (int32_t i = 0; i < b; i++) {
-          in_.takeBytes(static_cast<size_t>(c), &bytes);
-          size_t used = bytes.find_last_not_of('\0');
-          values.push_back(
-              textToJson(bytes.substr(0, used == std::string_view::npos ? 0 : used + 1)));
-        }
         (*p)["ccsid"] = a;
         (*p)["elementLength"] = c;
-        (*p)["values"] = std::move(values);
+        if (c == 0 && b > 0) {
+          // Elements of no bytes take no room in the message: a count stands for them, so that
+          // the JSON stays within a measure of the message.
+          (*p)["count"] = b;
+        } else {
+          json values = json::array();
+          for (int32_t i = 0; i < b; i++) {
+            in_.takeBytes(static_cast<size_t>(c), &bytes);
+            size_t used = bytes.find_last_not_of('\0');
+            values.push_back(
+                textToJson(bytes.substr(0, used == std::string_view::npos ? 0 : used + 1)));
+          }
+          (*p)["values"] = std::move(values);
+        }
         *needed = ZAI_PCF_STRING_LIST_FIXED + static_cast<int64_t>(b) * c;
         return true;
       }
@@ -344,7 +352,16 @@ class Encoder {
     return true;
   }
 
+  // A JSON integer, or a decimal one in a string (for readers that hold numbers as doubles).
   bool int64Of(const json& v, const std::string& path, int64_t* value) {
+    if (v.is_string()) {
+      const std::string& text = v.get_ref<const std::string&>();
+      const char* end = text.data() + text.size();
+      auto [stop, ec] = std::from_chars(text.data(), end, *value, 10);
+      if (ec == std::errc::result_out_of_range) return fail(path, "out of the 64-bit range");
+      return (ec == std::errc() && stop == end && !text.empty()) ||
+             fail(path, "not a decimal integer");
+    }
     if (!v.is_number_integer()) return fail(path, "not an integer");
     if (v.is_number_unsigned() && v.get<uint64_t>() > std::numeric_limits<int64_t>::max()) {
       return fail(path, "out of the 64-bit range");
@@ -406,9 +423,9 @@ class Encoder {
         code == PCF_STRING_FILTER || code == PCF_BYTE_STRING_FILTER) {
       version_ = 3;
     }
-    static const char* const kKnown[] = {"type",          "selector", "name",      "value",
-                                         "values",        "hex",      "ccsid",     "operator",
-                                         "elementLength", "length",   "parameters"};
+    static const char* const kKnown[] = {"type",   "selector",      "name",   "value",
+                                         "values", "count",         "hex",    "ccsid",
+                                         "operator", "elementLength", "length", "parameters"};
     for (auto it = p.begin(); it != p.end(); ++it) {
       bool known = false;
       for (const char* k : kKnown) known = known || it.key() == k;
@@ -515,18 +532,28 @@ class Encoder {
         return true;
       }
       case PCF_STRING_LIST: {
-        const json* values = member(p, "values", path);
-        if (values == nullptr) return false;
-        if (!values->is_array()) return fail(path + ".values", "not an array");
-        std::vector<std::string> elements(values->size());
-        size_t longest = 0;
-        for (size_t i = 0; i < values->size(); i++) {
-          if (!textFromJson((*values)[i], &elements[i])) {
-            return fail(path + ".values[" + std::to_string(i) + "]",
-                        "not a string or {\"hex\": ...}");
+        // Either the values, or a count of empty elements.
+        std::vector<std::string> elements;
+        int32_t count = 0;
+        if (p.contains("count")) {
+          if (p.contains("values")) return fail(path, "\"count\" and \"values\": give one");
+          if (!int32At(p, "count", path, &count)) return false;
+          if (count < 0) return fail(path + ".count", "below 0");
+        } else {
+          const json* values = member(p, "values", path);
+          if (values == nullptr) return false;
+          if (!values->is_array()) return fail(path + ".values", "not an array");
+          elements.resize(values->size());
+          for (size_t i = 0; i < values->size(); i++) {
+            if (!textFromJson((*values)[i], &elements[i])) {
+              return fail(path + ".values[" + std::to_string(i) + "]",
+                          "not a string or {\"hex\": ...}");
+            }
           }
-          longest = std::max(longest, elements[i].size());
+          count = static_cast<int32_t>(elements.size());
         }
+        size_t longest = 0;
+        for (const std::string& e : elements) longest = std::max(longest, e.size());
         int32_t width = static_cast<int32_t>(longest);
         if (!int32At(p, "ccsid", path, &a, false) ||
             !int32At(p, "elementLength", path, &width, false)) {
@@ -535,13 +562,16 @@ class Encoder {
         if (width < 0 || static_cast<size_t>(width) < longest) {
           return fail(path + ".elementLength", "shorter than the longest element");
         }
-        if (!elements.empty() &&
-            static_cast<size_t>(width) > (kMaxMessageLength - out_.size()) / elements.size()) {
+        if (count > 0 &&
+            static_cast<size_t>(width) > (kMaxMessageLength - out_.size()) / count) {
           return fail(path + ".elementLength", kTooLong);
         }
         put32(a);
-        put32(static_cast<int32_t>(elements.size()));
+        put32(count);
         put32(width);
+        if (elements.empty()) {
+          out_.append(static_cast<size_t>(count) * static_cast<size_t>(width), '\0');
+        }
         for (const std::string& e : elements) putData(e, static_cast<size_t>(width));
         return true;
       }
@@ -565,13 +595,29 @@ class Encoder {
   int32_t version_ = 1;
 };
 
-// Length of the UTF-8 sequence starting at s[i], or 0 when it is not one.
+// Length of the well-formed UTF-8 sequence starting at s[i], or 0 when it is not one: no
+// overlong forms, no surrogates, nothing past U+10FFFF.
 size_t utf8Length(std::string_view s, size_t i) {
   auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = byte(i);
-  size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-  if (n == 0 || i + n > s.size()) return 0;
-  for (size_t k = 1; k < n; k++) {
+  const unsigned char c = byte(i);
+  if (c < 0x80) return 1;
+  size_t n = 0;
+  unsigned char low = 0x80, high = 0xbf;  // the range of the second byte
+  if (c >= 0xc2 && c <= 0xdf) {
+    n = 2;
+  } else if (c >= 0xe0 && c <= 0xef) {
+    n = 3;
+    if (c == 0xe0) low = 0xa0;   // overlong below U+0800
+    if (c == 0xed) high = 0x9f;  // surrogates U+D800 to U+DFFF
+  } else if (c >= 0xf0 && c <= 0xf4) {
+    n = 4;
+    if (c == 0xf0) low = 0x90;   // overlong below U+10000
+    if (c == 0xf4) high = 0x8f;  // past U+10FFFF
+  } else {
+    return 0;
+  }
+  if (i + n > s.size() || byte(i + 1) < low || byte(i + 1) > high) return 0;
+  for (size_t k = 2; k < n; k++) {
     if ((byte(i + k) >> 6) != 2) return 0;
   }
   return n;
@@ -628,6 +674,31 @@ bool fromHex(const std::string& hex, std::string* bytes) {
   }
   *bytes = std::move(out);
   return true;
+}
+
+std::string withEmptyListsShortened(std::string_view message) {
+  std::string copy(message);
+  auto* bytes = reinterpret_cast<unsigned char*>(copy.data());
+  // Structures follow one another, a group's parameters right after the group: a walk from
+  // structure length to structure length meets every one, up to the first that is not whole.
+  size_t at = ZAI_PCF_HEADER_SIZE;
+  while (copy.size() >= ZAI_PCF_STRING_LIST_FIXED && at <= copy.size() - ZAI_PCF_STRING_LIST_FIXED) {
+    unsigned char* p = bytes + at;
+    const int32_t length = zaiPcfLoad32(p + ZAI_PCF_LENGTH);
+    if (length < ZAI_PCF_COMMON_SIZE) break;
+    if (zaiPcfLoad32(p + ZAI_PCF_TYPE) == PCF_STRING_LIST && length >= ZAI_PCF_STRING_LIST_FIXED &&
+        zaiPcfLoad32(p + ZAI_PCF_STRING_LIST_ELEMENT_LENGTH) == 0 &&
+        zaiPcfLoad32(p + ZAI_PCF_STRING_LIST_COUNT) > 1) {
+      zaiPcfStore32(p + ZAI_PCF_STRING_LIST_COUNT, 1);
+    }
+    at += static_cast<size_t>(length);
+  }
+  return copy;
+}
+
+void addHeaderNames(nlohmann::json* header) {
+  if (const char* name = commandName(header->value("command", -1))) (*header)["commandName"] = name;
+  if (const char* name = reasonName(header->value("reason", -1))) (*header)["reasonName"] = name;
 }
 
 bool pcfToJson(std::string_view message, nlohmann::json* out, std::string* error) {

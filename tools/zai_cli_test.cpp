@@ -102,35 +102,53 @@ TEST_F(ZaiCliTest, AFailedCommandShowsItsReasonsAndExitsTwo) {
             "  error-selector (1910)      integer       2016 (queue-name)\n"
             "  error-reason (1911)        integer       2503 (VX_RC_UNKNOWN_QUEUE)\n"
             "command failed: completion code 2, reason 3008 ZAI_RC_COMMAND_FAILED\n");
-  // A command the library itself refuses, before anything is sent: no replies.
+  EXPECT_EQ(r.err,
+            "zai exec: delete-queue: failed: completion code 2, reason 3008 ZAI_RC_COMMAND_FAILED; "
+            "reply: reason 4008 ZAIS_RC_UNKNOWN_QUEUE, parameter queue-name\n");
+  // A command the library itself refuses, before anything is sent: no replies, and the
+  // parameter it lacks named.
   r = zai("exec clear-queue");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "command failed: completion code 2, reason 2321 ZAI_RC_PARAMETER_MISSING\n");
+  EXPECT_EQ(r.err,
+            "zai exec: clear-queue: failed: completion code 2, reason 2321 "
+            "ZAI_RC_PARAMETER_MISSING; queue-name (name) is missing\n");
 }
 
 TEST_F(ZaiCliTest, UsageErrorsSayInOneLineWhatAndWhere) {
+  // Usage errors exit 64, failures 2; the system's reasons in its words.
   struct Case {
     const char* args;
+    int status;
     const char* err;
   } cases[] = {
-      {"exec create-queue name=A max-dept=5",
+      {"exec create-queue name=A max-dept=5", 64,
        "zai exec: 'max-dept=5': unknown parameter 'max-dept'\n"},
-      {"exec frob", "zai exec: unknown command 'frob'\n"},
-      {"exec put name=A", "zai exec: unknown command 'put'\n"},
-      {"exec --qmgr 'A*B' inquire-qmgr",
+      {"exec frob", 64, "zai exec: unknown command 'frob'\n"},
+      {"exec put name=A", 64, "zai exec: unknown command 'put'\n"},
+      {"exec create-queue name=A max-depth=010x", 64,
+       "zai exec: 'max-depth=010x': not a decimal integer\n"},
+      {"exec create-queue name=A max-depth=4294967296", 64,
+       "zai exec: 'max-depth=4294967296': out of range (-2147483648 to 2147483647)\n"},
+      {"help frob", 64, "zai help: no command or subcommand 'frob'\n"},
+      {"exec --qmgr 'A*B' inquire-qmgr", 2,
        "zai exec: connecting to queue manager 'A*B': failed: completion code 2, reason 2516 "
        "VX_RC_QMGR_NAME\n"},
-      {"decode nowhere.bin", "zai decode: nowhere.bin: cannot be read\n"},
+      {"decode nowhere.bin", 2, "zai decode: nowhere.bin: cannot be read: No such file or directory\n"},
+      {"decode /", 2, "zai decode: /: cannot be read: Is a directory\n"},
+      {"script /", 2, "zai script: /: cannot be read: Is a directory\n"},
+      {"encode / -o -", 2, "zai encode: /: cannot be read: Is a directory\n"},
   };
   for (const Case& c : cases) {
     Ran r = zai(c.args);
-    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_EQ(r.status, c.status) << c.args;
     EXPECT_EQ(r.err, c.err) << c.args;
     EXPECT_EQ(r.out, "") << c.args;
   }
-  for (const char* args : {"", "frob", "exec", "exec --wait soon inquire-qmgr", "encode x.json"}) {
+  for (const char* args : {"", "frob", "exec", "exec --wait soon inquire-qmgr",
+                           "exec --wait 99999999999 inquire-qmgr", "encode x.json"}) {
     Ran r = zai(args);
-    EXPECT_EQ(r.status, 2) << args;
+    EXPECT_EQ(r.status, 64) << args;
     EXPECT_EQ(r.err.rfind("zai: ", 0), 0u) << args << ": " << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << args << ": " << r.err;
   }
@@ -163,14 +181,18 @@ TEST_F(ZaiCliTest, AScriptStopsAtItsFirstFailureUnlessToldToGoOn) {
   Ran r = zai("script '" + path("s.zai") + "'");
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out.find("inquire-queue-names"), std::string::npos) << r.out;
-  EXPECT_EQ(r.err, "zai script: " + path("s.zai") +
+  const std::string failed = "zai script: " + path("s.zai") +
+                             ":2: create-queue: failed: completion code 2, reason 3008 "
+                             "ZAI_RC_COMMAND_FAILED; reply: reason 4009 ZAIS_RC_QUEUE_EXISTS, "
+                             "parameter queue-name\n";
+  EXPECT_EQ(r.err, failed + "zai script: " + path("s.zai") +
                        ":2: the command failed; stopping (--keep-going goes on)\n");
 
-  r = zai("script --keep-going -", script);
+  r = zai("script --keep-going '" + path("s.zai") + "'");
   EXPECT_EQ(r.status, 2);
   EXPECT_NE(r.out.find("> inquire-queue-names name=A\n  reply 1 of 1: ok\n"), std::string::npos)
       << r.out;
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, failed);
 
   r = zai("script --json -", "try create-queue name=A\ncreate-queue name=A\n");
   EXPECT_EQ(r.status, 2);
@@ -183,11 +205,12 @@ TEST_F(ZaiCliTest, AScriptStopsAtItsFirstFailureUnlessToldToGoOn) {
   EXPECT_EQ(json::parse(second)["replies"][0]["header"]["reason"], 4009);
 }
 
-TEST_F(ZaiCliTest, AScriptWithAFaultRunsNothing) {
-  Ran r = zai("script -", "create-queue name=A\ncreate-queue name=B max-depth=lots\n");
-  EXPECT_EQ(r.status, 2);
+TEST_F(ZaiCliTest, AScriptFileWithAFaultRunsNothing) {
+  spit(path("s.zai"), "create-queue name=A\ncreate-queue name=B max-depth=lots\n");
+  Ran r = zai("script '" + path("s.zai") + "'");
+  EXPECT_EQ(r.status, 64);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "zai script: stdin:2: 'max-depth=lots': not an integer\n");
+  EXPECT_EQ(r.err, "zai script: " + path("s.zai") + ":2: 'max-depth=lots': not a decimal integer\n");
 }
 
 // A message made by the library's writer, with a list, a group and a byte string.
@@ -231,7 +254,7 @@ TEST_F(ZaiCliTest, DecodeThenEncodeGivesTheSameBytes) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
             "header type 1, version 3, command 13 (inquire-queue), message 1, control 1: ok");
-  EXPECT_NE(r.out.find("  1002                       integer       3\n"), std::string::npos)
+  EXPECT_NE(r.out.find("  1002                       integer-list  3, 15\n"), std::string::npos)
       << r.out;
   EXPECT_NE(
       r.out.find(
@@ -252,7 +275,10 @@ TEST_F(ZaiCliTest, EncodeThenDecodeGivesTheSameJson) {
   EXPECT_EQ(r.out.size(), 36u + 36u);
   r = zai("decode --json -", r.out);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(json::parse(r.out), message);
+  json named = message;
+  named["header"]["commandName"] = "inquire-queue-names";
+  named["header"]["reasonName"] = "ZAI_RC_NONE";
+  EXPECT_EQ(json::parse(r.out), named);
 }
 
 TEST_F(ZaiCliTest, EncodeWarnsOfAMessageTheLibraryRefusesAndDecodeRefusesIt) {
@@ -275,7 +301,9 @@ TEST_F(ZaiCliTest, EncodeWarnsOfAMessageTheLibraryRefusesAndDecodeRefusesIt) {
   spit(path("nojson.json"), "{");
   r = zai("encode '" + path("nojson.json") + "' -o '" + path("x.bin") + "'");
   EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "zai encode: " + path("nojson.json") + ": not JSON\n");
+  EXPECT_EQ(r.err, "zai encode: " + path("nojson.json") +
+                       ": not JSON: parse error at line 1, column 2: syntax error while parsing "
+                       "object key - unexpected end of input; expected string literal\n");
 }
 
 }  // namespace
