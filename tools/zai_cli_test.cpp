@@ -306,4 +306,163 @@ TEST_F(ZaiCliTest, EncodeWarnsOfAMessageTheLibraryRefusesAndDecodeRefusesIt) {
                        "object key - unexpected end of input; expected string literal\n");
 }
 
+// A header, then one string list of `count` elements of `width` bytes each holding `fill`.
+std::string stringListMessage(int32_t count, int32_t width, char fill) {
+  const int32_t length = (24 + count * width + 3) / 4 * 4;
+  const int32_t fields[] = {8, 36, 1, 0, 1, 1, 0, 0, 1, 6, length, 3011, 0, count, width};
+  std::string bytes(reinterpret_cast<const char*>(fields), sizeof fields);
+  bytes.append(static_cast<size_t>(count) * static_cast<size_t>(width), fill);
+  bytes.resize(36 + static_cast<size_t>(length), '\0');
+  return bytes;
+}
+
+TEST_F(ZaiCliTest, DecodingStaysWithinAMemoryLimit) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer reserves more address space than the limit";
+#endif
+  // 60 bytes holding four million empty strings: shown as a count, in little memory.
+  spit(path("empty.bin"), stringListMessage(4000000, 0, 0));
+  const std::string limit = "ulimit -v 200000; ";
+  Ran r = zai("decode '" + path("empty.bin") + "'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = zai("decode '" + path("empty.bin") + "' --json");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(json::parse(r.out)["parameters"][0]["count"], 4000000);
+  spit(path("limited.sh"), limit + "exec \"$@\"\n");
+  const std::string limited = "sh '" + path("limited.sh") + "' '" + ZAI_CLI + "' ";
+  auto run = [&](const std::string& args) {
+    int raw = std::system((limited + args + " >'" + path("stdout") + "' 2>'" + path("stderr") +
+                           "'").c_str());
+    return Ran{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(path("stdout")),
+               slurp(path("stderr"))};
+  };
+  r = run("decode '" + path("empty.bin") + "'");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "header type 8, version 1, command 0, message 1, control 1: ok\n"
+            "  queue-names (3011)         string-list   4000000 empty strings\n");
+  // Three million one-byte strings do not fit the limit: a message and status 1, no abort.
+  spit(path("full.bin"), stringListMessage(3000000, 1, 'A'));
+  for (const char* form : {"", " --json"}) {
+    r = run("decode '" + path("full.bin") + "'" + form);
+    EXPECT_EQ(r.status, 1) << form;
+    EXPECT_EQ(r.err, "zai decode: " + path("full.bin") + ": out of memory\n") << form;
+  }
+}
+
+TEST_F(ZaiCliTest, TextThatIsNotUtf8IsShownAsHex) {
+  // Overlong, surrogate, past U+10FFFF, a byte no UTF-8 has: in decode text and JSON, and in the
+  // request that script --json copies.
+  for (const std::string bad : {"\xc0\x80", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xf5", "\xff"}) {
+    int32_t bag = ZAI_NO_BAG, cc, rc, length = 0;
+    zaiVXCreateBag(ZAI_OPT_NONE, &bag, &cc, &rc);
+    zaiVXAddString(bag, 2016, static_cast<int32_t>(bad.size()), bad.data(), &cc, &rc);
+    std::string bytes(256, '\0');
+    zaiVXBagToBuffer(ZAI_NO_BAG, bag, 256, bytes.data(), &length, &cc, &rc);
+    zaiVXDeleteBag(&bag, &cc, &rc);
+    bytes.resize(static_cast<size_t>(length));
+    std::string hex;
+    for (unsigned char c : bad) hex += "0123456789abcdef"[c >> 4], hex += "0123456789abcdef"[c & 15];
+    Ran r = zai("decode -", bytes);
+    EXPECT_EQ(r.status, 0) << hex << r.err;
+    EXPECT_NE(r.out.find("string        hex " + hex + "\n"), std::string::npos) << r.out;
+    r = zai("decode --json -", bytes);
+    ASSERT_EQ(r.status, 0) << hex << r.err;
+    EXPECT_EQ(json::parse(r.out)["parameters"][0]["value"], (json{{"hex", hex}}));
+    r = zai("script --json -", "inquire-queue-names name=" + bad + "\n");
+    ASSERT_EQ(r.status, 0) << hex << r.err;
+    EXPECT_EQ(json::parse(r.out)["request"]["hex"].get<std::string>().substr(0, 8), "696e7175");
+  }
+}
+
+TEST_F(ZaiCliTest, ScriptsTakeSingleQuotes) {
+  // Single quotes hold blanks and double quotes as they stand.
+  Ran r = zai("script -", "create-queue name='APP.X' description='say \"hi\"  now'\n"
+                          "inquire-queue name=APP.X attrs=description\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("> create-queue name=APP.X description=\"say \\\"hi\\\"  now\"\n  ok\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("string        \"say \\\"hi\\\"  now\""), std::string::npos) << r.out;
+}
+
+TEST_F(ZaiCliTest, StandardInputRunsLineByLineAsItComes) {
+  // The first command's result is read before the second line is written.
+  int toZai[2], fromZai[2];
+  ASSERT_EQ(pipe(toZai), 0);
+  ASSERT_EQ(pipe(fromZai), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(toZai[0], 0);
+    dup2(fromZai[1], 1);
+    close(toZai[1]);
+    close(fromZai[0]);
+    execl(ZAI_CLI, ZAI_CLI, "script", "-", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(toZai[0]);
+  close(fromZai[1]);
+  auto readUntil = [&](const std::string& end) {
+    std::string got;
+    char c;
+    while (got.find(end) == std::string::npos && read(fromZai[0], &c, 1) == 1) got += c;
+    return got;
+  };
+  const std::string first = "create-queue name=LIVE\n";
+  ASSERT_EQ(write(toZai[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
+  EXPECT_EQ(readUntil("  ok\n"), "> create-queue name=LIVE\n  ok\n");
+  const std::string second = "inquire-queue-names name=LIVE\n";
+  ASSERT_EQ(write(toZai[1], second.data(), second.size()), static_cast<ssize_t>(second.size()));
+  close(toZai[1]);
+  EXPECT_NE(readUntil("\"LIVE").find("> inquire-queue-names name=LIVE\n"), std::string::npos);
+  close(fromZai[0]);
+  int raw = 0;
+  waitpid(child, &raw, 0);
+  EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
+}
+
+TEST_F(ZaiCliTest, HelpVersionAndNamesInJson) {
+  Ran r = zai("--version");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("zai ", 0), 0u) << r.out;
+  const std::string createHelp =
+      "zai exec create-queue [NAME=VALUE ...]    (command 11)\n"
+      "Parameters:\n"
+      "  queue-name (name)        string      required\n"
+      "  queue-type (type)        integer     default local; local model\n";
+  for (const char* args : {"help create-queue", "exec create-queue --help",
+                           "exec --wait 5 create-queue name=A -h"}) {
+    r = zai(args);
+    EXPECT_EQ(r.status, 0) << args;
+    EXPECT_EQ(r.out.substr(0, createHelp.size()), createHelp) << args;
+    EXPECT_NE(r.out.find("  max-depth                integer     optional\n"), std::string::npos);
+  }
+  r = zai("exec --help");
+  EXPECT_NE(r.out.find("(default: VXQM, the default queue manager)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("(default: 30000, the library's)"), std::string::npos) << r.out;
+  r = zai("help --names delete-queue");
+  EXPECT_EQ(r.out, "queue-name=\nqueue-type=\npurge=\n");
+  r = zai("exec --json delete-queue name=NO.SUCH");
+  EXPECT_EQ(r.status, 2);
+  json result = json::parse(r.out);
+  EXPECT_EQ(result["commandName"], "delete-queue");
+  EXPECT_EQ(result["reasonName"], "ZAI_RC_COMMAND_FAILED");
+  EXPECT_EQ(result["replies"][0]["header"]["reasonName"], "ZAIS_RC_UNKNOWN_QUEUE");
+}
+
+TEST_F(ZaiCliTest, ColumnsNeverRunTogether) {
+  spit(path("m.json"), R"({"header": {}, "parameters": [
+      {"type": "byte-string-filter", "selector": 7007, "operator": 2, "hex": "ab"},
+      {"type": "integer64-list", "selector": 40, "values": [1]}]})");
+  Ran r = zai("encode '" + path("m.json") + "' -o '" + path("m.bin") + "'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = zai("decode '" + path("m.bin") + "'");
+  EXPECT_NE(r.out.find("  7007                       byte-string-filter operator 2, hex ab\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("  40                         integer64-list 1\n"), std::string::npos)
+      << r.out;
+}
+
 }  // namespace
