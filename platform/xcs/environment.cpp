@@ -2,10 +2,11 @@
 // files that trace lines and failure records are written to.
 //
 //   ZAI_TRACE            "stderr", or a file path opened for append. Unset: trace off.
-//   ZAI_TRACE_OPTIONS    trace option bits of every new thread block (strtoul, base 0);
+//   ZAI_TRACE_OPTIONS    trace option bits of every new thread block, decimal or 0x hex;
 //                        default 0xFFFFFFFF, everything.
-//   ZAI_TRACE_DATA       S, the bytes of data that data trace shows; default -2.
-//   ZAI_TRACE_ALL        1: the process-wide trace switch starts on.
+//   ZAI_TRACE_DATA       S, the bytes of data that data trace shows, decimal; default -2.
+//   ZAI_TRACE_ALL        1 (any decimal but 0): the process-wide trace switch starts on.
+// Numbers are never octal; a setting that is not a number in range is ignored, with a note.
 //   ZAI_FAILURE_RECORDS  a file path where failure records are appended. Unset: they go to the
 //                        trace file while trace is on, nowhere otherwise.
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 
@@ -34,23 +36,54 @@ int openForAppend(const char* name, const char* variable) {
   return fd;
 }
 
+// A number of a setting: decimal, or hexadecimal after "0x" where `hex` allows it, from `min` to
+// `max`. False, with a note on standard error naming the variable, for any other text.
+bool numericSetting(const char* variable, const char* text, int64_t min, int64_t max, bool hex,
+                    int64_t* value) {
+  const char* first = text;
+  const char* last = text + std::strlen(text);
+  int base = 10;
+  if (hex && last - first > 2 && first[0] == '0' && (first[1] == 'x' || first[1] == 'X')) {
+    first += 2;
+    base = 16;
+  }
+  int64_t parsed = 0;
+  auto [end, ec] = std::from_chars(first, last, parsed, base);
+  const char* why = nullptr;
+  if (ec == std::errc::result_out_of_range || (ec == std::errc() && (parsed < min || parsed > max))) {
+    why = "out of range";
+  } else if (ec != std::errc() || end != last) {
+    why = hex ? "not a decimal or 0x hexadecimal number" : "not a decimal number";
+  }
+  if (why == nullptr) {
+    *value = parsed;
+    return true;
+  }
+  std::string note = "avxxcs2: ";
+  note.append(variable).append("=").append(text).append(": ").append(why);
+  note.append(" (").append(std::to_string(min)).append(" to ").append(std::to_string(max));
+  note.append("); ignored\n");
+  writeRecord(STDERR_FILENO, note);
+  return false;
+}
+
 Settings readSettings() {
   Settings s;
   if (const char* trace = std::getenv("ZAI_TRACE"); trace != nullptr && *trace != '\0') {
     s.traceFd = openForAppend(trace, "ZAI_TRACE");
   }
-  if (const char* options = std::getenv("ZAI_TRACE_OPTIONS"); options != nullptr) {
-    char* end = nullptr;
-    unsigned long value = std::strtoul(options, &end, 0);
-    if (end != options) s.traceOptions = static_cast<uint32_t>(value);
+  int64_t value = 0;
+  if (const char* options = std::getenv("ZAI_TRACE_OPTIONS");
+      options != nullptr && numericSetting("ZAI_TRACE_OPTIONS", options, 0, UINT32_MAX, true, &value)) {
+    s.traceOptions = static_cast<uint32_t>(value);
   }
-  if (const char* data = std::getenv("ZAI_TRACE_DATA"); data != nullptr) {
-    char* end = nullptr;
-    long value = std::strtol(data, &end, 0);
-    if (end != data) s.dataTraceLength = static_cast<int32_t>(value);
+  if (const char* data = std::getenv("ZAI_TRACE_DATA");
+      data != nullptr && numericSetting("ZAI_TRACE_DATA", data, INT32_MIN, INT32_MAX, false, &value)) {
+    s.dataTraceLength = static_cast<int32_t>(value);
   }
-  if (const char* all = std::getenv("ZAI_TRACE_ALL"); all != nullptr) {
-    s.traceAll = std::strtol(all, nullptr, 0) != 0;
+  if (const char* all = std::getenv("ZAI_TRACE_ALL");
+      all != nullptr && numericSetting("ZAI_TRACE_ALL", all, INT32_MIN, INT32_MAX, false, &value)) {
+    s.traceAll = value != 0;
   }
   if (const char* records = std::getenv("ZAI_FAILURE_RECORDS");
       records != nullptr && *records != '\0') {
