@@ -465,4 +465,40 @@ TEST_F(ZaiCliTest, ColumnsNeverRunTogether) {
       << r.out;
 }
 
+TEST_F(ZaiCliTest, BashCompletionOffersWhatTheProgramTakes) {
+  const struct {
+    const char* words;  // COMP_WORDS after the program, the last one being completed
+    const char* offered;
+  } cases[] = {
+      {"d", "decode"},
+      {"exec cre", "create-queue"},
+      {"exec --wait 5 inquire-queue ''", "queue-name= queue-type= attrs="},
+      {"help inquire-queue-n", "inquire-queue-names"},
+      {"decode --", "--help --json"},
+  };
+  for (const auto& c : cases) {
+    spit(path("complete.sh"), std::string("source '") + ZAI_TOOLS + "/zai.bash'\n" +
+                                  "COMP_WORDS=('" + ZAI_CLI + "' " + c.words + ")\n" +
+                                  "COMP_CWORD=$((${#COMP_WORDS[@]} - 1))\n_zai\n" +
+                                  "echo \"${COMPREPLY[*]}\"\n");
+    std::string command = "bash '" + path("complete.sh") + "' >'" + path("stdout") + "' 2>&1";
+    EXPECT_EQ(std::system(command.c_str()), 0) << c.words;
+    EXPECT_EQ(slurp(path("stdout")), std::string(c.offered) + "\n") << c.words;
+  }
+}
+
+TEST_F(ZaiCliTest, TheManualPageNamesEveryCommand) {
+  const std::string page = slurp(std::string(ZAI_TOOLS) + "/zai.1");
+  Ran r = zai("help --names");
+  ASSERT_EQ(r.status, 0);
+  std::istringstream names(r.out + "exec\nscript\ndecode\nencode\nhelp\n");
+  for (std::string name; std::getline(names, name);) {
+    std::string escaped;
+    for (char c : name) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
+    EXPECT_TRUE(page.find("\n.B " + escaped + "\n") != std::string::npos ||
+                page.find("\n.BR " + escaped + " ") != std::string::npos)
+        << name;
+  }
+}
+
 }  // namespace
