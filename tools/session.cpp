@@ -64,7 +64,9 @@ bool addParameter(int32_t bag, const Parameter& p, std::string* error) {
       break;
   }
   if (cc == ZAI_CC_OK) return true;
-  *error = "parameter " + std::to_string(p.selector) + ": " + codesText(cc, rc);
+  const char* name = selectorName(p.selector);
+  *error = "parameter " + (name != nullptr ? std::string(name) + " (" : std::string()) +
+           std::to_string(p.selector) + (name != nullptr ? ")" : "") + ": " + outcomeText(cc, rc);
   return false;
 }
 
