@@ -451,6 +451,16 @@ TEST_F(ZaiCliTest, HelpVersionAndNamesInJson) {
   EXPECT_EQ(result["replies"][0]["header"]["reasonName"], "ZAIS_RC_UNKNOWN_QUEUE");
 }
 
+TEST_F(ZaiCliTest, SixtyFourBitValuesAsStringsSurviveReadersOfDoubles) {
+  spit(path("m.json"), R"({"header": {}, "parameters": [
+      {"type": "integer64", "selector": 30, "value": "9007199254740993"}]})");
+  Ran r = zai("encode '" + path("m.json") + "' -o -");
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = zai("decode --json -", r.out);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(json::parse(r.out)["parameters"][0]["value"].get<int64_t>(), 9007199254740993);
+}
+
 TEST_F(ZaiCliTest, ColumnsNeverRunTogether) {
   spit(path("m.json"), R"({"header": {}, "parameters": [
       {"type": "byte-string-filter", "selector": 7007, "operator": 2, "hex": "ab"},
