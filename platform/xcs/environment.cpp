@@ -4,11 +4,12 @@
 //   ZAI_TRACE            "stderr", or a file path opened for append. Unset: trace off.
 //   ZAI_TRACE_OPTIONS    trace option bits of every new thread block, decimal or 0x hex;
 //                        default 0xFFFFFFFF, everything.
-//   ZAI_TRACE_DATA       S, the bytes of data that data trace shows, decimal; default -2.
-//   ZAI_TRACE_ALL        1 (any decimal but 0): the process-wide trace switch starts on.
-// Numbers are never octal; a setting that is not a number in range is ignored, with a note.
+//   ZAI_TRACE_DATA       S, the bytes of data that data trace shows; default -2.
+//   ZAI_TRACE_ALL        1: the process-wide trace switch starts on.
 //   ZAI_FAILURE_RECORDS  a file path where failure records are appended. Unset: they go to the
 //                        trace file while trace is on, nowhere otherwise.
+// Numbers are decimal, never octal (trace options also 0x hex); a setting that is not a number
+// in range is ignored, with a note.
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -50,7 +51,8 @@ bool numericSetting(const char* variable, const char* text, int64_t min, int64_t
   int64_t parsed = 0;
   auto [end, ec] = std::from_chars(first, last, parsed, base);
   const char* why = nullptr;
-  if (ec == std::errc::result_out_of_range || (ec == std::errc() && (parsed < min || parsed > max))) {
+  if (ec == std::errc::result_out_of_range ||
+      (ec == std::errc() && end == last && (parsed < min || parsed > max))) {
     why = "out of range";
   } else if (ec != std::errc() || end != last) {
     why = hex ? "not a decimal or 0x hexadecimal number" : "not a decimal number";
@@ -72,18 +74,23 @@ Settings readSettings() {
   if (const char* trace = std::getenv("ZAI_TRACE"); trace != nullptr && *trace != '\0') {
     s.traceFd = openForAppend(trace, "ZAI_TRACE");
   }
-  int64_t value = 0;
-  if (const char* options = std::getenv("ZAI_TRACE_OPTIONS");
-      options != nullptr && numericSetting("ZAI_TRACE_OPTIONS", options, 0, UINT32_MAX, true, &value)) {
-    s.traceOptions = static_cast<uint32_t>(value);
+  if (const char* options = std::getenv("ZAI_TRACE_OPTIONS"); options != nullptr) {
+    int64_t value = 0;
+    if (numericSetting("ZAI_TRACE_OPTIONS", options, 0, UINT32_MAX, true, &value)) {
+      s.traceOptions = static_cast<uint32_t>(value);
+    }
   }
-  if (const char* data = std::getenv("ZAI_TRACE_DATA");
-      data != nullptr && numericSetting("ZAI_TRACE_DATA", data, INT32_MIN, INT32_MAX, false, &value)) {
-    s.dataTraceLength = static_cast<int32_t>(value);
+  if (const char* data = std::getenv("ZAI_TRACE_DATA"); data != nullptr) {
+    int64_t value = 0;
+    if (numericSetting("ZAI_TRACE_DATA", data, INT32_MIN, INT32_MAX, false, &value)) {
+      s.dataTraceLength = static_cast<int32_t>(value);
+    }
   }
-  if (const char* all = std::getenv("ZAI_TRACE_ALL");
-      all != nullptr && numericSetting("ZAI_TRACE_ALL", all, INT32_MIN, INT32_MAX, false, &value)) {
-    s.traceAll = value != 0;
+  if (const char* all = std::getenv("ZAI_TRACE_ALL"); all != nullptr) {
+    int64_t value = 0;
+    if (numericSetting("ZAI_TRACE_ALL", all, INT32_MIN, INT32_MAX, false, &value)) {
+      s.traceAll = value != 0;
+    }
   }
   if (const char* records = std::getenv("ZAI_FAILURE_RECORDS");
       records != nullptr && *records != '\0') {
