@@ -322,15 +322,15 @@ TEST_F(ZaiCliTest, DecodingStaysWithinAMemoryLimit) {
 #endif
   // 60 bytes holding four million empty strings: shown as a count, in little memory.
   spit(path("empty.bin"), stringListMessage(4000000, 0, 0));
-  const std::string limit = "ulimit -v 200000; ";
   Ran r = zai("decode '" + path("empty.bin") + "'");
   ASSERT_EQ(r.status, 0) << r.err;
   r = zai("decode '" + path("empty.bin") + "' --json");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(json::parse(r.out)["parameters"][0]["count"], 4000000);
-  spit(path("limited.sh"), limit + "exec \"$@\"\n");
-  const std::string limited = "sh '" + path("limited.sh") + "' '" + ZAI_CLI + "' ";
-  auto run = [&](const std::string& args) {
+  // Runs zai with its address space limited to `kilobytes`.
+  auto run = [&](const std::string& args, int kilobytes = 200000) {
+    spit(path("limited.sh"), "ulimit -v " + std::to_string(kilobytes) + "; exec \"$@\"\n");
+    const std::string limited = "sh '" + path("limited.sh") + "' '" + ZAI_CLI + "' ";
     int raw = std::system((limited + args + " >'" + path("stdout") + "' 2>'" + path("stderr") +
                            "'").c_str());
     return Ran{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(path("stdout")),
@@ -341,12 +341,15 @@ TEST_F(ZaiCliTest, DecodingStaysWithinAMemoryLimit) {
   EXPECT_EQ(r.out,
             "header type 8, version 1, command 0, message 1, control 1: ok\n"
             "  queue-names (3011)         string-list   4000000 empty strings\n");
-  // Three million one-byte strings do not fit the limit: a message and status 1, no abort.
+  // Three million one-byte strings do not fit: a message and status 1, no abort, whether the
+  // library's reading (the lower limit) or the tool's own (the higher) runs out.
   spit(path("full.bin"), stringListMessage(3000000, 1, 'A'));
-  for (const char* form : {"", " --json"}) {
-    r = run("decode '" + path("full.bin") + "'" + form);
-    EXPECT_EQ(r.status, 1) << form;
-    EXPECT_EQ(r.err, "zai decode: " + path("full.bin") + ": out of memory\n") << form;
+  for (int kilobytes : {200000, 400000}) {
+    for (const char* form : {"", " --json"}) {
+      r = run("decode '" + path("full.bin") + "'" + form, kilobytes);
+      EXPECT_EQ(r.status, 1) << form << kilobytes;
+      EXPECT_EQ(r.err, "zai decode: " + path("full.bin") + ": out of memory\n") << form;
+    }
   }
 }
 
