@@ -28,10 +28,10 @@ extern "C" {
 
 /* Header types the library produces or names; any other value may appear in a message. */
 enum zaiPcfHeaderType {
-  PCF_COMMAND = 1,  /* default of administration and command bags */
+  PCF_COMMAND = 1, /* default of administration and command bags */
   PCF_RESPONSE = 2,
   PCF_EVENT = 7,
-  PCF_USER = 8      /* default of every other bag */
+  PCF_USER = 8 /* default of every other bag */
 };
 
 /* Structure types: no other is written or read. */
@@ -158,7 +158,9 @@ static inline void zaiPcfStore64(unsigned char* p, int64_t v) { memcpy(p, &v, si
 /* Structure lengths as the library writes them, in 64 bits so that none overflows. Pad bytes
  * after data, the zero fill of short string-list elements and the reserved field of the 64-bit
  * integer are zero in the messages the library writes; its reader never looks at them. */
-static inline int64_t zaiPcfStringLength(int64_t n) { return ZAI_PCF_STRING_FIXED + ZAI_PCF_UP4(n); }
+static inline int64_t zaiPcfStringLength(int64_t n) {
+  return ZAI_PCF_STRING_FIXED + ZAI_PCF_UP4(n);
+}
 static inline int64_t zaiPcfIntegerListLength(int64_t k) {
   return ZAI_PCF_INTEGER_LIST_FIXED + ZAI_PCF_INTEGER_LIST_ELEMENT * k;
 }

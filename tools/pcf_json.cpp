@@ -224,9 +224,11 @@ class Decoder {
       case PCF_INTEGER64_LIST: {
         if (!field(&a, "count")) return false;
         const bool narrow = type == PCF_INTEGER_LIST;
-        const int64_t width = narrow ? ZAI_PCF_INTEGER_LIST_ELEMENT : ZAI_PCF_INTEGER64_LIST_ELEMENT;
+        const int64_t width =
+            narrow ? ZAI_PCF_INTEGER_LIST_ELEMENT : ZAI_PCF_INTEGER64_LIST_ELEMENT;
         const int64_t fixed = narrow ? ZAI_PCF_INTEGER_LIST_FIXED : ZAI_PCF_INTEGER64_LIST_FIXED;
-        if (a < 0 || fixed + width * a > length) return fail("list count does not fit its structure");
+        if (a < 0 || fixed + width * a > length)
+          return fail("list count does not fit its structure");
         json values = json::array();
         for (int32_t i = 0; i < a; i++) {
           if (type == PCF_INTEGER_LIST) {
@@ -267,7 +269,8 @@ class Decoder {
         return true;
       }
       case PCF_GROUP: {
-        if (length != ZAI_PCF_GROUP_FIXED) return fail("group of length " + std::to_string(length) + ", not 16");
+        if (length != ZAI_PCF_GROUP_FIXED)
+          return fail("group of length " + std::to_string(length) + ", not 16");
         if (!field(&a, "count")) return false;
         if (a < 0) return fail("negative group count");
         json parameters = json::array();
@@ -419,12 +422,12 @@ class Encoder {
     }
     if (code == 0) return fail(path + ".type", "unknown parameter type");
     if (code == PCF_BYTE_STRING) version_ = std::max(version_, 2);
-    if (code == PCF_GROUP || code == PCF_INTEGER64 || code == PCF_INTEGER64_LIST || code == PCF_INTEGER_FILTER ||
-        code == PCF_STRING_FILTER || code == PCF_BYTE_STRING_FILTER) {
+    if (code == PCF_GROUP || code == PCF_INTEGER64 || code == PCF_INTEGER64_LIST ||
+        code == PCF_INTEGER_FILTER || code == PCF_STRING_FILTER || code == PCF_BYTE_STRING_FILTER) {
       version_ = 3;
     }
-    static const char* const kKnown[] = {"type",   "selector",      "name",   "value",
-                                         "values", "count",         "hex",    "ccsid",
+    static const char* const kKnown[] = {"type",     "selector",      "name",   "value",
+                                         "values",   "count",         "hex",    "ccsid",
                                          "operator", "elementLength", "length", "parameters"};
     for (auto it = p.begin(); it != p.end(); ++it) {
       bool known = false;
@@ -562,8 +565,7 @@ class Encoder {
         if (width < 0 || static_cast<size_t>(width) < longest) {
           return fail(path + ".elementLength", "shorter than the longest element");
         }
-        if (count > 0 &&
-            static_cast<size_t>(width) > (kMaxMessageLength - out_.size()) / count) {
+        if (count > 0 && static_cast<size_t>(width) > (kMaxMessageLength - out_.size()) / count) {
           return fail(path + ".elementLength", kTooLong);
         }
         put32(a);
@@ -682,7 +684,8 @@ std::string withEmptyListsShortened(std::string_view message) {
   // Structures follow one another, a group's parameters right after the group: a walk from
   // structure length to structure length meets every one, up to the first that is not whole.
   size_t at = ZAI_PCF_HEADER_SIZE;
-  while (copy.size() >= ZAI_PCF_STRING_LIST_FIXED && at <= copy.size() - ZAI_PCF_STRING_LIST_FIXED) {
+  while (copy.size() >= ZAI_PCF_STRING_LIST_FIXED &&
+         at <= copy.size() - ZAI_PCF_STRING_LIST_FIXED) {
     unsigned char* p = bytes + at;
     const int32_t length = zaiPcfLoad32(p + ZAI_PCF_LENGTH);
     if (length < ZAI_PCF_COMMON_SIZE) break;

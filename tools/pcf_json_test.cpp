@@ -66,9 +66,9 @@ TEST(PcfJsonTest, EveryStructureRoundTripsExactly) {
 
 TEST(PcfJsonTest, OnlyWellFormedUtf8IsAString) {
   // Every text here comes back as hex, and dumps as JSON without throwing.
-  for (const char* bad : {"\xc0\x80", "\xc1\xbf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xed\xbf\xbf",
-                          "\xf0\x8f\xbf\xbf", "\xf4\x90\x80\x80", "\xf5\x80\x80\x80", "\xff",
-                          "\x80", "a\xe2\x82"}) {
+  for (const char* bad :
+       {"\xc0\x80", "\xc1\xbf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xed\xbf\xbf", "\xf0\x8f\xbf\xbf",
+        "\xf4\x90\x80\x80", "\xf5\x80\x80\x80", "\xff", "\x80", "a\xe2\x82"}) {
     json j = textToJson(bad);
     EXPECT_TRUE(j.is_object()) << toHex(bad);
     EXPECT_NO_THROW(j.dump());
@@ -121,13 +121,13 @@ TEST(PcfJsonTest, SixtyFourBitValuesAlsoAsDecimalStrings) {
                 {"\"12 \"", "parameters[0].value: not a decimal integer"}};
   for (const auto& f : faults) {
     json bad = json::parse(std::string(R"({"header": {}, "parameters": [
-        {"type": "integer64", "selector": 30, "value": )") + f.value + "}]}");
+        {"type": "integer64", "selector": 30, "value": )") +
+                           f.value + "}]}");
     std::string out, error;
     EXPECT_FALSE(jsonToPcf(bad, &out, &error)) << f.value;
     EXPECT_EQ(error, f.error);
   }
 }
-
 
 TEST(PcfJsonTest, LayoutOfTheBytes) {
   std::string bytes = encoded(kEveryType);

@@ -114,8 +114,8 @@ TEST(RequestTest, IntegersAreDecimal) {
   const struct {
     const char* text;
     int32_t value;
-  } cases[] = {{"010", 10}, {"-7", -7}, {"0", 0}, {"2147483647", INT32_MAX},
-               {"-2147483648", INT32_MIN}};
+  } cases[] = {
+      {"010", 10}, {"-7", -7}, {"0", 0}, {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN}};
   for (const auto& c : cases) {
     Request r = parsed({"create-queue", "name=A", std::string("max-depth=") + c.text});
     EXPECT_EQ(r.parameters[1].integer, c.value) << c.text;

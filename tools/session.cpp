@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "bag_json.h"
-#include "pcf_json.h"
 #include "names.h"
+#include "pcf_json.h"
 #include "render.h"
 #include "vxic.h"
 #include "zai.h"

@@ -134,7 +134,8 @@ TEST_F(ZaiCliTest, UsageErrorsSayInOneLineWhatAndWhere) {
       {"exec --qmgr 'A*B' inquire-qmgr", 2,
        "zai exec: connecting to queue manager 'A*B': failed: completion code 2, reason 2516 "
        "VX_RC_QMGR_NAME\n"},
-      {"decode nowhere.bin", 2, "zai decode: nowhere.bin: cannot be read: No such file or directory\n"},
+      {"decode nowhere.bin", 2,
+       "zai decode: nowhere.bin: cannot be read: No such file or directory\n"},
       {"decode /", 2, "zai decode: /: cannot be read: Is a directory\n"},
       {"script /", 2, "zai script: /: cannot be read: Is a directory\n"},
       {"encode / -o -", 2, "zai encode: /: cannot be read: Is a directory\n"},
@@ -210,7 +211,8 @@ TEST_F(ZaiCliTest, AScriptFileWithAFaultRunsNothing) {
   Ran r = zai("script '" + path("s.zai") + "'");
   EXPECT_EQ(r.status, 64);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "zai script: " + path("s.zai") + ":2: 'max-depth=lots': not a decimal integer\n");
+  EXPECT_EQ(r.err,
+            "zai script: " + path("s.zai") + ":2: 'max-depth=lots': not a decimal integer\n");
 }
 
 // A message made by the library's writer, with a list, a group and a byte string.
@@ -331,8 +333,8 @@ TEST_F(ZaiCliTest, DecodingStaysWithinAMemoryLimit) {
   auto run = [&](const std::string& args, int kilobytes = 200000) {
     spit(path("limited.sh"), "ulimit -v " + std::to_string(kilobytes) + "; exec \"$@\"\n");
     const std::string limited = "sh '" + path("limited.sh") + "' '" + ZAI_CLI + "' ";
-    int raw = std::system((limited + args + " >'" + path("stdout") + "' 2>'" + path("stderr") +
-                           "'").c_str());
+    int raw = std::system(
+        (limited + args + " >'" + path("stdout") + "' 2>'" + path("stderr") + "'").c_str());
     return Ran{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(path("stdout")),
                slurp(path("stderr"))};
   };
@@ -365,7 +367,8 @@ TEST_F(ZaiCliTest, TextThatIsNotUtf8IsShownAsHex) {
     zaiVXDeleteBag(&bag, &cc, &rc);
     bytes.resize(static_cast<size_t>(length));
     std::string hex;
-    for (unsigned char c : bad) hex += "0123456789abcdef"[c >> 4], hex += "0123456789abcdef"[c & 15];
+    for (unsigned char c : bad)
+      hex += "0123456789abcdef"[c >> 4], hex += "0123456789abcdef"[c & 15];
     Ran r = zai("decode -", bytes);
     EXPECT_EQ(r.status, 0) << hex << r.err;
     EXPECT_NE(r.out.find("string        hex " + hex + "\n"), std::string::npos) << r.out;
@@ -380,8 +383,9 @@ TEST_F(ZaiCliTest, TextThatIsNotUtf8IsShownAsHex) {
 
 TEST_F(ZaiCliTest, ScriptsTakeSingleQuotes) {
   // Single quotes hold blanks and double quotes as they stand.
-  Ran r = zai("script -", "create-queue name='APP.X' description='say \"hi\"  now'\n"
-                          "inquire-queue name=APP.X attrs=description\n");
+  Ran r = zai("script -",
+              "create-queue name='APP.X' description='say \"hi\"  now'\n"
+              "inquire-queue name=APP.X attrs=description\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("> create-queue name=APP.X description=\"say \\\"hi\\\"  now\"\n  ok\n"),
             std::string::npos)
@@ -434,8 +438,8 @@ TEST_F(ZaiCliTest, HelpVersionAndNamesInJson) {
       "Parameters:\n"
       "  queue-name (name)        string      required\n"
       "  queue-type (type)        integer     default local; local model\n";
-  for (const char* args : {"help create-queue", "exec create-queue --help",
-                           "exec --wait 5 create-queue name=A -h"}) {
+  for (const char* args :
+       {"help create-queue", "exec create-queue --help", "exec --wait 5 create-queue name=A -h"}) {
     r = zai(args);
     EXPECT_EQ(r.status, 0) << args;
     EXPECT_EQ(r.out.substr(0, createHelp.size()), createHelp) << args;

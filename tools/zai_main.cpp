@@ -176,14 +176,13 @@ int runDecode(bool asJson, const std::string& file, std::string* input) {
   int32_t bag = ZAI_NO_BAG, cc, rc, dc, dr;
   zaiVXCreateBag(ZAI_OPT_NONE, &bag, &cc, &rc);
   if (cc == ZAI_CC_OK) {
-    zaiVXBufferToBag(ZAI_NO_BAG, static_cast<int32_t>(judged.size()), judged.data(), bag, &cc,
-                     &rc);
+    zaiVXBufferToBag(ZAI_NO_BAG, static_cast<int32_t>(judged.size()), judged.data(), bag, &cc, &rc);
   }
   zaiVXDeleteBag(&bag, &dc, &dr);
   if (rc == ZAI_RC_NO_STORAGE) return complain("decode", name + ": out of memory", kOutOfMemory);
   if (cc != ZAI_CC_OK) {
-    return complain("decode", name + ": not a PCF message the library reads: " +
-                                  zaitool::outcomeText(cc, rc));
+    return complain(
+        "decode", name + ": not a PCF message the library reads: " + zaitool::outcomeText(cc, rc));
   }
   json message;
   if (!zaitool::pcfToJson(bytes, &message, &error)) return complain("decode", name + ": " + error);
@@ -214,8 +213,8 @@ int runEncode(const std::string& file, const std::string& output, std::string* i
     // "[json.exception.parse_error.101] parse error at line 1, column 2: ..." without its tag.
     std::string what = e.what();
     const size_t tag = what.find("] ");
-    return complain("encode", name + ": not JSON: " +
-                                  (tag == std::string::npos ? what : what.substr(tag + 2)));
+    return complain(
+        "encode", name + ": not JSON: " + (tag == std::string::npos ? what : what.substr(tag + 2)));
   }
   if (!zaitool::jsonToPcf(in, &bytes, &error)) return complain("encode", name + ": " + error);
   if (output == "-") {
@@ -232,8 +231,7 @@ int runEncode(const std::string& file, const std::string& output, std::string* i
   int32_t bag = ZAI_NO_BAG, cc, rc, dc, dr;
   const std::string judged = zaitool::withEmptyListsShortened(bytes);
   zaiVXCreateBag(ZAI_OPT_NONE, &bag, &dc, &dr);
-  zaiVXBufferToBag(ZAI_NO_BAG, static_cast<int32_t>(judged.size()), judged.data(), bag, &cc,
-                   &rc);
+  zaiVXBufferToBag(ZAI_NO_BAG, static_cast<int32_t>(judged.size()), judged.data(), bag, &cc, &rc);
   zaiVXDeleteBag(&bag, &dc, &dr);
   if (cc == ZAI_CC_OK) return 0;
   complain("encode",
