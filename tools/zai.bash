@@ -5,7 +5,7 @@ _zai() {
   local sub=${COMP_WORDS[1]} zai=${COMP_WORDS[0]}
   COMPREPLY=()
   if ((COMP_CWORD == 1)); then
-    COMPREPLY=($(compgen -W "exec script decode encode help --help --version" -- "$cur"))
+    COMPREPLY=($(compgen -W "exec script decode encode help serve --help --version" -- "$cur"))
     return
   fi
   case $prev in
@@ -38,12 +38,13 @@ _zai() {
         COMPREPLY=($(compgen -W "$("$zai" help --names "$command" 2>/dev/null)" -- "$cur"))
       fi
       ;;
-    script | decode | encode)
+    script | decode | encode | serve)
       if [[ $cur == -* ]]; then
         local options="--help"
         [[ $sub == script ]] && options+=" --qmgr --wait --json --keep-going"
         [[ $sub == decode ]] && options+=" --json"
         [[ $sub == encode ]] && options+=" --output"
+        [[ $sub == serve ]] && options+=" --qmgr"
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
       else
         COMPREPLY=($(compgen -f -- "$cur"))

@@ -508,7 +508,7 @@ TEST_F(ZaiCliTest, TheManualPageNamesEveryCommand) {
   const std::string page = slurp(std::string(ZAI_TOOLS) + "/zai.1");
   Ran r = zai("help --names");
   ASSERT_EQ(r.status, 0);
-  std::istringstream names(r.out + "exec\nscript\ndecode\nencode\nhelp\n");
+  std::istringstream names(r.out + "exec\nscript\ndecode\nencode\nhelp\nserve\n");
   for (std::string name; std::getline(names, name);) {
     std::string escaped;
     for (char c : name) escaped += c == '-' ? std::string("\\-") : std::string(1, c);
