@@ -1,16 +1,7 @@
-// The PCF message format: the byte layout of a message that carries a bag.
-//
-//   message   := header parameter*            (header.parameterCount parameters at the top level)
-//   parameter := single | list | group
-//   group     := group-structure parameter*   (group.parameterCount parameters follow it directly)
-//
-// Every field is a signed 32-bit integer in native byte order, except character and byte data
-// (copied as they are: no terminator, trailing blanks kept) and 64-bit values (signed, native
-// order). No byte order or character conversion is done. Structures follow one another without
-// gaps; every structure length is a multiple of 4 (a 64-bit list's a multiple of 8). Every
-// parameter structure starts with type, structure length (the whole structure, pad included) and
-// selector (0 or more). Structures start at any multiple of 4, so fields are loaded and stored
-// with the helpers below, never through typed pointers.
+// The PCF message format as the library's writer and reader use it: the layout of zai_pcf.h
+// (structure types, offsets, field access, lengths) under C++ names, and what the library adds
+// to it: the system items the header mirrors, format names and message types, and the shapes
+// a reader accepts.
 //
 // This header only describes the format; it holds no state and is safe from any thread.
 #ifndef ZAI_PCF_FORMAT_H
@@ -20,43 +11,41 @@
 #include <cstring>
 
 #include "zai.h"
+#include "zai_pcf.h"
 
 namespace zai {
 
+// The header and structure types are those of zai_pcf.h, also under this namespace.
+using ::PCF_COMMAND, ::PCF_RESPONSE, ::PCF_EVENT, ::PCF_USER;
+using ::PCF_INTEGER, ::PCF_STRING, ::PCF_INTEGER_LIST, ::PCF_STRING_LIST, ::PCF_BYTE_STRING,
+    ::PCF_INTEGER_FILTER, ::PCF_STRING_FILTER, ::PCF_BYTE_STRING_FILTER, ::PCF_GROUP,
+    ::PCF_INTEGER64, ::PCF_INTEGER64_LIST;
+
 // ---- Field access ----------------------------------------------------------------------------
 
-inline int32_t load32(const unsigned char* p) {
-  int32_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline int64_t load64(const unsigned char* p) {
-  int64_t v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-inline void store32(unsigned char* p, int32_t v) { std::memcpy(p, &v, sizeof v); }
-inline void store64(unsigned char* p, int64_t v) { std::memcpy(p, &v, sizeof v); }
+inline int32_t load32(const unsigned char* p) { return zaiPcfLoad32(p); }
+inline int64_t load64(const unsigned char* p) { return zaiPcfLoad64(p); }
+inline void store32(unsigned char* p, int32_t v) { zaiPcfStore32(p, v); }
+inline void store64(unsigned char* p, int64_t v) { zaiPcfStore64(p, v); }
 
 // n raised to the next multiple of 4 (n itself when it is one). 64-bit, so no length overflows.
-inline constexpr int64_t up4(int64_t n) { return (n + 3) & ~int64_t{3}; }
+inline constexpr int64_t up4(int64_t n) { return ZAI_PCF_UP4(n); }
 
-// A message never passes this many bytes (its lengths are signed 32-bit fields).
-inline constexpr int64_t kMaxMessageLength = INT32_MAX;
+inline constexpr int64_t kMaxMessageLength = ZAI_PCF_MAX_MESSAGE_LENGTH;
 
 // ---- Header (36 bytes, always first) ---------------------------------------------------------
 
 struct PcfHeaderLayout {
-  static constexpr int32_t kType = 0;            // header type (table below)
-  static constexpr int32_t kLength = 4;          // structure length: always 36
-  static constexpr int32_t kVersion = 8;         // 1, 2 or 3
-  static constexpr int32_t kCommand = 12;        // command number
-  static constexpr int32_t kMsgSeqNumber = 16;   // sequence number within a set
-  static constexpr int32_t kControl = 20;        // 1 marks the last message of a set
-  static constexpr int32_t kCompCode = 24;       // completion code of the command
-  static constexpr int32_t kReason = 28;         // reason code of the command
-  static constexpr int32_t kParameterCount = 32; // top-level parameters; a group counts once
-  static constexpr int32_t kSize = 36;
+  static constexpr int32_t kType = ZAI_PCF_HEADER_TYPE;
+  static constexpr int32_t kLength = ZAI_PCF_HEADER_LENGTH;
+  static constexpr int32_t kVersion = ZAI_PCF_HEADER_VERSION;
+  static constexpr int32_t kCommand = ZAI_PCF_HEADER_COMMAND;
+  static constexpr int32_t kMsgSeqNumber = ZAI_PCF_HEADER_MSG_SEQ_NUMBER;
+  static constexpr int32_t kControl = ZAI_PCF_HEADER_CONTROL;
+  static constexpr int32_t kCompCode = ZAI_PCF_HEADER_COMP_CODE;
+  static constexpr int32_t kReason = ZAI_PCF_HEADER_REASON;
+  static constexpr int32_t kParameterCount = ZAI_PCF_HEADER_PARAMETER_COUNT;
+  static constexpr int32_t kSize = ZAI_PCF_HEADER_SIZE;
 };
 inline constexpr int32_t kPcfHeaderLength = PcfHeaderLayout::kSize;
 
@@ -77,12 +66,6 @@ inline constexpr PcfHeaderMirror kPcfHeaderMirrors[] = {
 };
 
 // ---- Header types, format names and message types -------------------------------------------
-
-// Header types the library produces or names; any other value may appear in a message.
-inline constexpr int32_t PCF_COMMAND = 1;   // default of administration and command bags
-inline constexpr int32_t PCF_RESPONSE = 2;
-inline constexpr int32_t PCF_EVENT = 7;
-inline constexpr int32_t PCF_USER = 8;      // default of every other bag
 
 // Message format names: 8 bytes, blank-filled on the right, no terminator (the arrays below
 // hold one more byte for the literal's null, which is not part of the name).
@@ -114,103 +97,96 @@ constexpr PcfMessageKind pcfMessageKind(int32_t headerType) {
   }
 }
 
-// Groups nest at most this many levels below the message's top level; a reader refuses deeper
-// ones (ZAI_RC_PCF_HEADER), and no message deeper than that is written.
-inline constexpr int32_t kPcfMaxGroupDepth = 100;
+inline constexpr int32_t kPcfMaxGroupDepth = ZAI_PCF_MAX_GROUP_DEPTH;
 
 // ---- Versions --------------------------------------------------------------------------------
 
-inline constexpr int32_t kPcfVersion1 = 1;  // integers, strings, integer and string lists
-inline constexpr int32_t kPcfVersion2 = 2;  // byte strings
-inline constexpr int32_t kPcfVersion3 = 3;  // groups, filters, 64-bit integers and their lists
-inline constexpr int32_t kPcfVersionMin = kPcfVersion1;
-inline constexpr int32_t kPcfVersionMax = kPcfVersion3;
+inline constexpr int32_t kPcfVersion1 = ZAI_PCF_VERSION_1;  // integers, strings and their lists
+inline constexpr int32_t kPcfVersion2 = ZAI_PCF_VERSION_2;  // byte strings
+inline constexpr int32_t kPcfVersion3 = ZAI_PCF_VERSION_3;  // groups, filters, 64-bit integers
+inline constexpr int32_t kPcfVersionMin = ZAI_PCF_VERSION_MIN;
+inline constexpr int32_t kPcfVersionMax = ZAI_PCF_VERSION_MAX;
 
 // ---- Parameter structures --------------------------------------------------------------------
 
-inline constexpr int32_t PCF_INTEGER = 3;
-inline constexpr int32_t PCF_STRING = 4;
-inline constexpr int32_t PCF_INTEGER_LIST = 5;
-inline constexpr int32_t PCF_STRING_LIST = 6;
-inline constexpr int32_t PCF_BYTE_STRING = 9;
-inline constexpr int32_t PCF_INTEGER_FILTER = 13;
-inline constexpr int32_t PCF_STRING_FILTER = 14;
-inline constexpr int32_t PCF_BYTE_STRING_FILTER = 15;
-inline constexpr int32_t PCF_GROUP = 20;
-inline constexpr int32_t PCF_INTEGER64 = 23;
-inline constexpr int32_t PCF_INTEGER64_LIST = 25;
-
 // The three fields every parameter structure starts with.
 struct PcfCommonLayout {
-  static constexpr int32_t kType = 0;
-  static constexpr int32_t kLength = 4;
-  static constexpr int32_t kSelector = 8;
+  static constexpr int32_t kType = ZAI_PCF_TYPE;
+  static constexpr int32_t kLength = ZAI_PCF_LENGTH;
+  static constexpr int32_t kSelector = ZAI_PCF_SELECTOR;
 };
 
 // Offsets of the fields after the common three; kFixed is the fixed part (no data).
 struct PcfIntegerLayout : PcfCommonLayout {  // 3: one integer
-  static constexpr int32_t kValue = 12, kFixed = 16;
+  static constexpr int32_t kValue = ZAI_PCF_INTEGER_VALUE, kFixed = ZAI_PCF_INTEGER_FIXED;
 };
 struct PcfStringLayout : PcfCommonLayout {  // 4: one character string; data padded to 4
-  static constexpr int32_t kCcsid = 12, kStringLength = 16, kData = 20, kFixed = 20;
+  static constexpr int32_t kCcsid = ZAI_PCF_STRING_CCSID, kStringLength = ZAI_PCF_STRING_LENGTH,
+                           kData = ZAI_PCF_STRING_DATA, kFixed = ZAI_PCF_STRING_FIXED;
 };
 struct PcfIntegerListLayout : PcfCommonLayout {  // 5: k integers of one selector
-  static constexpr int32_t kCount = 12, kValues = 16, kFixed = 16, kElement = 4;
+  static constexpr int32_t kCount = ZAI_PCF_INTEGER_LIST_COUNT,
+                           kValues = ZAI_PCF_INTEGER_LIST_VALUES,
+                           kFixed = ZAI_PCF_INTEGER_LIST_FIXED,
+                           kElement = ZAI_PCF_INTEGER_LIST_ELEMENT;
 };
 struct PcfStringListLayout : PcfCommonLayout {  // 6: k strings of one selector and CCSID
-  static constexpr int32_t kCcsid = 12, kCount = 16, kElementLength = 20, kData = 24, kFixed = 24;
+  static constexpr int32_t kCcsid = ZAI_PCF_STRING_LIST_CCSID, kCount = ZAI_PCF_STRING_LIST_COUNT,
+                           kElementLength = ZAI_PCF_STRING_LIST_ELEMENT_LENGTH,
+                           kData = ZAI_PCF_STRING_LIST_DATA, kFixed = ZAI_PCF_STRING_LIST_FIXED;
 };
 struct PcfByteStringLayout : PcfCommonLayout {  // 9: one byte string; data padded to 4
-  static constexpr int32_t kStringLength = 12, kData = 16, kFixed = 16;
+  static constexpr int32_t kStringLength = ZAI_PCF_BYTE_STRING_LENGTH,
+                           kData = ZAI_PCF_BYTE_STRING_DATA, kFixed = ZAI_PCF_BYTE_STRING_FIXED;
 };
 struct PcfIntegerFilterLayout : PcfCommonLayout {  // 13: one integer filter
-  static constexpr int32_t kOperator = 12, kValue = 16, kFixed = 20;
+  static constexpr int32_t kOperator = ZAI_PCF_INTEGER_FILTER_OPERATOR,
+                           kValue = ZAI_PCF_INTEGER_FILTER_VALUE,
+                           kFixed = ZAI_PCF_INTEGER_FILTER_FIXED;
 };
 struct PcfStringFilterLayout : PcfCommonLayout {  // 14: one string filter; data padded to 4
-  static constexpr int32_t kOperator = 12, kCcsid = 16, kStringLength = 20, kData = 24, kFixed = 24;
+  static constexpr int32_t kOperator = ZAI_PCF_STRING_FILTER_OPERATOR,
+                           kCcsid = ZAI_PCF_STRING_FILTER_CCSID,
+                           kStringLength = ZAI_PCF_STRING_FILTER_LENGTH,
+                           kData = ZAI_PCF_STRING_FILTER_DATA, kFixed = ZAI_PCF_STRING_FILTER_FIXED;
 };
 struct PcfByteStringFilterLayout : PcfCommonLayout {  // 15: one byte-string filter; padded to 4
-  static constexpr int32_t kOperator = 12, kStringLength = 16, kData = 20, kFixed = 20;
+  static constexpr int32_t kOperator = ZAI_PCF_BYTE_STRING_FILTER_OPERATOR,
+                           kStringLength = ZAI_PCF_BYTE_STRING_FILTER_LENGTH,
+                           kData = ZAI_PCF_BYTE_STRING_FILTER_DATA,
+                           kFixed = ZAI_PCF_BYTE_STRING_FILTER_FIXED;
 };
 struct PcfGroupLayout : PcfCommonLayout {  // 20: a nested bag; its p parameters follow it
-  static constexpr int32_t kParameterCount = 12, kFixed = 16;
+  static constexpr int32_t kParameterCount = ZAI_PCF_GROUP_PARAMETER_COUNT,
+                           kFixed = ZAI_PCF_GROUP_FIXED;
 };
 struct PcfInteger64Layout : PcfCommonLayout {  // 23: one 64-bit integer
-  static constexpr int32_t kReserved = 12, kValue = 16, kFixed = 24;
+  static constexpr int32_t kReserved = ZAI_PCF_INTEGER64_RESERVED,
+                           kValue = ZAI_PCF_INTEGER64_VALUE, kFixed = ZAI_PCF_INTEGER64_FIXED;
 };
 struct PcfInteger64ListLayout : PcfCommonLayout {  // 25: k 64-bit integers of one selector
-  static constexpr int32_t kCount = 12, kValues = 16, kFixed = 16, kElement = 8;
+  static constexpr int32_t kCount = ZAI_PCF_INTEGER64_LIST_COUNT,
+                           kValues = ZAI_PCF_INTEGER64_LIST_VALUES,
+                           kFixed = ZAI_PCF_INTEGER64_LIST_FIXED,
+                           kElement = ZAI_PCF_INTEGER64_LIST_ELEMENT;
 };
 
 // ---- Structure lengths as written ------------------------------------------------------------
 //
-// All in 64 bits. Pad bytes after data, the zero fill of short string-list elements, and the
-// reserved field of the 64-bit integer are zero in the messages this library writes; a reader
-// never looks at them. A group's structure length is 16; its extent in the message is 16 plus
-// the extents of its parameters.
+// Those of zai_pcf.h, in 64 bits. A group's structure length is 16; its extent in the message is
+// 16 plus the extents of its parameters.
 
 inline constexpr int64_t pcfIntegerLength() { return PcfIntegerLayout::kFixed; }
-inline constexpr int64_t pcfStringLength(int64_t n) { return PcfStringLayout::kFixed + up4(n); }
-inline constexpr int64_t pcfIntegerListLength(int64_t k) {
-  return PcfIntegerListLayout::kFixed + PcfIntegerListLayout::kElement * k;
-}
-// m is the largest element length; shorter elements are followed by zero bytes up to m.
-inline constexpr int64_t pcfStringListLength(int64_t k, int64_t m) {
-  return up4(PcfStringListLayout::kFixed + k * m);
-}
-inline constexpr int64_t pcfByteStringLength(int64_t n) { return PcfByteStringLayout::kFixed + up4(n); }
+inline int64_t pcfStringLength(int64_t n) { return zaiPcfStringLength(n); }
+inline int64_t pcfIntegerListLength(int64_t k) { return zaiPcfIntegerListLength(k); }
+inline int64_t pcfStringListLength(int64_t k, int64_t m) { return zaiPcfStringListLength(k, m); }
+inline int64_t pcfByteStringLength(int64_t n) { return zaiPcfByteStringLength(n); }
 inline constexpr int64_t pcfIntegerFilterLength() { return PcfIntegerFilterLayout::kFixed; }
-inline constexpr int64_t pcfStringFilterLength(int64_t n) {
-  return PcfStringFilterLayout::kFixed + up4(n);
-}
-inline constexpr int64_t pcfByteStringFilterLength(int64_t n) {
-  return PcfByteStringFilterLayout::kFixed + up4(n);
-}
+inline int64_t pcfStringFilterLength(int64_t n) { return zaiPcfStringFilterLength(n); }
+inline int64_t pcfByteStringFilterLength(int64_t n) { return zaiPcfByteStringFilterLength(n); }
 inline constexpr int64_t pcfGroupLength() { return PcfGroupLayout::kFixed; }
 inline constexpr int64_t pcfInteger64Length() { return PcfInteger64Layout::kFixed; }
-inline constexpr int64_t pcfInteger64ListLength(int64_t k) {
-  return PcfInteger64ListLayout::kFixed + PcfInteger64ListLayout::kElement * k;
-}
+inline int64_t pcfInteger64ListLength(int64_t k) { return zaiPcfInteger64ListLength(k); }
 
 // ---- Shapes a reader accepts -----------------------------------------------------------------
 //

@@ -1,6 +1,8 @@
-/* The exported header compiles as C99 with every warning as an error, and a C program links
- * against libzai.so and runs a round of calls, nesting included. */
+/* The installed headers compile as C99 with every warning as an error, and a C program links
+ * against libzai.so and runs a round of calls, nesting included, then walks a message that the
+ * library wrote with the layout of zai_pcf.h. */
 #include "zai.h"
+#include "zai_pcf.h"
 
 int main(void) {
   int32_t bag = ZAI_NO_BAG, count = -1, cc = -1, rc = -1;
@@ -24,5 +26,36 @@ int main(void) {
   }
   zaiVXDeleteBag(&bag, &cc, &rc);
   if (cc != ZAI_CC_OK || bag != ZAI_DELETED_BAG) return 3;
+  {
+    unsigned char m[128];
+    const unsigned char* p = m + ZAI_PCF_HEADER_SIZE;
+    int32_t length = 0;
+    zaiVXCreateBag(ZAI_OPT_NONE, &bag, &cc, &rc);
+    zaiVXAddInteger(bag, 20, -7, &cc, &rc);
+    zaiVXAddString(bag, 2016, 5, "APPIN", &cc, &rc);
+    zaiVXBagToBuffer(ZAI_NO_BAG, bag, (int32_t)sizeof m, m, &length, &cc, &rc);
+    zaiVXDeleteBag(&bag, &cc, &rc);
+    if (cc != ZAI_CC_OK) return 7;
+    if (zaiPcfLoad32(m + ZAI_PCF_HEADER_LENGTH) != ZAI_PCF_HEADER_SIZE ||
+        zaiPcfLoad32(m + ZAI_PCF_HEADER_TYPE) != PCF_USER ||
+        zaiPcfLoad32(m + ZAI_PCF_HEADER_VERSION) != ZAI_PCF_VERSION_1 ||
+        zaiPcfLoad32(m + ZAI_PCF_HEADER_PARAMETER_COUNT) != 2) {
+      return 8;
+    }
+    if (zaiPcfLoad32(p + ZAI_PCF_TYPE) != PCF_INTEGER ||
+        zaiPcfLoad32(p + ZAI_PCF_LENGTH) != ZAI_PCF_INTEGER_FIXED ||
+        zaiPcfLoad32(p + ZAI_PCF_SELECTOR) != 20 || zaiPcfLoad32(p + ZAI_PCF_INTEGER_VALUE) != -7) {
+      return 9;
+    }
+    p += ZAI_PCF_INTEGER_FIXED;
+    if (zaiPcfLoad32(p + ZAI_PCF_TYPE) != PCF_STRING ||
+        zaiPcfLoad32(p + ZAI_PCF_LENGTH) != zaiPcfStringLength(5) ||
+        zaiPcfLoad32(p + ZAI_PCF_STRING_LENGTH) != 5 || p[ZAI_PCF_STRING_DATA + 4] != 'N' ||
+        p + zaiPcfStringLength(5) != m + length) {
+      return 10;
+    }
+    zaiPcfStore64(m, INT64_MIN);
+    if (zaiPcfLoad64(m) != INT64_MIN || ZAI_PCF_UP4(5) != 8 || ZAI_PCF_UP4(8) != 8) return 11;
+  }
   return 0;
 }

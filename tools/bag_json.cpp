@@ -160,6 +160,7 @@ bool bagToJson(int32_t bag, nlohmann::json* out, std::string* error) {
     }
     header[h.key] = value;
   }
+  addHeaderNames(&header);
   std::string where;
   json parameters;
   if (!items(bag, &parameters, &c, &where, 0)) {

@@ -74,6 +74,25 @@ constexpr ValueEntry kValues[] = {
     {ZAIS_SEL_PURGE, 1, "yes"},
 };
 
+// What each command takes, as the command server checks it: parameter names of kParameters, a
+// leading '!' for one that the command needs.
+struct CommandTakes {
+  int32_t command;
+  const char* parameters;
+};
+
+constexpr CommandTakes kTakes[] = {
+    {ZAIS_CMD_INQUIRE_QMGR, "attrs"},
+    {ZAIS_CMD_CHANGE_QUEUE,
+     "!queue-name !queue-type max-depth max-msg-length description inhibit-get inhibit-put"},
+    {ZAIS_CMD_CLEAR_QUEUE, "!queue-name"},
+    {ZAIS_CMD_CREATE_QUEUE,
+     "!queue-name !queue-type max-depth max-msg-length description inhibit-get inhibit-put"},
+    {ZAIS_CMD_DELETE_QUEUE, "!queue-name queue-type purge"},
+    {ZAIS_CMD_INQUIRE_QUEUE, "!queue-name queue-type attrs"},
+    {ZAIS_CMD_INQUIRE_QUEUE_NAMES, "!queue-name queue-type"},
+};
+
 struct ReasonEntry {
   int32_t reason;
   const char* name;
@@ -202,6 +221,56 @@ const char* commandName(int32_t command) {
     if (command == c.command) return c.name;
   }
   return nullptr;
+}
+
+const char* kindName(ValueKind kind) {
+  switch (kind) {
+    case ValueKind::kInteger:
+      return "integer";
+    case ValueKind::kString:
+      return "string";
+    case ValueKind::kByteString:
+      return "bytes";
+    case ValueKind::kInquiry:
+      return "attributes";
+  }
+  return "";
+}
+
+std::vector<CommandParameter> commandParameters(int32_t command) {
+  std::vector<CommandParameter> out;
+  for (const CommandTakes& t : kTakes) {
+    if (t.command != command) continue;
+    std::string_view rest = t.parameters;
+    while (!rest.empty()) {
+      size_t end = rest.find(' ');
+      std::string_view word = rest.substr(0, end);
+      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+      const bool required = word.front() == '!';
+      if (required) word.remove_prefix(1);
+      out.push_back({parameterByName(word), required});
+    }
+  }
+  return out;
+}
+
+std::string parameterAliases(int32_t selector) {
+  std::string names;
+  bool first = true;
+  for (const ParameterName& p : kParameters) {
+    if (p.selector != selector) continue;
+    if (!first) names += (names.empty() ? "" : " ") + std::string(p.name);
+    first = false;
+  }
+  return names;
+}
+
+std::string valueNames(int32_t selector) {
+  std::string names;
+  for (const ValueEntry& v : kValues) {
+    if (v.selector == selector) names += (names.empty() ? "" : " ") + std::string(v.name);
+  }
+  return names;
 }
 
 std::string commandNames() {

@@ -7,12 +7,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zaitool {
 
 // How a parameter's value is written on the command line and added to a bag.
 enum class ValueKind {
-  kInteger,     // decimal, 0x hex, or a value name
+  kInteger,     // decimal, or a value name
   kString,      // the text as it stands
   kByteString,  // hex digits, two per byte
   kInquiry,     // attribute names or numbers, separated by commas
@@ -40,6 +41,22 @@ std::optional<ValueKind> kindOfSelector(int32_t selector);
 // Named values of integer parameters ("local" for the queue type).
 std::optional<int32_t> valueByName(int32_t selector, std::string_view name);
 const char* valueName(int32_t selector, int32_t value);
+
+// "integer", "string", "bytes" or "attributes": the kind of value as help shows it.
+const char* kindName(ValueKind kind);
+
+// A parameter that a command takes, and whether the command needs it.
+struct CommandParameter {
+  const ParameterName* parameter;
+  bool required;
+};
+// The parameters of a command in the order help lists them; empty for an unknown command.
+std::vector<CommandParameter> commandParameters(int32_t command);
+
+// Other names of a selector accepted on input ("name" for queue-name), and the named values of
+// an integer parameter ("local model"), separated by blanks; empty when there are none.
+std::string parameterAliases(int32_t selector);
+std::string valueNames(int32_t selector);
 
 // The names of the commands, and of the parameters, separated by blanks (for the usage text).
 std::string commandNames();

@@ -1,26 +1,21 @@
-// Layout (native byte order, every field 4 bytes unless said):
-//   message   := header parameter*            header: type, 36, version, command, seq, control,
-//                                                     compcode, reason, parameter count
-//   parameter := type length selector body   (length covers all three and the body, pad included)
-//   group     := 20 16 selector count parameter{count}
+// The layout is that of zai_pcf.h; fields are read in order through a bounded view.
 #include "pcf_json.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <limits>
 
 #include "names.h"
+#include "zai_pcf.h"
 
 namespace zaitool {
 namespace {
 
 using nlohmann::json;
 
-constexpr int32_t kInteger = 3, kString = 4, kIntegerList = 5, kStringList = 6, kByteString = 9,
-                  kIntegerFilter = 13, kStringFilter = 14, kByteStringFilter = 15, kGroup = 20,
-                  kInteger64 = 23, kInteger64List = 25;
 // A message's length is a 32-bit count: the encoder stops before it would grow past it.
-constexpr size_t kMaxMessageLength = std::numeric_limits<int32_t>::max();
+constexpr size_t kMaxMessageLength = ZAI_PCF_MAX_MESSAGE_LENGTH;
 constexpr const char* kTooLong = "makes the message longer than 2147483647 bytes";
 
 struct TypeName {
@@ -28,17 +23,17 @@ struct TypeName {
   const char* name;
 };
 constexpr TypeName kTypes[] = {
-    {kInteger, "integer"},
-    {kString, "string"},
-    {kIntegerList, "integer-list"},
-    {kStringList, "string-list"},
-    {kByteString, "byte-string"},
-    {kIntegerFilter, "integer-filter"},
-    {kStringFilter, "string-filter"},
-    {kByteStringFilter, "byte-string-filter"},
-    {kGroup, "group"},
-    {kInteger64, "integer64"},
-    {kInteger64List, "integer64-list"},
+    {PCF_INTEGER, "integer"},
+    {PCF_STRING, "string"},
+    {PCF_INTEGER_LIST, "integer-list"},
+    {PCF_STRING_LIST, "string-list"},
+    {PCF_BYTE_STRING, "byte-string"},
+    {PCF_INTEGER_FILTER, "integer-filter"},
+    {PCF_STRING_FILTER, "string-filter"},
+    {PCF_BYTE_STRING_FILTER, "byte-string-filter"},
+    {PCF_GROUP, "group"},
+    {PCF_INTEGER64, "integer64"},
+    {PCF_INTEGER64_LIST, "integer64-list"},
 };
 
 const char* typeName(int32_t code) {
@@ -48,7 +43,24 @@ const char* typeName(int32_t code) {
   return nullptr;
 }
 
-int32_t up4(int64_t n) { return static_cast<int32_t>((n + 3) & ~int64_t{3}); }
+// The header fields of the JSON form, with the values a message gets when the JSON leaves
+// them out.
+struct HeaderField {
+  const char* key;
+  int32_t offset;
+  int32_t absent;
+};
+constexpr HeaderField kHeaderFields[] = {
+    {"type", ZAI_PCF_HEADER_TYPE, PCF_COMMAND},
+    {"version", ZAI_PCF_HEADER_VERSION, ZAI_PCF_VERSION_1},
+    {"command", ZAI_PCF_HEADER_COMMAND, 0},
+    {"msgSeqNumber", ZAI_PCF_HEADER_MSG_SEQ_NUMBER, 1},
+    {"control", ZAI_PCF_HEADER_CONTROL, 1},
+    {"compCode", ZAI_PCF_HEADER_COMP_CODE, 0},
+    {"reason", ZAI_PCF_HEADER_REASON, 0},
+};
+
+int32_t up4(int64_t n) { return static_cast<int32_t>(ZAI_PCF_UP4(n)); }
 
 // Reads fields from a bounded view; every take checks that the bytes are there.
 class Reader {
@@ -82,17 +94,23 @@ class Decoder {
   explicit Decoder(std::string_view bytes) : in_(bytes) {}
 
   bool message(json* out) {
-    int32_t h[9];
-    for (int32_t& v : h) {
-      if (!in_.take32(&v)) return fail("message shorter than its 36-byte header");
+    std::string_view bytes;
+    if (!in_.takeBytes(ZAI_PCF_HEADER_SIZE, &bytes)) {
+      return fail("message shorter than its 36-byte header");
     }
-    if (h[1] != 36) return fail("header length " + std::to_string(h[1]) + ", not 36");
-    if (h[8] < 0) return fail("negative parameter count");
-    (*out)["header"] = {{"type", h[0]},         {"version", h[2]}, {"command", h[3]},
-                        {"msgSeqNumber", h[4]}, {"control", h[5]}, {"compCode", h[6]},
-                        {"reason", h[7]}};
+    const auto* h = reinterpret_cast<const unsigned char*>(bytes.data());
+    const int32_t length = zaiPcfLoad32(h + ZAI_PCF_HEADER_LENGTH);
+    const int32_t count = zaiPcfLoad32(h + ZAI_PCF_HEADER_PARAMETER_COUNT);
+    if (length != ZAI_PCF_HEADER_SIZE) {
+      return fail("header length " + std::to_string(length) + ", not 36");
+    }
+    if (count < 0) return fail("negative parameter count");
+    json header;
+    for (const HeaderField& f : kHeaderFields) header[f.key] = zaiPcfLoad32(h + f.offset);
+    addHeaderNames(&header);
+    (*out)["header"] = std::move(header);
     json parameters = json::array();
-    if (!list(h[8], &parameters, 0)) return false;
+    if (!list(count, &parameters, 0)) return false;
     (*out)["parameters"] = std::move(parameters);
     return true;
   }
@@ -124,7 +142,8 @@ class Decoder {
     }
     const char* name = typeName(type);
     if (name == nullptr) return fail("unknown structure type " + std::to_string(type));
-    if (length < 12 || length % 4 != 0 || static_cast<size_t>(length) - 12 > in_.left()) {
+    if (length < ZAI_PCF_COMMON_SIZE || length % 4 != 0 ||
+        static_cast<size_t>(length) - ZAI_PCF_COMMON_SIZE > in_.left()) {
       return fail("structure length " + std::to_string(length) + " does not fit the message");
     }
     (*p)["type"] = name;
@@ -133,7 +152,7 @@ class Decoder {
     size_t end = at_ + static_cast<size_t>(length);
     int64_t needed = 0;
     if (!body(type, length, p, &needed, depth)) return false;
-    if (type != kGroup) {
+    if (type != PCF_GROUP) {
       if (length != up4(needed)) (*p)["length"] = length;
       in_.seek(end);
     }
@@ -157,34 +176,34 @@ class Decoder {
     int64_t v64 = 0;
     std::string_view bytes;
     switch (type) {
-      case kInteger:
+      case PCF_INTEGER:
         if (!field(&a, "value")) return false;
         (*p)["value"] = a;
-        *needed = 16;
+        *needed = ZAI_PCF_INTEGER_FIXED;
         return true;
-      case kInteger64:
+      case PCF_INTEGER64:
         if (!field(&a, "reserved field") || !in_.take64(&v64)) return fail("no room for the value");
         (*p)["value"] = v64;
-        *needed = 24;
+        *needed = ZAI_PCF_INTEGER64_FIXED;
         return true;
-      case kIntegerFilter:
+      case PCF_INTEGER_FILTER:
         if (!field(&a, "operator") || !field(&b, "value")) return false;
         (*p)["operator"] = a;
         (*p)["value"] = b;
-        *needed = 20;
+        *needed = ZAI_PCF_INTEGER_FILTER_FIXED;
         return true;
-      case kString:
+      case PCF_STRING:
         if (!field(&a, "ccsid") || !field(&b, "length") || !data(b, length, &bytes)) return false;
         (*p)["ccsid"] = a;
         (*p)["value"] = textToJson(bytes);
-        *needed = 20 + static_cast<int64_t>(b);
+        *needed = ZAI_PCF_STRING_FIXED + static_cast<int64_t>(b);
         return true;
-      case kByteString:
+      case PCF_BYTE_STRING:
         if (!field(&b, "length") || !data(b, length, &bytes)) return false;
         (*p)["hex"] = toHex(bytes);
-        *needed = 16 + static_cast<int64_t>(b);
+        *needed = ZAI_PCF_BYTE_STRING_FIXED + static_cast<int64_t>(b);
         return true;
-      case kStringFilter:
+      case PCF_STRING_FILTER:
         if (!field(&a, "operator") || !field(&c, "ccsid") || !field(&b, "length") ||
             !data(b, length, &bytes)) {
           return false;
@@ -192,23 +211,27 @@ class Decoder {
         (*p)["operator"] = a;
         (*p)["ccsid"] = c;
         (*p)["value"] = textToJson(bytes);
-        *needed = 24 + static_cast<int64_t>(b);
+        *needed = ZAI_PCF_STRING_FILTER_FIXED + static_cast<int64_t>(b);
         return true;
-      case kByteStringFilter:
+      case PCF_BYTE_STRING_FILTER:
         if (!field(&a, "operator") || !field(&b, "length") || !data(b, length, &bytes))
           return false;
         (*p)["operator"] = a;
         (*p)["hex"] = toHex(bytes);
-        *needed = 20 + static_cast<int64_t>(b);
+        *needed = ZAI_PCF_BYTE_STRING_FILTER_FIXED + static_cast<int64_t>(b);
         return true;
-      case kIntegerList:
-      case kInteger64List: {
+      case PCF_INTEGER_LIST:
+      case PCF_INTEGER64_LIST: {
         if (!field(&a, "count")) return false;
-        int64_t width = type == kIntegerList ? 4 : 8;
-        if (a < 0 || 16 + width * a > length) return fail("list count does not fit its structure");
+        const bool narrow = type == PCF_INTEGER_LIST;
+        const int64_t width =
+            narrow ? ZAI_PCF_INTEGER_LIST_ELEMENT : ZAI_PCF_INTEGER64_LIST_ELEMENT;
+        const int64_t fixed = narrow ? ZAI_PCF_INTEGER_LIST_FIXED : ZAI_PCF_INTEGER64_LIST_FIXED;
+        if (a < 0 || fixed + width * a > length)
+          return fail("list count does not fit its structure");
         json values = json::array();
         for (int32_t i = 0; i < a; i++) {
-          if (type == kIntegerList) {
+          if (type == PCF_INTEGER_LIST) {
             in_.take32(&b);
             values.push_back(b);
           } else {
@@ -217,30 +240,37 @@ class Decoder {
           }
         }
         (*p)["values"] = std::move(values);
-        *needed = 16 + width * a;
+        *needed = fixed + width * a;
         return true;
       }
-      case kStringList: {
+      case PCF_STRING_LIST: {
         if (!field(&a, "ccsid") || !field(&b, "count") || !field(&c, "element length"))
           return false;
-        if (b < 0 || c < 0 || 24 + static_cast<int64_t>(b) * c > length) {
+        if (b < 0 || c < 0 || ZAI_PCF_STRING_LIST_FIXED + static_cast<int64_t>(b) * c > length) {
           return fail("list elements do not fit their structure");
-        }
-        json values = json::array();
-        for (int32_t i = 0; i < b; i++) {
-          in_.takeBytes(static_cast<size_t>(c), &bytes);
-          size_t used = bytes.find_last_not_of('\0');
-          values.push_back(
-              textToJson(bytes.substr(0, used == std::string_view::npos ? 0 : used + 1)));
         }
         (*p)["ccsid"] = a;
         (*p)["elementLength"] = c;
-        (*p)["values"] = std::move(values);
-        *needed = 24 + static_cast<int64_t>(b) * c;
+        if (c == 0 && b > 0) {
+          // Elements of no bytes take no room in the message: a count stands for them, so that
+          // the JSON stays within a measure of the message.
+          (*p)["count"] = b;
+        } else {
+          json values = json::array();
+          for (int32_t i = 0; i < b; i++) {
+            in_.takeBytes(static_cast<size_t>(c), &bytes);
+            size_t used = bytes.find_last_not_of('\0');
+            values.push_back(
+                textToJson(bytes.substr(0, used == std::string_view::npos ? 0 : used + 1)));
+          }
+          (*p)["values"] = std::move(values);
+        }
+        *needed = ZAI_PCF_STRING_LIST_FIXED + static_cast<int64_t>(b) * c;
         return true;
       }
-      case kGroup: {
-        if (length != 16) return fail("group of length " + std::to_string(length) + ", not 16");
+      case PCF_GROUP: {
+        if (length != ZAI_PCF_GROUP_FIXED)
+          return fail("group of length " + std::to_string(length) + ", not 16");
         if (!field(&a, "count")) return false;
         if (a < 0) return fail("negative group count");
         json parameters = json::array();
@@ -264,21 +294,25 @@ class Encoder {
     const json* header = member(in, "header", "");
     if (header == nullptr) return false;
     if (!header->is_object()) return fail("header", "not an object");
-    int32_t h[9] = {1, 36, 1, 0, 1, 1, 0, 0, 0};
-    static const char* const kFields[] = {"type",    "version",  "command", "msgSeqNumber",
-                                          "control", "compCode", "reason"};
-    static const int kSlots[] = {0, 2, 3, 4, 5, 6, 7};
-    for (int i = 0; i < 7; i++) {
-      if (!int32At(*header, kFields[i], "header", &h[kSlots[i]], header->contains(kFields[i]))) {
-        return false;
-      }
+    int32_t values[std::size(kHeaderFields)];
+    for (size_t i = 0; i < std::size(kHeaderFields); i++) {
+      const HeaderField& f = kHeaderFields[i];
+      values[i] = f.absent;
+      if (!int32At(*header, f.key, "header", &values[i], header->contains(f.key))) return false;
     }
-    out_.assign(36, '\0');
+    out_.assign(ZAI_PCF_HEADER_SIZE, '\0');
     const json* parameters = member(in, "parameters", "");
+    int32_t count = 0;
     if (parameters == nullptr) return false;
-    if (!list(*parameters, "parameters", &h[8], 0)) return false;
-    if (!header->contains("version")) h[2] = version_;  // the lowest that the parameters need
-    std::memcpy(out_.data(), h, sizeof h);
+    if (!list(*parameters, "parameters", &count, 0)) return false;
+    auto* h = reinterpret_cast<unsigned char*>(out_.data());
+    for (size_t i = 0; i < std::size(kHeaderFields); i++) {
+      zaiPcfStore32(h + kHeaderFields[i].offset, values[i]);
+    }
+    // Without a version of its own, the message gets the lowest that its parameters need.
+    if (!header->contains("version")) zaiPcfStore32(h + ZAI_PCF_HEADER_VERSION, version_);
+    zaiPcfStore32(h + ZAI_PCF_HEADER_LENGTH, ZAI_PCF_HEADER_SIZE);
+    zaiPcfStore32(h + ZAI_PCF_HEADER_PARAMETER_COUNT, count);
     *out = std::move(out_);
     return true;
   }
@@ -321,7 +355,16 @@ class Encoder {
     return true;
   }
 
+  // A JSON integer, or a decimal one in a string (for readers that hold numbers as doubles).
   bool int64Of(const json& v, const std::string& path, int64_t* value) {
+    if (v.is_string()) {
+      const std::string& text = v.get_ref<const std::string&>();
+      const char* end = text.data() + text.size();
+      auto [stop, ec] = std::from_chars(text.data(), end, *value, 10);
+      if (ec == std::errc::result_out_of_range) return fail(path, "out of the 64-bit range");
+      return (ec == std::errc() && stop == end && !text.empty()) ||
+             fail(path, "not a decimal integer");
+    }
     if (!v.is_number_integer()) return fail(path, "not an integer");
     if (v.is_number_unsigned() && v.get<uint64_t>() > std::numeric_limits<int64_t>::max()) {
       return fail(path, "out of the 64-bit range");
@@ -343,6 +386,9 @@ class Encoder {
            fail(path + ".hex", "not hex digits, two per byte");
   }
 
+  unsigned char* bytesAt(size_t offset) {
+    return reinterpret_cast<unsigned char*>(out_.data()) + offset;
+  }
   void put32(int32_t v) { out_.append(reinterpret_cast<const char*>(&v), 4); }
   void put64(int64_t v) { out_.append(reinterpret_cast<const char*>(&v), 8); }
   void putData(const std::string& bytes, size_t width) {
@@ -375,14 +421,14 @@ class Encoder {
       if (typeValue->is_string() && typeValue->get<std::string>() == t.name) code = t.code;
     }
     if (code == 0) return fail(path + ".type", "unknown parameter type");
-    if (code == kByteString) version_ = std::max(version_, 2);
-    if (code == kGroup || code == kInteger64 || code == kInteger64List || code == kIntegerFilter ||
-        code == kStringFilter || code == kByteStringFilter) {
+    if (code == PCF_BYTE_STRING) version_ = std::max(version_, 2);
+    if (code == PCF_GROUP || code == PCF_INTEGER64 || code == PCF_INTEGER64_LIST ||
+        code == PCF_INTEGER_FILTER || code == PCF_STRING_FILTER || code == PCF_BYTE_STRING_FILTER) {
       version_ = 3;
     }
-    static const char* const kKnown[] = {"type",          "selector", "name",      "value",
-                                         "values",        "hex",      "ccsid",     "operator",
-                                         "elementLength", "length",   "parameters"};
+    static const char* const kKnown[] = {"type",     "selector",      "name",   "value",
+                                         "values",   "count",         "hex",    "ccsid",
+                                         "operator", "elementLength", "length", "parameters"};
     for (auto it = p.begin(); it != p.end(); ++it) {
       bool known = false;
       for (const char* k : kKnown) known = known || it.key() == k;
@@ -395,9 +441,9 @@ class Encoder {
     put32(0);
     put32(selector);
     if (!body(code, p, path, depth)) return false;
-    if (code == kGroup) {
-      const int32_t groupLength = 16;  // the group's parameters follow it, outside its length
-      std::memcpy(out_.data() + start + 4, &groupLength, 4);
+    if (code == PCF_GROUP) {
+      // The group's parameters follow it, outside its length.
+      zaiPcfStore32(bytesAt(start + ZAI_PCF_LENGTH), ZAI_PCF_GROUP_FIXED);
       return true;
     }
     // The structure's length: its fields rounded up to 4, or the "length" it was read with.
@@ -417,7 +463,7 @@ class Encoder {
       return fail(path, "structure too long");
     }
     out_.resize(start + static_cast<size_t>(length), '\0');
-    std::memcpy(out_.data() + start + 4, &length, 4);
+    zaiPcfStore32(bytesAt(start + ZAI_PCF_LENGTH), length);
     return true;
   }
 
@@ -426,35 +472,35 @@ class Encoder {
     int64_t v64 = 0;
     std::string bytes;
     switch (code) {
-      case kInteger:
+      case PCF_INTEGER:
         if (!int32At(p, "value", path, &a)) return false;
         put32(a);
         return true;
-      case kInteger64: {
+      case PCF_INTEGER64: {
         const json* v = member(p, "value", path);
         if (v == nullptr || !int64Of(*v, path + ".value", &v64)) return false;
         put32(0);
         put64(v64);
         return true;
       }
-      case kIntegerFilter:
+      case PCF_INTEGER_FILTER:
         if (!int32At(p, "operator", path, &a) || !int32At(p, "value", path, &b)) return false;
         put32(a);
         put32(b);
         return true;
-      case kString:
+      case PCF_STRING:
         if (!int32At(p, "ccsid", path, &a, false) || !textAt(p, "value", path, &bytes))
           return false;
         put32(a);
         put32(static_cast<int32_t>(bytes.size()));
         out_ += bytes;
         return true;
-      case kByteString:
+      case PCF_BYTE_STRING:
         if (!hexAt(p, path, &bytes)) return false;
         put32(static_cast<int32_t>(bytes.size()));
         out_ += bytes;
         return true;
-      case kStringFilter:
+      case PCF_STRING_FILTER:
         if (!int32At(p, "operator", path, &a) || !int32At(p, "ccsid", path, &b, false) ||
             !textAt(p, "value", path, &bytes)) {
           return false;
@@ -464,21 +510,21 @@ class Encoder {
         put32(static_cast<int32_t>(bytes.size()));
         out_ += bytes;
         return true;
-      case kByteStringFilter:
+      case PCF_BYTE_STRING_FILTER:
         if (!int32At(p, "operator", path, &a) || !hexAt(p, path, &bytes)) return false;
         put32(a);
         put32(static_cast<int32_t>(bytes.size()));
         out_ += bytes;
         return true;
-      case kIntegerList:
-      case kInteger64List: {
+      case PCF_INTEGER_LIST:
+      case PCF_INTEGER64_LIST: {
         const json* values = member(p, "values", path);
         if (values == nullptr) return false;
         if (!values->is_array()) return fail(path + ".values", "not an array");
         put32(static_cast<int32_t>(values->size()));
         for (size_t i = 0; i < values->size(); i++) {
           std::string at = path + ".values[" + std::to_string(i) + "]";
-          if (code == kIntegerList) {
+          if (code == PCF_INTEGER_LIST) {
             if (!int32Of((*values)[i], at, &a)) return false;
             put32(a);
           } else {
@@ -488,19 +534,29 @@ class Encoder {
         }
         return true;
       }
-      case kStringList: {
-        const json* values = member(p, "values", path);
-        if (values == nullptr) return false;
-        if (!values->is_array()) return fail(path + ".values", "not an array");
-        std::vector<std::string> elements(values->size());
-        size_t longest = 0;
-        for (size_t i = 0; i < values->size(); i++) {
-          if (!textFromJson((*values)[i], &elements[i])) {
-            return fail(path + ".values[" + std::to_string(i) + "]",
-                        "not a string or {\"hex\": ...}");
+      case PCF_STRING_LIST: {
+        // Either the values, or a count of empty elements.
+        std::vector<std::string> elements;
+        int32_t count = 0;
+        if (p.contains("count")) {
+          if (p.contains("values")) return fail(path, "\"count\" and \"values\": give one");
+          if (!int32At(p, "count", path, &count)) return false;
+          if (count < 0) return fail(path + ".count", "below 0");
+        } else {
+          const json* values = member(p, "values", path);
+          if (values == nullptr) return false;
+          if (!values->is_array()) return fail(path + ".values", "not an array");
+          elements.resize(values->size());
+          for (size_t i = 0; i < values->size(); i++) {
+            if (!textFromJson((*values)[i], &elements[i])) {
+              return fail(path + ".values[" + std::to_string(i) + "]",
+                          "not a string or {\"hex\": ...}");
+            }
           }
-          longest = std::max(longest, elements[i].size());
+          count = static_cast<int32_t>(elements.size());
         }
+        size_t longest = 0;
+        for (const std::string& e : elements) longest = std::max(longest, e.size());
         int32_t width = static_cast<int32_t>(longest);
         if (!int32At(p, "ccsid", path, &a, false) ||
             !int32At(p, "elementLength", path, &width, false)) {
@@ -509,17 +565,19 @@ class Encoder {
         if (width < 0 || static_cast<size_t>(width) < longest) {
           return fail(path + ".elementLength", "shorter than the longest element");
         }
-        if (!elements.empty() &&
-            static_cast<size_t>(width) > (kMaxMessageLength - out_.size()) / elements.size()) {
+        if (count > 0 && static_cast<size_t>(width) > (kMaxMessageLength - out_.size()) / count) {
           return fail(path + ".elementLength", kTooLong);
         }
         put32(a);
-        put32(static_cast<int32_t>(elements.size()));
+        put32(count);
         put32(width);
+        if (elements.empty()) {
+          out_.append(static_cast<size_t>(count) * static_cast<size_t>(width), '\0');
+        }
         for (const std::string& e : elements) putData(e, static_cast<size_t>(width));
         return true;
       }
-      case kGroup: {
+      case PCF_GROUP: {
         if (p.contains("length")) return fail(path + ".length", "a group's length is always 16");
         size_t countAt = out_.size();
         put32(0);
@@ -527,7 +585,7 @@ class Encoder {
         if (parameters == nullptr || !list(*parameters, path + ".parameters", &a, depth + 1)) {
           return false;
         }
-        std::memcpy(out_.data() + countAt, &a, 4);
+        zaiPcfStore32(bytesAt(countAt), a);
         return true;
       }
     }
@@ -539,13 +597,29 @@ class Encoder {
   int32_t version_ = 1;
 };
 
-// Length of the UTF-8 sequence starting at s[i], or 0 when it is not one.
+// Length of the well-formed UTF-8 sequence starting at s[i], or 0 when it is not one: no
+// overlong forms, no surrogates, nothing past U+10FFFF.
 size_t utf8Length(std::string_view s, size_t i) {
   auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = byte(i);
-  size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-  if (n == 0 || i + n > s.size()) return 0;
-  for (size_t k = 1; k < n; k++) {
+  const unsigned char c = byte(i);
+  if (c < 0x80) return 1;
+  size_t n = 0;
+  unsigned char low = 0x80, high = 0xbf;  // the range of the second byte
+  if (c >= 0xc2 && c <= 0xdf) {
+    n = 2;
+  } else if (c >= 0xe0 && c <= 0xef) {
+    n = 3;
+    if (c == 0xe0) low = 0xa0;   // overlong below U+0800
+    if (c == 0xed) high = 0x9f;  // surrogates U+D800 to U+DFFF
+  } else if (c >= 0xf0 && c <= 0xf4) {
+    n = 4;
+    if (c == 0xf0) low = 0x90;   // overlong below U+10000
+    if (c == 0xf4) high = 0x8f;  // past U+10FFFF
+  } else {
+    return 0;
+  }
+  if (i + n > s.size() || byte(i + 1) < low || byte(i + 1) > high) return 0;
+  for (size_t k = 2; k < n; k++) {
     if ((byte(i + k) >> 6) != 2) return 0;
   }
   return n;
@@ -602,6 +676,32 @@ bool fromHex(const std::string& hex, std::string* bytes) {
   }
   *bytes = std::move(out);
   return true;
+}
+
+std::string withEmptyListsShortened(std::string_view message) {
+  std::string copy(message);
+  auto* bytes = reinterpret_cast<unsigned char*>(copy.data());
+  // Structures follow one another, a group's parameters right after the group: a walk from
+  // structure length to structure length meets every one, up to the first that is not whole.
+  size_t at = ZAI_PCF_HEADER_SIZE;
+  while (copy.size() >= ZAI_PCF_STRING_LIST_FIXED &&
+         at <= copy.size() - ZAI_PCF_STRING_LIST_FIXED) {
+    unsigned char* p = bytes + at;
+    const int32_t length = zaiPcfLoad32(p + ZAI_PCF_LENGTH);
+    if (length < ZAI_PCF_COMMON_SIZE) break;
+    if (zaiPcfLoad32(p + ZAI_PCF_TYPE) == PCF_STRING_LIST && length >= ZAI_PCF_STRING_LIST_FIXED &&
+        zaiPcfLoad32(p + ZAI_PCF_STRING_LIST_ELEMENT_LENGTH) == 0 &&
+        zaiPcfLoad32(p + ZAI_PCF_STRING_LIST_COUNT) > 1) {
+      zaiPcfStore32(p + ZAI_PCF_STRING_LIST_COUNT, 1);
+    }
+    at += static_cast<size_t>(length);
+  }
+  return copy;
+}
+
+void addHeaderNames(nlohmann::json* header) {
+  if (const char* name = commandName(header->value("command", -1))) (*header)["commandName"] = name;
+  if (const char* name = reasonName(header->value("reason", -1))) (*header)["reasonName"] = name;
 }
 
 bool pcfToJson(std::string_view message, nlohmann::json* out, std::string* error) {

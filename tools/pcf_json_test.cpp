@@ -55,11 +55,78 @@ TEST(PcfJsonTest, EveryStructureRoundTripsExactly) {
   std::string bytes = encoded(kEveryType);
   json back = decoded(bytes);
   EXPECT_EQ(encoded(back), bytes);
-  // What was given comes back, with the names of known selectors added.
+  // What was given comes back, with the names of known selectors, commands and reasons added.
   json expected = kEveryType;
+  expected["header"]["commandName"] = "inquire-queue";
+  expected["header"]["reasonName"] = "ZAI_RC_COMMAND_FAILED";
   expected["parameters"][5]["name"] = "current-depth";
   expected["parameters"][10]["name"] = "queue-names";
   EXPECT_EQ(back, expected) << back.dump(1);
+}
+
+TEST(PcfJsonTest, OnlyWellFormedUtf8IsAString) {
+  // Every text here comes back as hex, and dumps as JSON without throwing.
+  for (const char* bad :
+       {"\xc0\x80", "\xc1\xbf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xed\xbf\xbf", "\xf0\x8f\xbf\xbf",
+        "\xf4\x90\x80\x80", "\xf5\x80\x80\x80", "\xff", "\x80", "a\xe2\x82"}) {
+    json j = textToJson(bad);
+    EXPECT_TRUE(j.is_object()) << toHex(bad);
+    EXPECT_NO_THROW(j.dump());
+  }
+  // The edges that are code points: U+0080, U+07FF, U+D7FF, U+E000, U+FFFF, U+10000, U+10FFFF.
+  for (const char* good : {"\xc2\x80", "\xdf\xbf", "\xed\x9f\xbf", "\xee\x80\x80", "\xef\xbf\xbf",
+                           "\xf0\x90\x80\x80", "\xf4\x8f\xbf\xbf"}) {
+    EXPECT_EQ(textToJson(good), json(good)) << toHex(good);
+  }
+}
+
+// A string list of element length 0: its count stands for its values, both ways.
+TEST(PcfJsonTest, EmptyElementsAreCounted) {
+  const json message = json::parse(R"({"header": {}, "parameters": [
+      {"type": "string-list", "selector": 3011, "ccsid": 0, "elementLength": 0, "count": 4000000}]})");
+  const std::string bytes = encoded(message);
+  ASSERT_EQ(bytes.size(), 36u + 24u);
+  EXPECT_EQ(at(bytes, 36 + 16), 4000000);
+  const json back = decoded(bytes);
+  EXPECT_EQ(back["parameters"][0]["count"], 4000000);
+  EXPECT_FALSE(back["parameters"][0].contains("values"));
+  EXPECT_EQ(encoded(back), bytes);
+  // The copy the library judges holds one element; nothing else changes.
+  const std::string judged = withEmptyListsShortened(bytes);
+  EXPECT_EQ(at(judged, 36 + 16), 1);
+  EXPECT_EQ(judged.substr(0, 52), bytes.substr(0, 52));
+  const std::string other = encoded(kEveryType);
+  EXPECT_EQ(withEmptyListsShortened(other), other);
+  std::string error;
+  std::string out;
+  json both = message;
+  both["parameters"][0]["values"] = json::array();
+  EXPECT_FALSE(jsonToPcf(both, &out, &error));
+  EXPECT_EQ(error, "parameters[0]: \"count\" and \"values\": give one");
+}
+
+TEST(PcfJsonTest, SixtyFourBitValuesAlsoAsDecimalStrings) {
+  const json message = json::parse(R"({"header": {}, "parameters": [
+      {"type": "integer64", "selector": 30, "value": "-9223372036854775808"},
+      {"type": "integer64-list", "selector": 40, "values": ["9223372036854775807", 5]}]})");
+  const json back = decoded(encoded(message));
+  EXPECT_EQ(back["parameters"][0]["value"], INT64_MIN);
+  EXPECT_EQ(back["parameters"][1]["values"], (json{INT64_MAX, 5}));
+  const struct {
+    const char* value;
+    const char* error;
+  } faults[] = {{"\"9223372036854775808\"", "parameters[0].value: out of the 64-bit range"},
+                {"\"0x10\"", "parameters[0].value: not a decimal integer"},
+                {"\"\"", "parameters[0].value: not a decimal integer"},
+                {"\"12 \"", "parameters[0].value: not a decimal integer"}};
+  for (const auto& f : faults) {
+    json bad = json::parse(std::string(R"({"header": {}, "parameters": [
+        {"type": "integer64", "selector": 30, "value": )") +
+                           f.value + "}]}");
+    std::string out, error;
+    EXPECT_FALSE(jsonToPcf(bad, &out, &error)) << f.value;
+    EXPECT_EQ(error, f.error);
+  }
 }
 
 TEST(PcfJsonTest, LayoutOfTheBytes) {

@@ -1,5 +1,6 @@
 #include "render.h"
 
+#include <algorithm>
 #include <iomanip>
 #include <sstream>
 
@@ -46,6 +47,9 @@ std::string valueText(const json& p) {
                                       : "hex " + p.value("hex", std::string()));
     return out.str();
   }
+  if (type == "string-list" && p.contains("count")) {
+    return std::to_string(p["count"].get<int64_t>()) + " empty strings";
+  }
   if (type == "integer-list" || type == "integer64-list" || type == "string-list") {
     const char* separator = "";
     for (const json& v : p["values"]) {
@@ -81,8 +85,10 @@ void printParameters(const json& parameters, std::ostream& out, int indent) {
     if (p.contains("name")) label = p["name"].get<std::string>() + " (" + label + ")";
     const std::string type = p.value("type", std::string());
     std::ostringstream line;
+    // Columns of fixed width, each wider when its text is, so that they never run together.
     line << std::string(static_cast<size_t>(indent), ' ') << std::left << std::setw(26) << label
-         << ' ' << std::setw(14) << type << valueText(p);
+         << ' ' << std::setw(static_cast<int>(std::max<size_t>(14, type.size() + 1))) << type
+         << valueText(p);
     std::string text = line.str();
     out << text.erase(text.find_last_not_of(' ') + 1) << '\n';
     if (type == "group") printParameters(p["parameters"], out, indent + 2);

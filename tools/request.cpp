@@ -1,7 +1,6 @@
 #include "request.h"
 
-#include <cerrno>
-#include <cstdlib>
+#include <charconv>
 #include <limits>
 
 #include "zai_server.h"
@@ -13,8 +12,10 @@ bool parseHexBytes(const std::string& text, std::string* bytes) {
   if (text.size() % 2 != 0) return false;
   bytes->clear();
   for (size_t i = 0; i < text.size(); i += 2) {
-    int32_t value = 0;
-    if (!parseInt32("0x" + text.substr(i, 2), &value)) return false;
+    unsigned value = 0;
+    const char* first = text.data() + i;
+    auto [end, ec] = std::from_chars(first, first + 2, value, 16);
+    if (ec != std::errc() || end != first + 2) return false;
     bytes->push_back(static_cast<char>(value));
   }
   return true;
@@ -30,7 +31,7 @@ bool parseAttributes(const std::string& text, std::vector<int32_t>* attributes, 
     const ParameterName* named = parameterByName(word);
     if (named != nullptr && named->kind != ValueKind::kInquiry) {
       selector = named->selector;
-    } else if (!parseInt32(word, &selector)) {
+    } else if (!parseInt32(word, &selector, nullptr)) {
       *bad = word;
       return false;
     }
@@ -49,8 +50,8 @@ bool parseValue(const std::string& word, const std::string& value, Parameter* p,
         p->integer = *named;
         return true;
       }
-      if (parseInt32(value, &p->integer)) return true;
-      *error = "'" + word + "': not an integer";
+      if (parseInt32(value, &p->integer, &bad)) return true;
+      *error = "'" + word + "': " + bad;
       return false;
     case ValueKind::kString:
       p->bytes = value;
@@ -83,7 +84,7 @@ bool parsePut(const std::vector<std::string>& words, Request* request, std::stri
     } else if (key == "text") {
       request->text = value;
     } else if (key == "count") {
-      if (!parseInt32(value, &request->count) || request->count < 1) {
+      if (!parseInt32(value, &request->count, nullptr) || request->count < 1) {
         *error = "'" + word + "': not a count of 1 or more";
         return false;
       }
@@ -105,18 +106,21 @@ bool parsePut(const std::vector<std::string>& words, Request* request, std::stri
 
 }  // namespace
 
-bool parseInt32(const std::string& text, int32_t* value) {
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  long long parsed = std::strtoll(text.c_str(), &end, 0);
-  if (errno != 0 || end != text.c_str() + text.size()) return false;
-  if (parsed < std::numeric_limits<int32_t>::min() ||
-      parsed > std::numeric_limits<int32_t>::max()) {
-    return false;
+bool parseInt32(const std::string& text, int32_t* value, std::string* why) {
+  int32_t parsed = 0;
+  const char* end = text.data() + text.size();
+  auto [stop, ec] = std::from_chars(text.data(), end, parsed, 10);
+  if (ec == std::errc() && stop == end) {
+    *value = parsed;
+    return true;
   }
-  *value = static_cast<int32_t>(parsed);
-  return true;
+  if (why != nullptr) {
+    *why = ec == std::errc::result_out_of_range && stop == end
+               ? "out of range (" + std::to_string(std::numeric_limits<int32_t>::min()) + " to " +
+                     std::to_string(std::numeric_limits<int32_t>::max()) + ")"
+               : "not a decimal integer";
+  }
+  return false;
 }
 
 bool parseRequest(const std::vector<std::string>& words, bool allowPut, Request* request,
@@ -129,7 +133,7 @@ bool parseRequest(const std::vector<std::string>& words, bool allowPut, Request*
   if (allowPut && words[0] == "put") return parsePut(words, request, error);
   if (auto named = commandByName(words[0])) {
     request->command = *named;
-  } else if (!parseInt32(words[0], &request->command) || request->command < 0) {
+  } else if (!parseInt32(words[0], &request->command, nullptr) || request->command < 0) {
     *error = "unknown command '" + words[0] + "'";
     return false;
   }
@@ -145,7 +149,7 @@ bool parseRequest(const std::vector<std::string>& words, bool allowPut, Request*
     if (const ParameterName* named = parameterByName(key)) {
       p.selector = named->selector;
       p.kind = named->kind;
-    } else if (parseInt32(key, &p.selector)) {
+    } else if (parseInt32(key, &p.selector, nullptr)) {
       auto kind = kindOfSelector(p.selector);
       if (!kind) {
         *error = "'" + word + "': selector " + key +

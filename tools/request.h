@@ -36,8 +36,9 @@ struct Request {
 bool parseRequest(const std::vector<std::string>& words, bool allowPut, Request* request,
                   std::string* error);
 
-// A signed 32-bit integer in decimal or 0x hex, the whole text.
-bool parseInt32(const std::string& text, int32_t* value);
+// A signed 32-bit integer in decimal, the whole text. False with *why (when not null) saying
+// whether it is not a decimal integer or out of range.
+bool parseInt32(const std::string& text, int32_t* value, std::string* why);
 
 }  // namespace zaitool
 

@@ -50,7 +50,7 @@ TEST(RequestTest, CreateAndChangeAreOfALocalQueueUnlessTypeIsGiven) {
 
 TEST(RequestTest, CommandsAndParametersByNumber) {
   // The selector's range gives the item type: 1-2000 integer, 2001-4000 string, 6001-8000 bytes.
-  Request r = parsed({"13", "2016=APP.*", "20=0x1", "7006=0aFF", "1074=3"});
+  Request r = parsed({"13", "2016=APP.*", "20=1", "7006=0aFF", "1074=3"});
   EXPECT_EQ(r.command, 13);
   ASSERT_EQ(r.parameters.size(), 4u);
   EXPECT_EQ(r.parameters[0].kind, ValueKind::kString);
@@ -87,9 +87,15 @@ TEST(RequestTest, EachFaultNamesTheWordAtFault) {
       {{"create-queue", "APP.IN"}, "'APP.IN': expected NAME=VALUE"},
       {{"create-queue", "=x"}, "'=x': expected NAME=VALUE"},
       {{"create-queue", "max-dept=5"}, "'max-dept=5': unknown parameter 'max-dept'"},
-      {{"create-queue", "max-depth=5k"}, "'max-depth=5k': not an integer"},
-      {{"create-queue", "max-depth=2147483648"}, "'max-depth=2147483648': not an integer"},
-      {{"create-queue", "type=remote"}, "'type=remote': not an integer"},
+      {{"create-queue", "max-depth=5k"}, "'max-depth=5k': not a decimal integer"},
+      {{"create-queue", "max-depth=0x20"}, "'max-depth=0x20': not a decimal integer"},
+      {{"create-queue", "max-depth=+5"}, "'max-depth=+5': not a decimal integer"},
+      {{"create-queue", "max-depth="}, "'max-depth=': not a decimal integer"},
+      {{"create-queue", "max-depth=2147483648"},
+       "'max-depth=2147483648': out of range (-2147483648 to 2147483647)"},
+      {{"create-queue", "max-depth=-99999999999"},
+       "'max-depth=-99999999999': out of range (-2147483648 to 2147483647)"},
+      {{"create-queue", "type=remote"}, "'type=remote': not a decimal integer"},
       {{"13", "5000=x"},
        "'5000=x': selector 5000 is in no range (integers 1-2000, strings "
        "2001-4000, bytes 6001-8000)"},
@@ -101,6 +107,19 @@ TEST(RequestTest, EachFaultNamesTheWordAtFault) {
       {{"put", "name=A"}, "unknown command 'put'"},
   };
   for (const Case& c : cases) EXPECT_EQ(refused(c.words), c.error);
+}
+
+TEST(RequestTest, IntegersAreDecimal) {
+  // Leading zeros are no octal prefix; the ends of the 32-bit range are taken.
+  const struct {
+    const char* text;
+    int32_t value;
+  } cases[] = {
+      {"010", 10}, {"-7", -7}, {"0", 0}, {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN}};
+  for (const auto& c : cases) {
+    Request r = parsed({"create-queue", "name=A", std::string("max-depth=") + c.text});
+    EXPECT_EQ(r.parameters[1].integer, c.value) << c.text;
+  }
 }
 
 TEST(RequestTest, PutInScripts) {

@@ -5,7 +5,7 @@ namespace {
 
 // A word as it would be written again: a value with blanks or quotes in double quotes.
 std::string quoted(const std::string& word) {
-  if (word.find_first_of(" \t\"#\\") == std::string::npos && !word.empty()) return word;
+  if (word.find_first_of(" \t\"'#\\") == std::string::npos && !word.empty()) return word;
   size_t eq = word.find('=');
   std::string out = eq == std::string::npos ? "" : word.substr(0, eq + 1);
   out += '"';
@@ -29,13 +29,17 @@ bool splitWords(std::string_view line, std::vector<std::string>* words, std::str
     if (line[i] == '#') break;
     std::string word;
     while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') {
-      if (line[i] != '"') {
+      const char quote = line[i];
+      if (quote != '"' && quote != '\'') {
         word += line[i++];
         continue;
       }
+      // Single quotes keep everything up to the next one as it stands; double quotes take \"
+      // and \\ inside.
       size_t open = i++;
-      while (i < line.size() && line[i] != '"') {
-        if (line[i] == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) {
+      while (i < line.size() && line[i] != quote) {
+        if (quote == '"' && line[i] == '\\' && i + 1 < line.size() &&
+            (line[i + 1] == '"' || line[i + 1] == '\\')) {
           i++;
         }
         word += line[i++];
@@ -51,30 +55,32 @@ bool splitWords(std::string_view line, std::vector<std::string>* words, std::str
   return true;
 }
 
+bool parseScriptLine(const std::string& text, int number, ScriptLine* line, std::string* error) {
+  *line = ScriptLine{};
+  line->number = number;
+  std::vector<std::string> words;
+  if (!splitWords(text, &words, error)) return false;
+  if (words.empty()) return true;
+  line->tolerated = words[0] == "try";
+  if (line->tolerated) words.erase(words.begin());
+  if (!parseRequest(words, true, &line->request, error)) return false;
+  for (const std::string& w : words) line->text += (line->text.empty() ? "" : " ") + quoted(w);
+  return true;
+}
+
 bool parseScript(std::istream& in, const std::string& name, std::vector<ScriptLine>* lines,
                  std::string* error) {
   lines->clear();
   std::string text;
   int number = 0;
   while (std::getline(in, text)) {
-    number++;
-    std::vector<std::string> words;
+    ScriptLine line;
     std::string what;
-    if (splitWords(text, &words, &what) && !words.empty()) {
-      ScriptLine line;
-      line.number = number;
-      line.tolerated = words[0] == "try";
-      if (line.tolerated) words.erase(words.begin());
-      if (!parseRequest(words, true, &line.request, &what)) {
-        *error = name + ":" + std::to_string(number) + ": " + what;
-        return false;
-      }
-      for (const std::string& w : words) line.text += (line.text.empty() ? "" : " ") + quoted(w);
-      lines->push_back(std::move(line));
-    } else if (!what.empty()) {
+    if (!parseScriptLine(text, ++number, &line, &what)) {
       *error = name + ":" + std::to_string(number) + ": " + what;
       return false;
     }
+    if (!line.text.empty()) lines->push_back(std::move(line));
   }
   if (in.bad()) {
     *error = name + ": cannot be read";

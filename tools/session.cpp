@@ -5,6 +5,8 @@
 #include <sstream>
 
 #include "bag_json.h"
+#include "names.h"
+#include "pcf_json.h"
 #include "render.h"
 #include "vxic.h"
 #include "zai.h"
@@ -62,7 +64,9 @@ bool addParameter(int32_t bag, const Parameter& p, std::string* error) {
       break;
   }
   if (cc == ZAI_CC_OK) return true;
-  *error = "parameter " + std::to_string(p.selector) + ": " + codesText(cc, rc);
+  const char* name = selectorName(p.selector);
+  *error = "parameter " + (name != nullptr ? std::string(name) + " (" : std::string()) +
+           std::to_string(p.selector) + (name != nullptr ? ")" : "") + ": " + outcomeText(cc, rc);
   return false;
 }
 
@@ -144,6 +148,7 @@ bool Session::execute(const Request& request, int32_t wait, json* result, std::s
                  {"compCode", cc},
                  {"reason", rc},
                  {"replies", std::move(replies)}};
+  addHeaderNames(result);
   return true;
 }
 
@@ -167,6 +172,39 @@ bool Session::put(const Request& request, json* result) {
   }
   *result = json{{"put", put}, {"compCode", cc}, {"reason", rc}};
   return true;
+}
+
+std::string failureText(const Request& request, const json& result) {
+  const int32_t cc = result.value("compCode", 0), rc = result.value("reason", 0);
+  std::string text = outcomeText(cc, rc);
+  if (rc == ZAI_RC_PARAMETER_MISSING) {
+    for (const CommandParameter& c : commandParameters(request.command)) {
+      bool present = false;
+      for (const Parameter& p : request.parameters) {
+        present = present || p.selector == c.parameter->selector;
+      }
+      if (c.required && !present) {
+        const std::string aliases = parameterAliases(c.parameter->selector);
+        text += std::string("; ") + c.parameter->name +
+                (aliases.empty() ? "" : " (" + aliases + ")") + " is missing";
+      }
+    }
+  }
+  if (!result.contains("replies")) return text;
+  for (const json& reply : result["replies"]) {
+    const int32_t replyReason = reply["header"].value("reason", 0);
+    if (reply["header"].value("compCode", 0) == ZAI_CC_OK) continue;
+    text += "; reply: reason " + std::to_string(replyReason);
+    if (const char* name = reasonName(replyReason)) text += std::string(" ") + name;
+    for (const json& p : reply["parameters"]) {
+      if (p.value("selector", 0) != ZAIS_SEL_ERROR_SELECTOR || !p["value"].is_number()) continue;
+      const int32_t selector = p["value"].get<int32_t>();
+      const char* name = selectorName(selector);
+      text += ", parameter " + (name != nullptr ? std::string(name) : std::to_string(selector));
+    }
+    break;
+  }
+  return text;
 }
 
 void printResult(const json& result, std::ostream& out, int indent) {

@@ -45,6 +45,11 @@ class Session {
 // is not ok.
 void printResult(const nlohmann::json& result, std::ostream& out, int indent);
 
+// One line on what went wrong when a result is not ok: the command's outcome, the parameters
+// it needs and lacks when that is the reason, and the first failed reply's reason and the
+// parameter it names.
+std::string failureText(const Request& request, const nlohmann::json& result);
+
 }  // namespace zaitool
 
 #endif  // ZAI_TOOLS_SESSION_H

@@ -302,7 +302,10 @@ INSTANTIATE_TEST_SUITE_P(
                     EnvironmentCase{"TraceAndRecordFiles",
                                     {"ZAI_TRACE=@trace", "ZAI_FAILURE_RECORDS=@records"},
                                     true},
-                    EnvironmentCase{"RecordFileOnly", {"ZAI_FAILURE_RECORDS=@records"}, false}),
+                    EnvironmentCase{"RecordFileOnly", {"ZAI_FAILURE_RECORDS=@records"}, false},
+                    // A leading zero is no octal prefix: 10 bytes.
+                    EnvironmentCase{"DecimalData", {"ZAI_TRACE=@trace", "ZAI_TRACE_DATA=010"},
+                                    true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- The size limit, in a child process ---------------------------------------------------------
