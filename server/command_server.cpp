@@ -64,7 +64,7 @@ struct zaiSERVER {
   void* context = nullptr;
   std::mutex mutex;  // for the pauses, which zaiServerStop cuts short
   std::condition_variable stopped;
-  std::atomic<int64_t> served{0};  // commands answered, by every worker
+  std::atomic<int64_t> served{0};  // commands taken off the queue, by every worker
   std::vector<std::unique_ptr<zaiserver::Worker>> workers;
 
   // Waits for `pause` or until stopping; true when stopping.
@@ -113,15 +113,17 @@ void answer(zaiSERVER* server, Worker& w, const VXMD& md, bool read) {
     zaiVXInquireInteger(w.request, ZAI_SEL_TYPE, ZAI_INDEX_ONLY, &type, &cc, &rc);
   if (cc == ZAI_CC_OK)
     zaiVXInquireInteger(w.request, ZAI_SEL_COMMAND, ZAI_INDEX_ONLY, &command, &cc, &rc);
+  // Counted as it is taken, so that a caller who has its last reply finds it counted whichever
+  // worker answers the caller's next command.
+  const int64_t before = server->served.fetch_add(1);
   QueueReplier replies(w.hconn, md, command, w.reply, server->stopping);
   if (cc != ZAI_CC_OK || type != 1) {
     replies.fail(ZAIS_RC_MESSAGE_NOT_VALID);
   } else {
-    runCommand(w.hconn, command, w.request, server->served.load(), replies);
+    runCommand(w.hconn, command, w.request, before, replies);
   }
   if (server->report != nullptr && replies.compcode() != ZAI_CC_OK)
     server->report(server->context, command, replies.compcode(), replies.reason());
-  server->served.fetch_add(1);
   // The command's items go now, while its caller reads the replies, rather than when the next
   // command is read into the bag.
   zaiVXTruncateBag(w.request, 0, &cc, &rc);

@@ -20,7 +20,7 @@ class Replier {
 };
 
 // Runs the command of the request bag `request` on the connection's queue manager.
-// `served` is the number of commands the server has answered before this one.
+// `served` is the number of commands the server has taken before this one.
 void runCommand(int32_t hconn, int32_t command, int32_t request, int64_t served, Replier& replies);
 
 }  // namespace zaiserver

@@ -52,7 +52,7 @@ extern "C" {
 #define ZAIS_SEL_QUEUE_TYPE 20
 #define ZAIS_SEL_QUEUE_COUNT 1901
 #define ZAIS_SEL_CONNECTION_COUNT 1902
-#define ZAIS_SEL_COMMAND_COUNT 1903 /* commands this server has answered */
+#define ZAIS_SEL_COMMAND_COUNT 1903 /* commands this server has taken, this one included */
 #define ZAIS_SEL_ENQUEUE_COUNT 1904
 #define ZAIS_SEL_DEQUEUE_COUNT 1905
 #define ZAIS_SEL_PURGE 1906          /* delete: 1 deletes a queue that holds messages */
