@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/vxic/caller_checks.h"
 #include "platform/vxic/handles.h"
 #include "platform/vxic/names.h"
 #include "platform/vxic/records.h"
@@ -49,7 +50,8 @@ struct Target {
 Target target(int32_t hconn, const char* name) {
   Target t;
   t.conn = findConnection(hconn);
-  t.result.failIf(t.conn == nullptr, VX_RC_CONNECTION).failIf(name == nullptr, VX_RC_QUEUE_NAME);
+  t.result.failIf(t.conn == nullptr, VX_RC_CONNECTION)
+      .failIf(!readableName(name), VX_RC_QUEUE_NAME);
   if (t.result.ok()) t.name = readField(name, VX_NAME_LENGTH);
   t.result.failIf(!wellFormedName(t.name), VX_RC_QUEUE_NAME);
   return t;
@@ -60,7 +62,8 @@ Target attributeTarget(int32_t hconn, const VXQA* attrs, int32_t fields) {
   Target t;
   t.conn = findConnection(hconn);
   t.result.failIf(t.conn == nullptr, VX_RC_CONNECTION)
-      .failIf(!validRecord(attrs, "QA  ") || (fields & ~VX_QA_ALL) != 0, VX_RC_ATTRIBUTES);
+      .failIf(!usableRecord(attrs, "QA  ", kXcsCheckRead) || (fields & ~VX_QA_ALL) != 0,
+              VX_RC_ATTRIBUTES);
   if (t.result.ok()) t.name = readField(attrs->QueueName, sizeof attrs->QueueName);
   t.result.failIf(!wellFormedName(t.name), VX_RC_QUEUE_NAME);
   return t;
@@ -132,6 +135,8 @@ void vxicClearQueue(int32_t Hconn, const char* QName, int32_t* Cleared, int32_t*
                     int32_t* Reason) {
   runCall(Compcode, Reason, [&] {
     Target t = target(Hconn, QName);
+    t.result.failIf(Cleared != nullptr && !usable(Cleared, sizeof *Cleared, kXcsCheckWrite),
+                    VX_RC_DATA_LENGTH_ADDRESS);
     return t.result.ok() ? t.conn->qmgr->clear(t.name, Cleared) : t.result;
   });
 }
@@ -140,7 +145,7 @@ void vxicInquireQueue(int32_t Hconn, const char* QName, VXQA* Attrs, int32_t* Co
                       int32_t* Reason) {
   runCall(Compcode, Reason, [&] {
     Target t = target(Hconn, QName);
-    t.result.failIf(!validRecord(Attrs, "QA  "), VX_RC_ATTRIBUTES);
+    t.result.failIf(!usableRecord(Attrs, "QA  ", kXcsCheckReadWrite), VX_RC_ATTRIBUTES);
     if (!t.result.ok()) return t.result;
     auto q = t.conn->qmgr->lookup(t.name);
     if (q == nullptr) return Result::failed(VX_RC_UNKNOWN_QUEUE);
@@ -153,13 +158,16 @@ void vxicListQueues(int32_t Hconn, const char* Pattern, int32_t NameCount, char*
                     int32_t* Total, int32_t* Compcode, int32_t* Reason) {
   runCall(Compcode, Reason, [&] {
     auto conn = findConnection(Hconn);
-    std::string pattern = Pattern == nullptr ? std::string() : readField(Pattern, VX_NAME_LENGTH);
-    Result r = Result()
-                   .failIf(conn == nullptr, VX_RC_CONNECTION)
-                   .failIf(!wellFormedPattern(pattern), VX_RC_QUEUE_NAME)
-                   .failIf(NameCount < 0, VX_RC_BUFFER_LENGTH)
-                   .failIf(Names == nullptr && NameCount > 0, VX_RC_BUFFER_ADDRESS)
-                   .failIf(Total == nullptr, VX_RC_DATA_LENGTH_ADDRESS);
+    std::optional<std::string> given = callerName(Pattern);
+    std::string pattern = given.value_or(std::string());
+    Result r =
+        Result()
+            .failIf(conn == nullptr, VX_RC_CONNECTION)
+            .failIf(!given || !wellFormedPattern(pattern), VX_RC_QUEUE_NAME)
+            .failIf(NameCount < 0, VX_RC_BUFFER_LENGTH)
+            .failIf(!usableArea(Names, NameCount, VX_NAME_LENGTH, kXcsCheckWrite),
+                    VX_RC_BUFFER_ADDRESS)
+            .failIf(!usable(Total, sizeof *Total, kXcsCheckWrite), VX_RC_DATA_LENGTH_ADDRESS);
     if (!r.ok()) return r;
     std::vector<std::string> names = conn->qmgr->list(pattern);
     auto total = static_cast<int32_t>(names.size());
@@ -175,7 +183,7 @@ void vxicInquireQMgr(int32_t Hconn, VXQMA* Attrs, int32_t* Compcode, int32_t* Re
     auto conn = findConnection(Hconn);
     Result r = Result()
                    .failIf(conn == nullptr, VX_RC_CONNECTION)
-                   .failIf(!validRecord(Attrs, "QMA "), VX_RC_ATTRIBUTES);
+                   .failIf(!usableRecord(Attrs, "QMA ", kXcsCheckReadWrite), VX_RC_ATTRIBUTES);
     if (!r.ok()) return r;
     QueueManager& qm = *conn->qmgr;
     writeField(Attrs->QMgrName, sizeof Attrs->QMgrName, qm.name);

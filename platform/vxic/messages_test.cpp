@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "pages.h"
 #include "test_fixture.h"
 
 namespace vxic::test {
@@ -277,7 +278,10 @@ const PutCase kPutCases[] = {
 };
 
 TEST_F(MessagesTest, PutRefusesBadArgumentsAndPutsNothing) {
-  char data[4] = "abc";
+  // As long as the longest length a case gives, so that only the length decides.
+  zai::test::Pages area(VX_MAX_MSG_LENGTH_LIMIT / zai::test::Pages::size() + 1);
+  char* data = area.page(0);
+  memcpy(data, "abc", 4);
   for (const PutCase& k : kPutCases) {
     SCOPED_TRACE(k.what);
     VXMD md = VXMD_DEFAULT;
