@@ -158,12 +158,13 @@ void vxicListQueues(int32_t Hconn, const char* Pattern, int32_t NameCount, char*
                     int32_t* Total, int32_t* Compcode, int32_t* Reason) {
   runCall(Compcode, Reason, [&] {
     auto conn = findConnection(Hconn);
-    std::optional<std::string> given = callerName(Pattern);
-    std::string pattern = given.value_or(std::string());
+    const bool readable = Pattern == nullptr || readableName(Pattern);
+    std::string pattern =
+        readable && Pattern != nullptr ? readField(Pattern, VX_NAME_LENGTH) : std::string();
     Result r =
         Result()
             .failIf(conn == nullptr, VX_RC_CONNECTION)
-            .failIf(!given || !wellFormedPattern(pattern), VX_RC_QUEUE_NAME)
+            .failIf(!readable || !wellFormedPattern(pattern), VX_RC_QUEUE_NAME)
             .failIf(NameCount < 0, VX_RC_BUFFER_LENGTH)
             .failIf(!usableArea(Names, NameCount, VX_NAME_LENGTH, kXcsCheckWrite),
                     VX_RC_BUFFER_ADDRESS)

@@ -75,9 +75,10 @@ int32_t threadId() {
   return tid;
 }
 
-// The queue-manager name of a VXCONN: empty (or null, or blank) gives the default.
-std::string qmgrNameOf(const std::string& name) {
-  return name.empty() ? std::string(VX_DEFAULT_QMGR_NAME) : name;
+// The queue-manager name of a VXCONN: null, empty or blank gives the default.
+std::string qmgrNameOf(const char* name) {
+  std::string s = name == nullptr ? std::string() : readField(name, VX_NAME_LENGTH);
+  return s.empty() ? std::string(VX_DEFAULT_QMGR_NAME) : s;
 }
 
 // The object handle of a call on an open queue, its connection checked first.
@@ -249,10 +250,10 @@ extern "C" {
 
 void VXCONN(const char* QMgrName, int32_t* Hconn, int32_t* Compcode, int32_t* Reason) {
   runCall(Compcode, Reason, [&] {
-    std::optional<std::string> given = callerName(QMgrName);
-    std::string name = given ? qmgrNameOf(*given) : std::string();
+    const bool readable = QMgrName == nullptr || readableName(QMgrName);
+    std::string name = readable ? qmgrNameOf(QMgrName) : std::string();
     Result r = Result()
-                   .failIf(!given || !wellFormedName(name), VX_RC_QMGR_NAME)
+                   .failIf(!readable || !wellFormedName(name), VX_RC_QMGR_NAME)
                    .failIf(!usable(Hconn, sizeof *Hconn, kXcsCheckWrite), VX_RC_HANDLE_ADDRESS);
     int32_t ignored;
     if (r.ok() && scripted(VXIC_TEST_CONN, &r, &ignored)) return r;

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/vxic/names.h"
-
 namespace vxic {
 
 namespace {
@@ -17,12 +15,6 @@ bool readableName(const char* name, size_t width) {
   if (!usable(name, first, kXcsCheckRead)) return false;
   if (first == width || memchr(name, 0, first) != nullptr) return true;
   return usable(name + first, width - first, kXcsCheckRead);
-}
-
-std::optional<std::string> callerName(const char* name) {
-  if (name == nullptr) return std::string();
-  if (!readableName(name)) return std::nullopt;
-  return readField(name, VX_NAME_LENGTH);
 }
 
 }  // namespace vxic

@@ -7,8 +7,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <optional>
-#include <string>
 
 #include "platform/xcs/xcs.h"
 #include "vxic.h"
@@ -37,9 +35,6 @@ bool usableRecord(const R* record, const char* id, int32_t mode) {
 // A name field of up to `width` characters, ended by a null byte or the width: readable as far
 // as it goes. A short name may end just before an inaccessible page.
 bool readableName(const char* name, size_t width = VX_NAME_LENGTH);
-
-// The text of a caller's name field (empty for a null address), or nothing when it cannot be read.
-std::optional<std::string> callerName(const char* name);
 
 }  // namespace vxic
 
