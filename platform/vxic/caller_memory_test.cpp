@@ -73,6 +73,41 @@ int32_t openInquire(const Env& e) {
   return h;
 }
 
+// VXPUT, VXGET and VXINQ with every argument valid but those given (a null one: a valid one).
+Codes putWith(const Env& e, VXMD* md, VXPMO* pmo, void* buffer) {
+  VXMD localMd = VXMD_DEFAULT;
+  VXPMO localPmo = VXPMO_DEFAULT;
+  char data[kBufferLength] = {};
+  Codes c;
+  VXPUT(e.hconn, e.hobj, md != nullptr ? md : &localMd, pmo != nullptr ? pmo : &localPmo,
+        kBufferLength, buffer != nullptr ? buffer : data, &c.cc, &c.rc);
+  return c;
+}
+
+Codes getWith(const Env& e, VXMD* md, VXGMO* gmo, void* buffer, int32_t* dataLength) {
+  VXMD localMd = VXMD_DEFAULT;
+  VXGMO localGmo = VXGMO_DEFAULT;
+  char data[kBufferLength];
+  int32_t length = -1;
+  Codes c;
+  VXGET(e.hconn, e.hobj, md != nullptr ? md : &localMd, gmo != nullptr ? gmo : &localGmo,
+        kBufferLength, buffer != nullptr ? buffer : data,
+        dataLength != nullptr ? dataLength : &length, &c.cc, &c.rc);
+  return c;
+}
+
+// Two selectors: the depth, an integer, and the queue's name, VX_NAME_LENGTH characters.
+Codes inquireWith(const Env& e, int32_t* selectors, int32_t* ints, char* chars) {
+  int32_t localSelectors[2] = {VX_SEL_CURRENT_DEPTH, VX_SEL_QUEUE_NAME};
+  int32_t depth = -1;
+  char name[VX_NAME_LENGTH];
+  Codes c;
+  VXINQ(e.hconn, e.hobj, 2, selectors != nullptr ? selectors : localSelectors, 1,
+        ints != nullptr ? ints : &depth, VX_NAME_LENGTH, chars != nullptr ? chars : name, &c.cc,
+        &c.rc);
+  return c;
+}
+
 // One pointer argument of one call: its valid content, the call with that argument at the given
 // address (every other argument valid), the reason that refuses it, and what the call gives
 // with the argument on a read-only page. A name argument also has a short form, ended by a null
@@ -87,8 +122,6 @@ struct ArgCase {
 };
 
 std::ostream& operator<<(std::ostream& os, const ArgCase& c) { return os << c.name; }
-
-Codes refused(int32_t reason) { return failed(reason); }
 
 const ArgCase kArgCases[] = {
     {"VXCONN QMgrName", [](const Env& e) { return nameField(e.qmgr); },
@@ -107,14 +140,14 @@ const ArgCase kArgCases[] = {
        VXCONN(e.qmgr.c_str(), static_cast<int32_t*>(a), &c.cc, &c.rc);
        return c;
      },
-     VX_RC_HANDLE_ADDRESS, refused(VX_RC_HANDLE_ADDRESS)},
+     VX_RC_HANDLE_ADDRESS, failed(VX_RC_HANDLE_ADDRESS)},
     {"VXDISC Hconn", [](const Env& e) { return bytesOf(connectTo(e.qmgr)); },
      [](const Env&, void* a) {
        Codes c;
        VXDISC(static_cast<int32_t*>(a), &c.cc, &c.rc);
        return c;
      },
-     VX_RC_CONNECTION, refused(VX_RC_CONNECTION)},
+     VX_RC_CONNECTION, failed(VX_RC_CONNECTION)},
     {"VXOPEN ObjDesc", [](const Env&) { return bytesOf(descriptorOf(kQueue)); },
      [](const Env& e, void* a) {
        int32_t h = VX_HO_UNUSABLE;
@@ -122,7 +155,7 @@ const ArgCase kArgCases[] = {
        VXOPEN(e.hconn, static_cast<VXOD*>(a), VX_OO_INQUIRE, &h, &c.cc, &c.rc);
        return c;
      },
-     VX_RC_OBJECT_DESCRIPTOR, refused(VX_RC_OBJECT_DESCRIPTOR)},
+     VX_RC_OBJECT_DESCRIPTOR, failed(VX_RC_OBJECT_DESCRIPTOR)},
     {"VXOPEN Hobj", [](const Env&) { return bytesOf(int32_t{0}); },
      [](const Env& e, void* a) {
        VXOD od = descriptorOf(kQueue);
@@ -130,118 +163,58 @@ const ArgCase kArgCases[] = {
        VXOPEN(e.hconn, &od, VX_OO_INQUIRE, static_cast<int32_t*>(a), &c.cc, &c.rc);
        return c;
      },
-     VX_RC_HANDLE_ADDRESS, refused(VX_RC_HANDLE_ADDRESS)},
+     VX_RC_HANDLE_ADDRESS, failed(VX_RC_HANDLE_ADDRESS)},
     {"VXCLOSE Hobj", [](const Env& e) { return bytesOf(openInquire(e)); },
      [](const Env& e, void* a) {
        Codes c;
        VXCLOSE(e.hconn, static_cast<int32_t*>(a), VX_CO_NONE, &c.cc, &c.rc);
        return c;
      },
-     VX_RC_HANDLE_ADDRESS, refused(VX_RC_HANDLE_ADDRESS)},
+     VX_RC_HANDLE_ADDRESS, failed(VX_RC_HANDLE_ADDRESS)},
     {"VXPUT MsgDesc", [](const Env&) { return bytesOf(VXMD(VXMD_DEFAULT)); },
-     [](const Env& e, void* a) {
-       VXPMO pmo = VXPMO_DEFAULT;
-       char data[kBufferLength] = {};
-       Codes c;
-       VXPUT(e.hconn, e.hobj, static_cast<VXMD*>(a), &pmo, kBufferLength, data, &c.cc, &c.rc);
-       return c;
-     },
-     VX_RC_MSG_DESCRIPTOR, refused(VX_RC_MSG_DESCRIPTOR)},
+     [](const Env& e, void* a) { return putWith(e, static_cast<VXMD*>(a), nullptr, nullptr); },
+     VX_RC_MSG_DESCRIPTOR, failed(VX_RC_MSG_DESCRIPTOR)},
     {"VXPUT PutMsgOpts", [](const Env&) { return bytesOf(VXPMO(VXPMO_DEFAULT)); },
-     [](const Env& e, void* a) {
-       VXMD md = VXMD_DEFAULT;
-       char data[kBufferLength] = {};
-       Codes c;
-       VXPUT(e.hconn, e.hobj, &md, static_cast<VXPMO*>(a), kBufferLength, data, &c.cc, &c.rc);
-       return c;
-     },
-     VX_RC_PUT_OPTIONS, refused(VX_RC_PUT_OPTIONS)},
+     [](const Env& e, void* a) { return putWith(e, nullptr, static_cast<VXPMO*>(a), nullptr); },
+     VX_RC_PUT_OPTIONS, failed(VX_RC_PUT_OPTIONS)},
     {"VXPUT Buffer", [](const Env&) { return std::vector<char>(kBufferLength, 'p'); },
-     [](const Env& e, void* a) {
-       VXMD md = VXMD_DEFAULT;
-       VXPMO pmo = VXPMO_DEFAULT;
-       Codes c;
-       VXPUT(e.hconn, e.hobj, &md, &pmo, kBufferLength, a, &c.cc, &c.rc);
-       return c;
-     },
-     VX_RC_BUFFER_ADDRESS, kOk},
+     [](const Env& e, void* a) { return putWith(e, nullptr, nullptr, a); }, VX_RC_BUFFER_ADDRESS,
+     kOk},
     {"VXGET MsgDesc", [](const Env&) { return bytesOf(VXMD(VXMD_DEFAULT)); },
      [](const Env& e, void* a) {
-       VXGMO gmo = VXGMO_DEFAULT;
-       char buffer[kBufferLength];
-       int32_t length = -1;
-       Codes c;
-       VXGET(e.hconn, e.hobj, static_cast<VXMD*>(a), &gmo, kBufferLength, buffer, &length, &c.cc,
-             &c.rc);
-       return c;
+       return getWith(e, static_cast<VXMD*>(a), nullptr, nullptr, nullptr);
      },
-     VX_RC_MSG_DESCRIPTOR, refused(VX_RC_MSG_DESCRIPTOR)},
+     VX_RC_MSG_DESCRIPTOR, failed(VX_RC_MSG_DESCRIPTOR)},
     {"VXGET GetMsgOpts", [](const Env&) { return bytesOf(VXGMO(VXGMO_DEFAULT)); },
      [](const Env& e, void* a) {
-       VXMD md = VXMD_DEFAULT;
-       char buffer[kBufferLength];
-       int32_t length = -1;
-       Codes c;
-       VXGET(e.hconn, e.hobj, &md, static_cast<VXGMO*>(a), kBufferLength, buffer, &length, &c.cc,
-             &c.rc);
-       return c;
+       return getWith(e, nullptr, static_cast<VXGMO*>(a), nullptr, nullptr);
      },
-     VX_RC_GET_OPTIONS, refused(VX_RC_GET_OPTIONS)},
+     VX_RC_GET_OPTIONS, failed(VX_RC_GET_OPTIONS)},
     {"VXGET Buffer", [](const Env&) { return std::vector<char>(kBufferLength, 0); },
-     [](const Env& e, void* a) {
-       VXMD md = VXMD_DEFAULT;
-       VXGMO gmo = VXGMO_DEFAULT;
-       int32_t length = -1;
-       Codes c;
-       VXGET(e.hconn, e.hobj, &md, &gmo, kBufferLength, a, &length, &c.cc, &c.rc);
-       return c;
-     },
-     VX_RC_BUFFER_ADDRESS, refused(VX_RC_BUFFER_ADDRESS)},
+     [](const Env& e, void* a) { return getWith(e, nullptr, nullptr, a, nullptr); },
+     VX_RC_BUFFER_ADDRESS, failed(VX_RC_BUFFER_ADDRESS)},
     {"VXGET DataLength", [](const Env&) { return bytesOf(int32_t{0}); },
      [](const Env& e, void* a) {
-       VXMD md = VXMD_DEFAULT;
-       VXGMO gmo = VXGMO_DEFAULT;
-       char buffer[kBufferLength];
-       Codes c;
-       VXGET(e.hconn, e.hobj, &md, &gmo, kBufferLength, buffer, static_cast<int32_t*>(a), &c.cc,
-             &c.rc);
-       return c;
+       return getWith(e, nullptr, nullptr, nullptr, static_cast<int32_t*>(a));
      },
-     VX_RC_DATA_LENGTH_ADDRESS, refused(VX_RC_DATA_LENGTH_ADDRESS)},
+     VX_RC_DATA_LENGTH_ADDRESS, failed(VX_RC_DATA_LENGTH_ADDRESS)},
     {"VXINQ Selectors",
      [](const Env&) {
        const int32_t selectors[2] = {VX_SEL_CURRENT_DEPTH, VX_SEL_QUEUE_NAME};
        return bytesOf(selectors);
      },
      [](const Env& e, void* a) {
-       int32_t depth = -1;
-       char name[VX_NAME_LENGTH];
-       Codes c;
-       VXINQ(e.hconn, e.hobj, 2, static_cast<int32_t*>(a), 1, &depth, sizeof name, name, &c.cc,
-             &c.rc);
-       return c;
+       return inquireWith(e, static_cast<int32_t*>(a), nullptr, nullptr);
      },
      VX_RC_SELECTOR, kOk},
     {"VXINQ IntAttrs", [](const Env&) { return bytesOf(int32_t{0}); },
      [](const Env& e, void* a) {
-       int32_t selectors[2] = {VX_SEL_CURRENT_DEPTH, VX_SEL_QUEUE_NAME};
-       char name[VX_NAME_LENGTH];
-       Codes c;
-       VXINQ(e.hconn, e.hobj, 2, selectors, 1, static_cast<int32_t*>(a), sizeof name, name, &c.cc,
-             &c.rc);
-       return c;
+       return inquireWith(e, nullptr, static_cast<int32_t*>(a), nullptr);
      },
-     VX_RC_INT_ATTR_COUNT, refused(VX_RC_INT_ATTR_COUNT)},
+     VX_RC_INT_ATTR_COUNT, failed(VX_RC_INT_ATTR_COUNT)},
     {"VXINQ CharAttrs", [](const Env&) { return std::vector<char>(VX_NAME_LENGTH, 0); },
-     [](const Env& e, void* a) {
-       int32_t selectors[2] = {VX_SEL_CURRENT_DEPTH, VX_SEL_QUEUE_NAME};
-       int32_t depth = -1;
-       Codes c;
-       VXINQ(e.hconn, e.hobj, 2, selectors, 1, &depth, VX_NAME_LENGTH, static_cast<char*>(a),
-             &c.cc, &c.rc);
-       return c;
-     },
-     VX_RC_CHAR_ATTR_LENGTH, refused(VX_RC_CHAR_ATTR_LENGTH)},
+     [](const Env& e, void* a) { return inquireWith(e, nullptr, nullptr, static_cast<char*>(a)); },
+     VX_RC_CHAR_ATTR_LENGTH, failed(VX_RC_CHAR_ATTR_LENGTH)},
     {"vxicDefineQueue Attrs", [](const Env&) { return bytesOf(attributesOf("PTR.NEW")); },
      [](const Env& e, void* a) {
        Codes c;
@@ -270,7 +243,7 @@ const ArgCase kArgCases[] = {
        vxicClearQueue(e.hconn, kEmptyQueue, static_cast<int32_t*>(a), &c.cc, &c.rc);
        return c;
      },
-     VX_RC_DATA_LENGTH_ADDRESS, refused(VX_RC_DATA_LENGTH_ADDRESS)},
+     VX_RC_DATA_LENGTH_ADDRESS, failed(VX_RC_DATA_LENGTH_ADDRESS)},
     {"vxicDeleteQueue QName", [](const Env&) { return nameField(kEmptyQueue); },
      [](const Env& e, void* a) {
        Codes c;
@@ -292,7 +265,7 @@ const ArgCase kArgCases[] = {
        vxicInquireQueue(e.hconn, kQueue, static_cast<VXQA*>(a), &c.cc, &c.rc);
        return c;
      },
-     VX_RC_ATTRIBUTES, refused(VX_RC_ATTRIBUTES)},
+     VX_RC_ATTRIBUTES, failed(VX_RC_ATTRIBUTES)},
     {"vxicListQueues Pattern", [](const Env&) { return nameField("PTR.*"); },
      [](const Env& e, void* a) {
        int32_t total = -1;
@@ -308,21 +281,21 @@ const ArgCase kArgCases[] = {
        vxicListQueues(e.hconn, "*", 2, static_cast<char*>(a), &total, &c.cc, &c.rc);
        return c;
      },
-     VX_RC_BUFFER_ADDRESS, refused(VX_RC_BUFFER_ADDRESS)},
+     VX_RC_BUFFER_ADDRESS, failed(VX_RC_BUFFER_ADDRESS)},
     {"vxicListQueues Total", [](const Env&) { return bytesOf(int32_t{0}); },
      [](const Env& e, void* a) {
        Codes c;
        vxicListQueues(e.hconn, "*", 0, nullptr, static_cast<int32_t*>(a), &c.cc, &c.rc);
        return c;
      },
-     VX_RC_DATA_LENGTH_ADDRESS, refused(VX_RC_DATA_LENGTH_ADDRESS)},
+     VX_RC_DATA_LENGTH_ADDRESS, failed(VX_RC_DATA_LENGTH_ADDRESS)},
     {"vxicInquireQMgr Attrs", [](const Env&) { return bytesOf(VXQMA(VXQMA_DEFAULT)); },
      [](const Env& e, void* a) {
        Codes c;
        vxicInquireQMgr(e.hconn, static_cast<VXQMA*>(a), &c.cc, &c.rc);
        return c;
      },
-     VX_RC_ATTRIBUTES, refused(VX_RC_ATTRIBUTES)},
+     VX_RC_ATTRIBUTES, failed(VX_RC_ATTRIBUTES)},
 };
 
 enum class Place { kUnmapped, kReadOnly, kPageEdge };
@@ -472,10 +445,8 @@ TEST_F(CallerMemoryTest, UnusableCodesMakeTheCallDoNothing) {
        [](const Env& e, int32_t* cc, int32_t* rc) {
          vxicDeleteQueue(e.hconn, kEmptyQueue, VX_DQ_PURGE, cc, rc);
        }},
-      {"vxicClearQueue",
-       [](const Env& e, int32_t* cc, int32_t* rc) {
-         vxicClearQueue(e.hconn, kQueue, nullptr, cc, rc);
-       }},
+      {"vxicClearQueue", [](const Env& e, int32_t* cc,
+                            int32_t* rc) { vxicClearQueue(e.hconn, kQueue, nullptr, cc, rc); }},
       {"vxicInquireQueue",
        [](const Env& e, int32_t* cc, int32_t* rc) {
          VXQA qa = VXQA_DEFAULT;
