@@ -25,6 +25,10 @@
  * - Records (VXOD, VXMD, VXPMO, VXGMO, VXQA, VXQMA) start with their eye-catcher and version;
  *   start from the VX..._DEFAULT initialisers. Records, buffers and names passed in stay the
  *   caller's; nothing is kept after a call returns.
+ * - Every address passed is checked before it is used, for the access the call makes (reading,
+ *   writing, or both for records it also writes back) over the whole length it reads or writes (a
+ *   name as far as its null byte); one that fails, null or not, is refused with the argument's
+ *   reason. Without usable Compcode and Reason a call does nothing.
  * - Any thread may call any function, on any connection. A get that waits ends early when its
  *   handle is closed or its connection ends (from another thread), with VX_RC_OBJECT_CLOSED.
  * - Names are up to 48 characters, ended by a null byte or padded with blanks; names given back
@@ -53,13 +57,13 @@ extern "C" {
 #define VX_CC_FAILED 2
 
 #define VX_RC_NONE 0
-#define VX_RC_MSG_DESCRIPTOR 2026     /* message descriptor null, or not a VXMD of version 1 */
+#define VX_RC_MSG_DESCRIPTOR 2026     /* descriptor unusable, or not a VXMD of version 1 */
 #define VX_RC_NO_MESSAGE 2033         /* no message (that matches) within the wait interval */
 #define VX_RC_TRUNCATED_ACCEPTED 2079 /* warning: the message was removed cut to the buffer */
 #define VX_RC_TRUNCATED 2080          /* the message is longer than the buffer and stays queued */
-#define VX_RC_GET_OPTIONS 2186        /* get options null, not a VXGMO, or unknown option bits */
+#define VX_RC_GET_OPTIONS 2186        /* get options unusable, not a VXGMO, or unknown bits */
 
-#define VX_RC_CONNECTION 2501         /* not a live connection handle (or its address is null) */
+#define VX_RC_CONNECTION 2501         /* not a live connection handle (or its address unusable) */
 #define VX_RC_OBJECT_HANDLE 2502      /* not an open object handle of this connection */
 #define VX_RC_UNKNOWN_QUEUE 2503      /* no queue of that name */
 #define VX_RC_NOT_OPEN_FOR_INPUT 2504
@@ -69,22 +73,22 @@ extern "C" {
 #define VX_RC_QUEUE_FULL 2508         /* the queue holds its maximum depth */
 #define VX_RC_MSG_TOO_BIG_FOR_Q 2509  /* the message is longer than the queue's maximum */
 #define VX_RC_WAIT_INTERVAL 2510      /* a wait interval below -1 */
-#define VX_RC_PUT_OPTIONS 2511        /* put options null, not a VXPMO, or unknown option bits */
+#define VX_RC_PUT_OPTIONS 2511        /* put options unusable, not a VXPMO, or unknown bits */
 #define VX_RC_OPEN_OPTIONS 2512       /* none, unknown, or both input options */
 #define VX_RC_CLOSE_OPTIONS 2513      /* unknown close options, or a purge not allowed here */
-#define VX_RC_OBJECT_DESCRIPTOR 2514  /* object descriptor null, or not a VXOD of version 1 */
+#define VX_RC_OBJECT_DESCRIPTOR 2514  /* descriptor unusable, or not a VXOD of version 1 */
 #define VX_RC_OBJECT_TYPE 2515        /* an object type other than VX_OT_QUEUE */
-#define VX_RC_QMGR_NAME 2516          /* a queue-manager name that is malformed or not this one */
-#define VX_RC_QUEUE_NAME 2517         /* a queue name that is empty, too long or malformed */
+#define VX_RC_QMGR_NAME 2516          /* a queue-manager name unreadable, malformed, not this one */
+#define VX_RC_QUEUE_NAME 2517         /* a queue name unreadable, empty, too long or malformed */
 #define VX_RC_DYNAMIC_NAME 2518       /* a dynamic-name pattern that gives no usable name */
-#define VX_RC_HANDLE_ADDRESS 2519     /* the output address for a handle is null */
-#define VX_RC_BUFFER_ADDRESS 2520     /* a null buffer with a length above 0 */
+#define VX_RC_HANDLE_ADDRESS 2519     /* the address for a handle is unusable */
+#define VX_RC_BUFFER_ADDRESS 2520     /* a buffer unusable over its length above 0 */
 #define VX_RC_BUFFER_LENGTH 2521      /* a negative length */
-#define VX_RC_DATA_LENGTH_ADDRESS 2522 /* the output address for the data length is null */
+#define VX_RC_DATA_LENGTH_ADDRESS 2522 /* the address for a length or count is unusable */
 #define VX_RC_SELECTOR_COUNT 2523     /* a negative selector count, or more than VX_MAX_SELECTORS */
-#define VX_RC_SELECTOR 2524           /* an unknown selector, or a null selector array */
-#define VX_RC_INT_ATTR_COUNT 2525     /* fewer integers (or a null array) than integer selectors */
-#define VX_RC_CHAR_ATTR_LENGTH 2526   /* fewer characters (or a null area) than string selectors */
+#define VX_RC_SELECTOR 2524           /* an unknown selector, or an unreadable selector array */
+#define VX_RC_INT_ATTR_COUNT 2525     /* fewer integers (or an unusable array) than selectors */
+#define VX_RC_CHAR_ATTR_LENGTH 2526   /* fewer characters (or an unusable area) than selectors */
 #define VX_RC_OBJECT_CLOSED 2527      /* the handle was closed or its connection ended mid-call */
 #define VX_RC_QUEUE_DELETED 2528      /* the queue behind the handle has been deleted */
 #define VX_RC_GET_INHIBITED 2529
@@ -93,7 +97,7 @@ extern "C" {
 #define VX_RC_QUEUE_IN_USE 2532       /* the queue is open, so it cannot be deleted */
 #define VX_RC_QUEUE_NOT_EMPTY 2533    /* the queue holds messages and no purge was asked */
 #define VX_RC_QUEUE_TYPE 2534         /* the call does not apply to a queue of this type */
-#define VX_RC_ATTRIBUTES 2535         /* attribute record null or malformed, or a bad value */
+#define VX_RC_ATTRIBUTES 2535         /* attribute record unusable or malformed, or a bad value */
 #define VX_RC_NAMES_TRUNCATED 2536    /* warning: more names match than the area holds */
 #define VX_RC_EXPIRY 2537             /* an expiry other than -1 or a positive number */
 #define VX_RC_PRIORITY 2538           /* a priority other than -1 to 9 */
@@ -319,7 +323,8 @@ VXIC_EXPORT void VXDISC(int32_t *Hconn, int32_t *Compcode, int32_t *Reason);
 
 /* Opens the queue ObjDesc->ObjectName with Options (VX_OO_... bits: at least one, not both input
  * options). Opening a model queue makes a temporary queue named from ObjDesc->DynamicQName and
- * writes its name into ObjDesc->ObjectName. *Hobj receives the handle. */
+ * writes its name into ObjDesc->ObjectName, so ObjDesc must allow both reading and writing.
+ * *Hobj receives the handle. */
 VXIC_EXPORT void VXOPEN(int32_t Hconn, VXOD *ObjDesc, int32_t Options, int32_t *Hobj,
                         int32_t *Compcode, int32_t *Reason);
 
@@ -352,7 +357,8 @@ VXIC_EXPORT void VXINQ(int32_t Hconn, int32_t Hobj, int32_t SelectorCount, int32
 
 /* Sets where the queue manager QMgrName (null, empty or blank: VX_DEFAULT_QMGR_NAME) lives, before
  * the process's first connection to it: "memory" or "file:PATH". Once a connection has attached
- * the name to a location, another location fails with VX_RC_LOCATION_FIXED. */
+ * the name to a location, another location fails with VX_RC_LOCATION_FIXED. A location that
+ * cannot be read, or is longer than 4096 characters, fails with VX_RC_LOCATION. */
 VXIC_EXPORT void vxicSetQMgrLocation(const char *QMgrName, const char *Location, int32_t *Compcode,
                                      int32_t *Reason);
 
@@ -373,7 +379,8 @@ VXIC_EXPORT void vxicAlterQueue(int32_t Hconn, const VXQA *Attrs, int32_t Fields
 VXIC_EXPORT void vxicDeleteQueue(int32_t Hconn, const char *QName, int32_t Options,
                                  int32_t *Compcode, int32_t *Reason);
 
-/* Removes every message of the local queue QName; *Cleared (unless null) receives how many. */
+/* Removes every message of the local queue QName; *Cleared (unless null) receives how many. A
+ * Cleared that cannot be written: VX_RC_DATA_LENGTH_ADDRESS. */
 VXIC_EXPORT void vxicClearQueue(int32_t Hconn, const char *QName, int32_t *Cleared,
                                 int32_t *Compcode, int32_t *Reason);
 
@@ -383,7 +390,7 @@ VXIC_EXPORT void vxicInquireQueue(int32_t Hconn, const char *QName, VXQA *Attrs,
 
 /* Lists the names of the queues matching Pattern (a name, a prefix ended by '*', or "*"), sorted.
  * Up to NameCount names go into Names, VX_NAME_LENGTH bytes each; *Total (not null) receives the
- * number that match (a null Total: VX_RC_DATA_LENGTH_ADDRESS). More than NameCount match:
+ * number that match (an unusable Total: VX_RC_DATA_LENGTH_ADDRESS). More than NameCount match:
  * VX_CC_WARNING, VX_RC_NAMES_TRUNCATED. */
 VXIC_EXPORT void vxicListQueues(int32_t Hconn, const char *Pattern, int32_t NameCount,
                                 char *Names, int32_t *Total, int32_t *Compcode, int32_t *Reason);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/vxic/caller_checks.h"
 #include "platform/vxic/handles.h"
 #include "platform/vxic/names.h"
 #include "platform/vxic/records.h"
@@ -49,7 +50,8 @@ struct Target {
 Target target(int32_t hconn, const char* name) {
   Target t;
   t.conn = findConnection(hconn);
-  t.result.failIf(t.conn == nullptr, VX_RC_CONNECTION).failIf(name == nullptr, VX_RC_QUEUE_NAME);
+  t.result.failIf(t.conn == nullptr, VX_RC_CONNECTION)
+      .failIf(!readableName(name), VX_RC_QUEUE_NAME);
   if (t.result.ok()) t.name = readField(name, VX_NAME_LENGTH);
   t.result.failIf(!wellFormedName(t.name), VX_RC_QUEUE_NAME);
   return t;
@@ -60,7 +62,8 @@ Target attributeTarget(int32_t hconn, const VXQA* attrs, int32_t fields) {
   Target t;
   t.conn = findConnection(hconn);
   t.result.failIf(t.conn == nullptr, VX_RC_CONNECTION)
-      .failIf(!validRecord(attrs, "QA  ") || (fields & ~VX_QA_ALL) != 0, VX_RC_ATTRIBUTES);
+      .failIf(!usableRecord(attrs, "QA  ", kXcsCheckRead) || (fields & ~VX_QA_ALL) != 0,
+              VX_RC_ATTRIBUTES);
   if (t.result.ok()) t.name = readField(attrs->QueueName, sizeof attrs->QueueName);
   t.result.failIf(!wellFormedName(t.name), VX_RC_QUEUE_NAME);
   return t;
@@ -131,6 +134,8 @@ void vxicClearQueue(int32_t Hconn, const char* QName, int32_t* Cleared, int32_t*
                     int32_t* Reason) {
   runCall(Compcode, Reason, [&] {
     Target t = target(Hconn, QName);
+    t.result.failIf(Cleared != nullptr && !usable(Cleared, sizeof *Cleared, kXcsCheckWrite),
+                    VX_RC_DATA_LENGTH_ADDRESS);
     return t.result.ok() ? t.conn->link->clear(t.name, Cleared) : t.result;
   });
 }
@@ -139,7 +144,7 @@ void vxicInquireQueue(int32_t Hconn, const char* QName, VXQA* Attrs, int32_t* Co
                       int32_t* Reason) {
   runCall(Compcode, Reason, [&] {
     Target t = target(Hconn, QName);
-    t.result.failIf(!validRecord(Attrs, "QA  "), VX_RC_ATTRIBUTES);
+    t.result.failIf(!usableRecord(Attrs, "QA  ", kXcsCheckReadWrite), VX_RC_ATTRIBUTES);
     if (!t.result.ok()) return t.result;
     QueueInfo q;
     Result r = t.conn->link->inquireQueue(t.name, &q);
@@ -152,13 +157,17 @@ void vxicListQueues(int32_t Hconn, const char* Pattern, int32_t NameCount, char*
                     int32_t* Total, int32_t* Compcode, int32_t* Reason) {
   runCall(Compcode, Reason, [&] {
     auto conn = findConnection(Hconn);
-    std::string pattern = Pattern == nullptr ? std::string() : readField(Pattern, VX_NAME_LENGTH);
-    Result r = Result()
-                   .failIf(conn == nullptr, VX_RC_CONNECTION)
-                   .failIf(!wellFormedPattern(pattern), VX_RC_QUEUE_NAME)
-                   .failIf(NameCount < 0, VX_RC_BUFFER_LENGTH)
-                   .failIf(Names == nullptr && NameCount > 0, VX_RC_BUFFER_ADDRESS)
-                   .failIf(Total == nullptr, VX_RC_DATA_LENGTH_ADDRESS);
+    const bool readable = Pattern == nullptr || readableName(Pattern);
+    std::string pattern =
+        readable && Pattern != nullptr ? readField(Pattern, VX_NAME_LENGTH) : std::string();
+    Result r =
+        Result()
+            .failIf(conn == nullptr, VX_RC_CONNECTION)
+            .failIf(!readable || !wellFormedPattern(pattern), VX_RC_QUEUE_NAME)
+            .failIf(NameCount < 0, VX_RC_BUFFER_LENGTH)
+            .failIf(!usableArea(Names, NameCount, VX_NAME_LENGTH, kXcsCheckWrite),
+                    VX_RC_BUFFER_ADDRESS)
+            .failIf(!usable(Total, sizeof *Total, kXcsCheckWrite), VX_RC_DATA_LENGTH_ADDRESS);
     if (!r.ok()) return r;
     std::vector<std::string> names;
     r = conn->link->list(pattern, &names);
@@ -176,7 +185,7 @@ void vxicInquireQMgr(int32_t Hconn, VXQMA* Attrs, int32_t* Compcode, int32_t* Re
     auto conn = findConnection(Hconn);
     Result r = Result()
                    .failIf(conn == nullptr, VX_RC_CONNECTION)
-                   .failIf(!validRecord(Attrs, "QMA "), VX_RC_ATTRIBUTES);
+                   .failIf(!usableRecord(Attrs, "QMA ", kXcsCheckReadWrite), VX_RC_ATTRIBUTES);
     if (!r.ok()) return r;
     QMgrInfo qm;
     r = conn->link->inquireQMgr(&qm);

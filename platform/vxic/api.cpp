@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/vxic/caller_checks.h"
 #include "platform/vxic/handles.h"
 #include "platform/vxic/names.h"
 #include "platform/vxic/records.h"
@@ -261,10 +262,11 @@ extern "C" {
 
 void VXCONN(const char* QMgrName, int32_t* Hconn, int32_t* Compcode, int32_t* Reason) {
   runCall(Compcode, Reason, [&] {
-    std::string name = qmgrNameOf(QMgrName);
+    const bool readable = QMgrName == nullptr || readableName(QMgrName);
+    std::string name = readable ? qmgrNameOf(QMgrName) : std::string();
     Result r = Result()
-                   .failIf(!wellFormedName(name), VX_RC_QMGR_NAME)
-                   .failIf(Hconn == nullptr, VX_RC_HANDLE_ADDRESS);
+                   .failIf(!readable || !wellFormedName(name), VX_RC_QMGR_NAME)
+                   .failIf(!usable(Hconn, sizeof *Hconn, kXcsCheckWrite), VX_RC_HANDLE_ADDRESS);
     int32_t ignored;
     if (r.ok() && scripted(VXIC_TEST_CONN, &r, &ignored)) return r;
     return r.ok() ? connect(name, Hconn) : r;
@@ -273,7 +275,7 @@ void VXCONN(const char* QMgrName, int32_t* Hconn, int32_t* Compcode, int32_t* Re
 
 void VXDISC(int32_t* Hconn, int32_t* Compcode, int32_t* Reason) {
   runCall(Compcode, Reason, [&] {
-    if (Hconn == nullptr) return Result::failed(VX_RC_CONNECTION);
+    if (!usable(Hconn, sizeof *Hconn, kXcsCheckReadWrite)) return Result::failed(VX_RC_CONNECTION);
     Result r = disconnect(*Hconn);
     if (r.ok()) *Hconn = VX_HCONN_UNUSABLE;
     return r;
@@ -284,13 +286,14 @@ void VXOPEN(int32_t Hconn, VXOD* ObjDesc, int32_t Options, int32_t* Hobj, int32_
             int32_t* Reason) {
   runCall(Compcode, Reason, [&] {
     auto conn = findConnection(Hconn);
-    Result r = Result()
-                   .failIf(conn == nullptr, VX_RC_CONNECTION)
-                   .failIf(!validRecord(ObjDesc, "OD  "), VX_RC_OBJECT_DESCRIPTOR);
+    Result r =
+        Result()
+            .failIf(conn == nullptr, VX_RC_CONNECTION)
+            .failIf(!usableRecord(ObjDesc, "OD  ", kXcsCheckReadWrite), VX_RC_OBJECT_DESCRIPTOR);
     if (!r.ok()) return r;
     r.failIf(ObjDesc->ObjectType != VX_OT_QUEUE, VX_RC_OBJECT_TYPE);
     if (r.ok()) r = checkOpenOptions(Options);
-    r.failIf(Hobj == nullptr, VX_RC_HANDLE_ADDRESS);
+    r.failIf(!usable(Hobj, sizeof *Hobj, kXcsCheckWrite), VX_RC_HANDLE_ADDRESS);
     std::string qmgr = readField(ObjDesc->ObjectQMgrName, sizeof ObjDesc->ObjectQMgrName);
     r.failIf(!qmgr.empty() && qmgr != conn->store->name, VX_RC_QMGR_NAME);
     std::string name = readField(ObjDesc->ObjectName, sizeof ObjDesc->ObjectName);
@@ -311,7 +314,7 @@ void VXCLOSE(int32_t Hconn, int32_t* Hobj, int32_t Options, int32_t* Compcode, i
     Result r =
         Result()
             .failIf(conn == nullptr, VX_RC_CONNECTION)
-            .failIf(Hobj == nullptr, VX_RC_HANDLE_ADDRESS)
+            .failIf(!usable(Hobj, sizeof *Hobj, kXcsCheckReadWrite), VX_RC_HANDLE_ADDRESS)
             .failIf(Options != VX_CO_NONE && Options != VX_CO_DELETE_PURGE, VX_RC_CLOSE_OPTIONS);
     int32_t ignored;
     if (!r.ok() || scripted(VXIC_TEST_CLOSE, &r, &ignored)) return r;
@@ -325,12 +328,12 @@ void VXPUT(int32_t Hconn, int32_t Hobj, VXMD* MsgDesc, VXPMO* PutMsgOpts, int32_
            void* Buffer, int32_t* Compcode, int32_t* Reason) {
   runCall(Compcode, Reason, [&] {
     auto [r, h] = resolve(Hconn, Hobj);
-    r.failIf(!validRecord(MsgDesc, "MD  "), VX_RC_MSG_DESCRIPTOR)
-        .failIf(!validRecord(PutMsgOpts, "PMO "), VX_RC_PUT_OPTIONS);
+    r.failIf(!usableRecord(MsgDesc, "MD  ", kXcsCheckReadWrite), VX_RC_MSG_DESCRIPTOR)
+        .failIf(!usableRecord(PutMsgOpts, "PMO ", kXcsCheckReadWrite), VX_RC_PUT_OPTIONS);
     if (!r.ok()) return r;
     r.failIf((PutMsgOpts->Options & ~kPutOptions) != 0, VX_RC_PUT_OPTIONS)
         .failIf(BufferLength < 0, VX_RC_BUFFER_LENGTH)
-        .failIf(Buffer == nullptr && BufferLength > 0, VX_RC_BUFFER_ADDRESS)
+        .failIf(!usableArea(Buffer, BufferLength, 1, kXcsCheckRead), VX_RC_BUFFER_ADDRESS)
         .failIf((h->options & VX_OO_OUTPUT) == 0, VX_RC_NOT_OPEN_FOR_OUTPUT);
     if (r.ok()) r = checkPutDescriptor(*MsgDesc);
     r.failIf(BufferLength > VX_MAX_MSG_LENGTH_LIMIT, VX_RC_MSG_TOO_BIG_FOR_Q);
@@ -354,14 +357,14 @@ void VXGET(int32_t Hconn, int32_t Hobj, VXMD* MsgDesc, VXGMO* GetMsgOpts, int32_
            void* Buffer, int32_t* DataLength, int32_t* Compcode, int32_t* Reason) {
   runCall(Compcode, Reason, [&] {
     auto [r, h] = resolve(Hconn, Hobj);
-    r.failIf(!validRecord(MsgDesc, "MD  "), VX_RC_MSG_DESCRIPTOR)
-        .failIf(!validRecord(GetMsgOpts, "GMO "), VX_RC_GET_OPTIONS);
+    r.failIf(!usableRecord(MsgDesc, "MD  ", kXcsCheckReadWrite), VX_RC_MSG_DESCRIPTOR)
+        .failIf(!usableRecord(GetMsgOpts, "GMO ", kXcsCheckReadWrite), VX_RC_GET_OPTIONS);
     if (!r.ok()) return r;
     const bool wait = (GetMsgOpts->Options & VX_GMO_WAIT) != 0;
     r.failIf((GetMsgOpts->Options & ~kGetOptions) != 0, VX_RC_GET_OPTIONS)
         .failIf(BufferLength < 0, VX_RC_BUFFER_LENGTH)
-        .failIf(Buffer == nullptr && BufferLength > 0, VX_RC_BUFFER_ADDRESS)
-        .failIf(DataLength == nullptr, VX_RC_DATA_LENGTH_ADDRESS)
+        .failIf(!usableArea(Buffer, BufferLength, 1, kXcsCheckWrite), VX_RC_BUFFER_ADDRESS)
+        .failIf(!usable(DataLength, sizeof *DataLength, kXcsCheckWrite), VX_RC_DATA_LENGTH_ADDRESS)
         .failIf(wait && GetMsgOpts->WaitInterval < VX_WAIT_UNLIMITED, VX_RC_WAIT_INTERVAL)
         .failIf(!openForInput(*h), VX_RC_NOT_OPEN_FOR_INPUT);
     int32_t scriptedLength = -1;
@@ -385,7 +388,8 @@ void VXINQ(int32_t Hconn, int32_t Hobj, int32_t SelectorCount, int32_t* Selector
   runCall(Compcode, Reason, [&] {
     auto [r, h] = resolve(Hconn, Hobj);
     r.failIf(SelectorCount < 0 || SelectorCount > VX_MAX_SELECTORS, VX_RC_SELECTOR_COUNT)
-        .failIf(Selectors == nullptr && SelectorCount > 0, VX_RC_SELECTOR)
+        .failIf(!usableArea(Selectors, SelectorCount, sizeof *Selectors, kXcsCheckRead),
+                VX_RC_SELECTOR)
         .failIf(IntAttrCount < 0, VX_RC_INT_ATTR_COUNT)
         .failIf(CharAttrLength < 0, VX_RC_CHAR_ATTR_LENGTH);
     if (!r.ok()) return r;
@@ -396,8 +400,9 @@ void VXINQ(int32_t Hconn, int32_t Hobj, int32_t SelectorCount, int32_t* Selector
       r.failIf(!info.known, VX_RC_SELECTOR);
       (info.integer ? ints : chars) += info.integer ? 1 : info.length;
     }
-    r.failIf(ints > IntAttrCount || (ints > 0 && IntAttrs == nullptr), VX_RC_INT_ATTR_COUNT)
-        .failIf(chars > CharAttrLength || (chars > 0 && CharAttrs == nullptr),
+    r.failIf(ints > IntAttrCount || !usableArea(IntAttrs, ints, sizeof *IntAttrs, kXcsCheckWrite),
+             VX_RC_INT_ATTR_COUNT)
+        .failIf(chars > CharAttrLength || !usableArea(CharAttrs, chars, 1, kXcsCheckWrite),
                 VX_RC_CHAR_ATTR_LENGTH);
     int32_t ignored;
     if (!r.ok() || scripted(VXIC_TEST_INQ, &r, &ignored)) return r;

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string_view>
 
+#include "platform/vxic/caller_checks.h"
 #include "platform/vxic/file_store.h"
 #include "platform/vxic/memory_store.h"
 #include "platform/vxic/names.h"
@@ -13,6 +14,9 @@
 
 namespace vxic {
 namespace {
+
+// The longest location a program can set: a path or a connection string.
+constexpr size_t kMaxLocationLength = 4096;
 
 struct Location {
   enum class Kind { kMemory, kFile };
@@ -123,12 +127,14 @@ using namespace vxic;
 extern "C" void vxicSetQMgrLocation(const char* QMgrName, const char* Location, int32_t* Compcode,
                                     int32_t* Reason) {
   runCall(Compcode, Reason, [&] {
-    std::string name = qmgrNameOf(QMgrName);
+    const bool readable = QMgrName == nullptr || readableName(QMgrName);
+    std::string name = readable ? qmgrNameOf(QMgrName) : std::string();
+    size_t length = 0;
     Result r = Result()
-                   .failIf(!wellFormedName(name), VX_RC_QMGR_NAME)
-                   .failIf(Location == nullptr, VX_RC_LOCATION);
+                   .failIf(!readable || !wellFormedName(name), VX_RC_QMGR_NAME)
+                   .failIf(!readableString(Location, kMaxLocationLength, &length), VX_RC_LOCATION);
     vxic::Location location;
-    if (r.ok()) r = parseLocation(Location, &location);
+    if (r.ok()) r = parseLocation(std::string_view(Location, length), &location);
     if (!r.ok()) return r;
     Locations& l = locations();
     std::lock_guard lock(l.mu);

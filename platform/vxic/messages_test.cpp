@@ -10,6 +10,7 @@
 #include <thread>
 #include <utility>
 
+#include "pages.h"
 #include "vxic_fixture.h"
 
 namespace vxic::test {
@@ -334,7 +335,10 @@ const PutCase kPutCases[] = {
 };
 
 TEST_P(MessagesTest, PutRefusesBadArgumentsAndPutsNothing) {
-  char data[4] = "abc";
+  // As long as the longest length a case gives, so that only the length decides.
+  zai::test::Pages area(VX_MAX_MSG_LENGTH_LIMIT / zai::test::Pages::size() + 1);
+  char* data = area.page(0);
+  memcpy(data, "abc", 4);
   for (const PutCase& k : kPutCases) {
     SCOPED_TRACE(k.what);
     VXMD md = VXMD_DEFAULT;

@@ -16,6 +16,7 @@
 #include "codes.h"
 #include "bag/bag_life.h"
 #include "frame/handle_table.h"
+#include "pages.h"
 #include "platform/xcs/xcs_test.h"
 #include "zai.h"
 
@@ -236,42 +237,6 @@ int sweepAllocations(XcsFault fault, bool sticky, Make make, Call call, Check ch
   ADD_FAILURE() << "the call still failed with allocation " << kLimit << " failing";
   return kLimit;
 }
-
-// Anonymous pages, unmapped when it goes out of scope. Single pages can be made read-only or
-// inaccessible, or unmapped, to build addresses that the pointer check refuses.
-class Pages {
- public:
-  explicit Pages(size_t count = 2) : count_(count), gone_(count, false) {
-    void* p = mmap(nullptr, count * size(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                   -1, 0);
-    EXPECT_NE(p, MAP_FAILED);
-    base_ = p == MAP_FAILED ? nullptr : static_cast<char*>(p);
-  }
-  // Unmaps only the pages still mapped: a page unmapped before may since belong to someone else
-  // (the sanitizer's own allocator, say).
-  ~Pages() {
-    if (base_ == nullptr) return;
-    for (size_t i = 0; i < count_; i++) {
-      if (!gone_[i]) munmap(page(i), size());
-    }
-  }
-  Pages(const Pages&) = delete;
-  Pages& operator=(const Pages&) = delete;
-  static size_t size() { return static_cast<size_t>(sysconf(_SC_PAGESIZE)); }
-  char* page(size_t i) const { return base_ + i * size(); }
-  // The first byte after page i.
-  char* end(size_t i) const { return page(i + 1); }
-  void protect(size_t i, int prot) const { EXPECT_EQ(mprotect(page(i), size(), prot), 0); }
-  void unmap(size_t i) const {
-    EXPECT_EQ(munmap(page(i), size()), 0);
-    gone_[i] = true;
-  }
-
- private:
-  size_t count_;
-  mutable std::vector<bool> gone_;
-  char* base_;
-};
 
 // The slots of the process's handle table that name a record now.
 inline int32_t liveHandles() {

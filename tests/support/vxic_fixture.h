@@ -75,13 +75,14 @@ std::string fieldText(const char (&field)[N]) {
   return s;
 }
 
-// Each test connects to a queue manager of its own, in a store of the kind of its parameter, and
-// disconnects at the end. A suite of such tests runs against every store with VXIC_STORE_CASES.
-class QueueManagerTest : public ::testing::TestWithParam<std::string> {
+// Each test connects to a queue manager of its own, in a store of the kind storeKind() names, and
+// disconnects at the end.
+class QueueManagerFixture : public ::testing::Test {
  protected:
+  virtual std::string storeKind() const = 0;
   void SetUp() override {
     qmgr_ = freshQMgrName();
-    placeQMgr(qmgr_, GetParam());
+    placeQMgr(qmgr_, storeKind());
     hconn_ = connect();
   }
   void TearDown() override {
@@ -174,6 +175,15 @@ class QueueManagerTest : public ::testing::TestWithParam<std::string> {
   std::string qmgr_;
   int32_t hconn_ = VX_HCONN_UNUSABLE;
 };
+
+// The same, in a store of the kind of its parameter: a suite of such tests runs against every
+// store with VXIC_STORE_CASES.
+class QueueManagerTest : public QueueManagerFixture,
+                         public ::testing::WithParamInterface<std::string> {
+ protected:
+  std::string storeKind() const override { return GetParam(); }
+};
+
 
 }  // namespace vxic::test
 
