@@ -20,6 +20,11 @@
 
 namespace vxic {
 
+// The start of a SELECT of one queue, up to its WHERE: its columns in the order of the table, then
+// its handles open for input, for output, for exclusive input, and all of them. The tables of
+// the PostgreSQL store are the same.
+extern const char* const kQueueSelect;
+
 // Makes the database at `path` a queue manager's when it is new (an empty file), or checks that
 // it is one of a layout this library reads: VX_RC_STORE_LAYOUT otherwise.
 Result prepareLayout(Db& db, const std::string& qmgrName);

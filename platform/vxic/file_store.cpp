@@ -46,15 +46,8 @@ struct Session {
   bool ended = false;  // guarded by mu
 };
 
-constexpr const char* kQueueColumns =
-    "SELECT id, name, type, definition_type, max_depth, max_msg_length, inhibit_get,"
-    " inhibit_put, description, owner_conn, depth, enqueued, dequeued, created, altered,"
-    " (SELECT count(*) FROM handle h WHERE h.queue_id = queue.id AND h.input = 1),"
-    " (SELECT count(*) FROM handle h WHERE h.queue_id = queue.id AND h.output = 1),"
-    " (SELECT count(*) FROM handle h WHERE h.queue_id = queue.id AND h.exclusive = 1),"
-    " (SELECT count(*) FROM handle h WHERE h.queue_id = queue.id) FROM queue ";
-const std::string kQueueById = std::string(kQueueColumns) + "WHERE id = ?";
-const std::string kQueueByName = std::string(kQueueColumns) + "WHERE name = ?";
+const std::string kQueueById = std::string(kQueueSelect) + "WHERE id = ?";
+const std::string kQueueByName = std::string(kQueueSelect) + "WHERE name = ?";
 
 struct QueueRow {
   int64_t id = 0;

@@ -1,0 +1,820 @@
+#include "platform/vxic/pg_store.h"
+
+#include <libpq-fe.h>
+#include <sys/select.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <ctime>
+#include <initializer_list>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/vxic/file_layout.h"
+
+namespace vxic {
+namespace {
+
+constexpr auto kRecheck = std::chrono::seconds(1);
+constexpr int64_t kLayoutVersion = 1;
+#define VXIC_PG_NOW_MS "(extract(epoch from clock_timestamp()) * 1000)::bigint"
+
+constexpr const char* kTables =
+    "CREATE TABLE layout(version integer NOT NULL);"
+    "CREATE TABLE qmgr(name text NOT NULL, created text NOT NULL);"
+    "CREATE TABLE queue(id bigserial PRIMARY KEY, name text NOT NULL UNIQUE,"
+    " type integer NOT NULL, definition_type integer NOT NULL, max_depth integer NOT NULL,"
+    " max_msg_length integer NOT NULL, inhibit_get integer NOT NULL, inhibit_put integer NOT NULL,"
+    " description text NOT NULL, owner_conn bigint, depth integer NOT NULL DEFAULT 0,"
+    " enqueued bigint NOT NULL DEFAULT 0, dequeued bigint NOT NULL DEFAULT 0,"
+    " created text NOT NULL, altered text NOT NULL);"
+    "CREATE TABLE conn(id bigserial PRIMARY KEY, pid integer NOT NULL,"
+    " started timestamptz NOT NULL);"
+    "CREATE TABLE handle(id bigserial PRIMARY KEY, conn bigint NOT NULL,"
+    " queue_id bigint NOT NULL, input integer NOT NULL, exclusive integer NOT NULL,"
+    " output integer NOT NULL);"
+    "CREATE INDEX ON handle(queue_id);"
+    "CREATE INDEX ON handle(conn);"
+    "CREATE TABLE msg(seq bigserial PRIMARY KEY, queue_id bigint NOT NULL,"
+    " msg_id bytea NOT NULL, correl_id bytea NOT NULL, expires bigint, md bytea NOT NULL,"
+    " data bytea NOT NULL);"
+    "CREATE INDEX ON msg(queue_id, seq);"
+    "CREATE INDEX ON msg(queue_id, msg_id);"
+    "CREATE INDEX ON msg(queue_id, correl_id);"
+    "CREATE INDEX ON msg(queue_id, expires) WHERE expires IS NOT NULL;";
+
+// One value of a statement: text, or bytes sent as they are, or null.
+struct Param {
+  std::string value;
+  int format = 0;
+  bool null = false;
+};
+Param num(int64_t v) { return {std::to_string(v)}; }
+Param text(std::string_view s) { return {std::string(s)}; }
+Param bytes(const void* p, size_t n) { return {std::string(static_cast<const char*>(p), n), 1}; }
+Param none() { return {{}, 0, true}; }
+
+class Rows {
+ public:
+  Rows() = default;
+  ~Rows() { PQclear(r_); }
+  Rows(const Rows&) = delete;
+  Rows& operator=(const Rows&) = delete;
+  void reset(PGresult* r) {
+    PQclear(r_);
+    r_ = r;
+  }
+  int count() const { return r_ == nullptr ? 0 : PQntuples(r_); }
+  bool isNull(int row, int col) const { return PQgetisnull(r_, row, col) != 0; }
+  std::string str(int row, int col) const {
+    return std::string(PQgetvalue(r_, row, col), PQgetlength(r_, row, col));
+  }
+  int64_t integer(int row, int col) const { return strtoll(PQgetvalue(r_, row, col), nullptr, 10); }
+  // A bytea column, as its bytes.
+  std::string blob(int row, int col) const {
+    size_t n = 0;
+    unsigned char* p =
+        PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(r_, row, col)), &n);
+    if (p == nullptr) return {};
+    std::string out(reinterpret_cast<char*>(p), n);
+    PQfreemem(p);
+    return out;
+  }
+
+ private:
+  PGresult* r_ = nullptr;
+};
+
+Result pgFailure(PGconn* c, PGresult* r) {
+  const char* state = r == nullptr ? nullptr : PQresultErrorField(r, PG_DIAG_SQLSTATE);
+  if (PQstatus(c) != CONNECTION_OK || state == nullptr) return Result::failed(VX_RC_STORE_FAILED);
+  if (strcmp(state, "53100") == 0) return Result::failed(VX_RC_STORE_FULL);
+  if (strcmp(state, "23505") == 0) return Result::failed(VX_RC_QUEUE_EXISTS);
+  return Result::failed(VX_RC_STORE_FAILED);
+}
+
+Result run(PGconn* c, const char* sql, std::initializer_list<Param> params, Rows* out = nullptr) {
+  std::vector<const char*> values;
+  std::vector<int> lengths, formats;
+  for (const Param& p : params) {
+    values.push_back(p.null ? nullptr : p.value.data());
+    lengths.push_back(static_cast<int>(p.value.size()));
+    formats.push_back(p.format);
+  }
+  PGresult* r = PQexecParams(c, sql, static_cast<int>(values.size()), nullptr, values.data(),
+                             lengths.data(), formats.data(), 0);
+  ExecStatusType status = PQresultStatus(r);
+  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+    if (out != nullptr)
+      out->reset(r);
+    else
+      PQclear(r);
+    return {};
+  }
+  Result f = pgFailure(c, r);
+  PQclear(r);
+  return f;
+}
+
+class PgTransaction {
+ public:
+  explicit PgTransaction(PGconn* c) : c_(c) {
+    begun_ = run(c_, "BEGIN", {});
+    open_ = begun_.ok();
+  }
+  ~PgTransaction() {
+    if (open_) run(c_, "ROLLBACK", {});
+  }
+  PgTransaction(const PgTransaction&) = delete;
+  PgTransaction& operator=(const PgTransaction&) = delete;
+  const Result& begun() const { return begun_; }
+  Result commit() {
+    Result r = run(c_, "COMMIT", {});
+    if (r.ok()) open_ = false;
+    return r;
+  }
+
+ private:
+  PGconn* c_;
+  Result begun_;
+  bool open_ = false;
+};
+
+// The wakes of this process's waiting gets, by queue; fed by the listening session and by the
+// process's own closes and changes.
+struct Wakes {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::unordered_map<int64_t, uint64_t> generation;
+
+  uint64_t read(int64_t queue) {
+    std::lock_guard lock(mu);
+    return generation[queue];
+  }
+  void wake(int64_t queue) {
+    {
+      std::lock_guard lock(mu);
+      ++generation[queue];
+    }
+    cv.notify_all();
+  }
+  void sleep(int64_t queue, uint64_t seen, Clock::duration timeout) {
+    std::unique_lock lock(mu);
+    cv.wait_for(lock, timeout, [&] { return generation[queue] != seen; });
+  }
+};
+
+struct Shared {
+  std::string uri;
+  std::string schema;  // the queue manager's name, as an identifier
+  std::string qmgrName;
+  Wakes wakes;
+  std::atomic<uint64_t> names{0};
+};
+
+// Opens a session on the queue manager's schema.
+PGconn* openSession(const Shared& shared) {
+  PGconn* c = PQconnectdb(shared.uri.c_str());
+  if (PQstatus(c) != CONNECTION_OK) {
+    PQfinish(c);
+    return nullptr;
+  }
+  std::string set = "SET search_path TO " + shared.schema;
+  if (!run(c, set.c_str(), {}).ok()) {
+    PQfinish(c);
+    return nullptr;
+  }
+  return c;
+}
+
+// Listens for the puts and changes of every process, on a session of its own, for as long as
+// the process runs. Without it the gets of the process look again once a second.
+void listen(std::shared_ptr<Shared> shared) {
+  for (;;) {
+    PGconn* c = openSession(*shared);
+    if (c != nullptr && run(c, "LISTEN vxic_wake", {}).ok()) {
+      const std::string prefix = shared->qmgrName + " ";
+      while (PQstatus(c) == CONNECTION_OK) {
+        int fd = PQsocket(c);
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(fd, &readable);
+        timeval tv{1, 0};
+        if (select(fd + 1, &readable, nullptr, nullptr, &tv) < 0) break;
+        if (PQconsumeInput(c) == 0) break;
+        while (PGnotify* n = PQnotifies(c)) {
+          std::string payload = n->extra;
+          if (payload.compare(0, prefix.size(), prefix) == 0)
+            shared->wakes.wake(strtoll(payload.c_str() + prefix.size(), nullptr, 10));
+          PQfreemem(n);
+        }
+      }
+    }
+    if (c != nullptr) PQfinish(c);
+    std::this_thread::sleep_for(kRecheck);
+  }
+}
+
+struct Session {
+  std::shared_ptr<Shared> shared;
+  std::mutex mu;
+  PGconn* c = nullptr;
+  int64_t conn = 0;
+  bool ended = false;
+  ~Session() {
+    if (c != nullptr) PQfinish(c);
+  }
+  // A session lost with its server is made again; its connection row then names the new one.
+  Result ready() {
+    if (PQstatus(c) == CONNECTION_OK) return {};
+    PQreset(c);
+    if (PQstatus(c) != CONNECTION_OK) return Result::failed(VX_RC_STORE_FAILED);
+    std::string set = "SET search_path TO " + shared->schema;
+    Result r = run(c, set.c_str(), {});
+    if (r.ok())
+      r = run(c,
+              "UPDATE conn SET (pid, started) = (SELECT pid, backend_start FROM pg_stat_activity"
+              " WHERE pid = pg_backend_pid()) WHERE id = $1",
+              {num(conn)});
+    return r;
+  }
+};
+
+struct QueueRow {
+  int64_t id = 0;
+  bool owned = false;
+  int32_t exclusive = 0;
+  int32_t handles = 0;
+  QueueInfo info;
+};
+
+Result readQueue(PGconn* c, bool byId, int64_t id, const std::string& name, bool lock,
+                 QueueRow* row) {
+  std::string sql = std::string(kQueueSelect) + (byId ? "WHERE id = $1" : "WHERE name = $1") +
+                    (lock ? " FOR UPDATE" : "");
+  Rows rows;
+  Result r = run(c, sql.c_str(), {byId ? num(id) : text(name)}, &rows);
+  if (!r.ok()) return r;
+  if (rows.count() == 0) return Result::failed(byId ? VX_RC_QUEUE_DELETED : VX_RC_UNKNOWN_QUEUE);
+  row->id = rows.integer(0, 0);
+  QueueInfo& i = row->info;
+  i.name = rows.str(0, 1);
+  i.type = static_cast<int32_t>(rows.integer(0, 2));
+  i.definitionType = static_cast<int32_t>(rows.integer(0, 3));
+  i.settings.maxDepth = static_cast<int32_t>(rows.integer(0, 4));
+  i.settings.maxMsgLength = static_cast<int32_t>(rows.integer(0, 5));
+  i.settings.inhibitGet = rows.integer(0, 6) != 0;
+  i.settings.inhibitPut = rows.integer(0, 7) != 0;
+  i.settings.description = rows.str(0, 8);
+  row->owned = !rows.isNull(0, 9);
+  i.depth = static_cast<int32_t>(rows.integer(0, 10));
+  i.enqueued = rows.integer(0, 11);
+  i.dequeued = rows.integer(0, 12);
+  i.created = stampFromText(rows.str(0, 13));
+  i.altered = stampFromText(rows.str(0, 14));
+  i.openInput = static_cast<int32_t>(rows.integer(0, 15));
+  i.openOutput = static_cast<int32_t>(rows.integer(0, 16));
+  row->exclusive = static_cast<int32_t>(rows.integer(0, 17));
+  row->handles = static_cast<int32_t>(rows.integer(0, 18));
+  return {};
+}
+
+// Tells every process's gets on the queue to look again, when the transaction commits.
+Result notify(Session& s, int64_t queue) {
+  return run(s.c, "SELECT pg_notify('vxic_wake', $1)",
+             {text(s.shared->qmgrName + " " + std::to_string(queue))});
+}
+
+Result dropQueue(Session& s, int64_t id) {
+  Result r = run(s.c, "DELETE FROM msg WHERE queue_id = $1", {num(id)});
+  if (r.ok()) r = run(s.c, "DELETE FROM queue WHERE id = $1", {num(id)});
+  if (r.ok()) r = notify(s, id);
+  return r;
+}
+
+Result dropConnection(Session& s, int64_t conn) {
+  Rows owned;
+  Result r = run(s.c, "SELECT id FROM queue WHERE owner_conn = $1", {num(conn)}, &owned);
+  if (r.ok()) r = run(s.c, "DELETE FROM handle WHERE conn = $1", {num(conn)});
+  for (int i = 0; r.ok() && i < owned.count(); ++i) r = dropQueue(s, owned.integer(i, 0));
+  if (r.ok()) r = run(s.c, "DELETE FROM conn WHERE id = $1", {num(conn)});
+  return r;
+}
+
+// Deletes the connections whose server sessions ended. Under the session's lock.
+Result reap(Session& s) {
+  Rows dead;
+  Result r = run(s.c,
+                 "SELECT id FROM conn c WHERE NOT EXISTS (SELECT 1 FROM pg_stat_activity a"
+                 " WHERE a.pid = c.pid AND a.backend_start = c.started)",
+                 {}, &dead);
+  if (!r.ok() || dead.count() == 0) return r;
+  PgTransaction tx(s.c);
+  r = tx.begun();
+  for (int i = 0; r.ok() && i < dead.count(); ++i) r = dropConnection(s, dead.integer(i, 0));
+  return r.ok() ? tx.commit() : r;
+}
+
+Result dropExpired(Session& s, int64_t queue) {
+  Rows n;
+  Result r = run(s.c,
+                 "WITH gone AS (DELETE FROM msg WHERE queue_id = $1 AND expires IS NOT NULL AND"
+                 " expires <= " VXIC_PG_NOW_MS " RETURNING 1) SELECT count(*) FROM gone",
+                 {num(queue)}, &n);
+  if (r.ok() && n.integer(0, 0) > 0)
+    r = run(s.c, "UPDATE queue SET depth = depth - $1, dequeued = dequeued + $1 WHERE id = $2",
+            {num(n.integer(0, 0)), num(queue)});
+  return r;
+}
+
+bool queueExists(Session& s, const std::string& name, Result* r) {
+  Rows rows;
+  *r = run(s.c, "SELECT 1 FROM queue WHERE name = $1", {text(name)}, &rows);
+  return rows.count() > 0;
+}
+
+Result insertQueue(Session& s, const std::string& name, int32_t type, int32_t definitionType,
+                   const QueueSettings& q, int64_t owner) {
+  const std::string now = stampText(stampNow());
+  return run(s.c,
+             "INSERT INTO queue(name, type, definition_type, max_depth, max_msg_length,"
+             " inhibit_get, inhibit_put, description, owner_conn, created, altered)"
+             " VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $10)",
+             {text(name), num(type), num(definitionType), num(q.maxDepth), num(q.maxMsgLength),
+              num(q.inhibitGet ? 1 : 0), num(q.inhibitPut ? 1 : 0), text(q.description),
+              owner != 0 ? num(owner) : none(), text(now)});
+}
+
+class PgHandle : public StoreHandle {
+ public:
+  PgHandle(std::shared_ptr<Session> s, int64_t queue, std::string name, int64_t handle)
+      : s_(std::move(s)), queue_(queue), name_(std::move(name)), handle_(handle) {}
+  const std::string& queueName() const override { return name_; }
+
+  Result put(Message&& msg) override {
+    std::lock_guard lock(s_->mu);
+    if (closed_.load() || s_->ended) return Result::failed(VX_RC_OBJECT_CLOSED);
+    Result r = s_->ready();
+    if (!r.ok()) return r;
+    PgTransaction tx(s_->c);
+    if (!tx.begun().ok()) return tx.begun();
+    // A message that is not persistent may be lost with the server's machine, in return for a
+    // commit that does not wait for the disk.
+    if (msg.md.Persistence != 1) r = run(s_->c, "SET LOCAL synchronous_commit TO off", {});
+    QueueRow row;
+    if (r.ok()) r = readQueue(s_->c, true, queue_, {}, true, &row);
+    if (!r.ok()) return r;
+    const QueueSettings& q = row.info.settings;
+    if (q.inhibitPut) return Result::failed(VX_RC_PUT_INHIBITED);
+    if (msg.length > q.maxMsgLength) return Result::failed(VX_RC_MSG_TOO_BIG_FOR_Q);
+    if (row.info.depth >= q.maxDepth) {
+      r = dropExpired(*s_, queue_);
+      if (r.ok()) r = readQueue(s_->c, true, queue_, {}, false, &row);
+      if (!r.ok()) return r;
+      if (row.info.depth >= q.maxDepth) return Result::failed(VX_RC_QUEUE_FULL);
+    }
+    r = run(s_->c,
+            "INSERT INTO msg(queue_id, msg_id, correl_id, expires, md, data) VALUES($1, $2, $3,"
+            " " VXIC_PG_NOW_MS " + $4::bigint, $5, $6)",
+            {num(queue_), bytes(msg.md.MsgId, sizeof msg.md.MsgId),
+             bytes(msg.md.CorrelId, sizeof msg.md.CorrelId),
+             msg.md.Expiry != VX_EXPIRY_UNLIMITED ? num(int64_t{msg.md.Expiry} * 100) : none(),
+             bytes(&msg.md, sizeof msg.md), bytes(msg.data.get(), msg.length)});
+    if (r.ok())
+      r = run(s_->c, "UPDATE queue SET depth = depth + 1, enqueued = enqueued + 1 WHERE id = $1",
+              {num(queue_)});
+    if (r.ok()) r = notify(*s_, queue_);
+    return r.ok() ? tx.commit() : r;
+  }
+
+  GetOutcome get(const GetRequest& req) override {
+    for (;;) {
+      const uint64_t seen = s_->shared->wakes.read(queue_);
+      GetOutcome out{};
+      bool found = false;
+      {
+        std::lock_guard lock(s_->mu);
+        if (closed_.load() || s_->ended) {
+          out.result = Result::failed(VX_RC_OBJECT_CLOSED);
+          return out;
+        }
+        out.result = s_->ready();
+        if (out.result.ok()) out.result = tryGet(req, &out.msg, &found);
+      }
+      if (found || !out.result.ok()) return out;
+      auto now = Clock::now();
+      if (!req.wait || (!req.unlimited && now >= req.deadline)) {
+        out.result = Result::failed(VX_RC_NO_MESSAGE);
+        return out;
+      }
+      auto timeout = req.unlimited ? Clock::duration(kRecheck)
+                                   : std::min<Clock::duration>(kRecheck, req.deadline - now);
+      s_->shared->wakes.sleep(queue_, seen, timeout);
+    }
+  }
+
+  Result inquire(QueueInfo* info) override {
+    std::lock_guard lock(s_->mu);
+    if (closed_.load() || s_->ended) return Result::failed(VX_RC_OBJECT_CLOSED);
+    Result r = s_->ready();
+    if (r.ok()) r = reap(*s_);
+    QueueRow row;
+    if (r.ok()) r = readQueue(s_->c, true, queue_, {}, false, &row);
+    if (r.ok()) *info = std::move(row.info);
+    return r;
+  }
+
+  void close() override {
+    closed_.store(true);
+    {
+      std::lock_guard lock(s_->mu);
+      if (!s_->ended && s_->ready().ok())
+        run(s_->c, "DELETE FROM handle WHERE id = $1", {num(handle_)});
+    }
+    s_->shared->wakes.wake(queue_);
+  }
+
+  int64_t queueId() const { return queue_; }
+
+ private:
+  Result tryGet(const GetRequest& req, Message* msg, bool* found) {
+    PgTransaction tx(s_->c);
+    if (!tx.begun().ok()) return tx.begun();
+    QueueRow row;
+    Result r = readQueue(s_->c, true, queue_, {}, false, &row);
+    if (!r.ok()) return r;
+    if (row.info.settings.inhibitGet) return Result::failed(VX_RC_GET_INHIBITED);
+    r = dropExpired(*s_, queue_);
+    if (!r.ok()) return r;
+    std::string sql =
+        "SELECT seq, md, length(data), substring(data from 1 for $1::integer), expires - " VXIC_PG_NOW_MS
+        " FROM msg WHERE queue_id = $2";
+    if (req.byMsgId) sql += " AND msg_id = $3";
+    if (req.byCorrelId) sql += req.byMsgId ? " AND correl_id = $4" : " AND correl_id = $3";
+    sql += " ORDER BY seq LIMIT 1 FOR UPDATE SKIP LOCKED";
+    Rows rows;
+    Param msgId = bytes(req.msgId, sizeof req.msgId),
+          correlId = bytes(req.correlId, sizeof req.correlId);
+    if (req.byMsgId && req.byCorrelId)
+      r = run(s_->c, sql.c_str(), {num(req.bufferLength), num(queue_), msgId, correlId}, &rows);
+    else if (req.byMsgId || req.byCorrelId)
+      r = run(s_->c, sql.c_str(),
+              {num(req.bufferLength), num(queue_), req.byMsgId ? msgId : correlId}, &rows);
+    else
+      r = run(s_->c, sql.c_str(), {num(req.bufferLength), num(queue_)}, &rows);
+    if (!r.ok()) return r;
+    if (rows.count() == 0) return tx.commit();
+    const int64_t seq = rows.integer(0, 0);
+    std::string md = rows.blob(0, 1), data = rows.blob(0, 3);
+    if (md.size() != sizeof msg->md) return Result::failed(VX_RC_STORE_FAILED);
+    memcpy(&msg->md, md.data(), sizeof msg->md);
+    msg->length = static_cast<int32_t>(rows.integer(0, 2));
+    const auto copied = static_cast<int32_t>(std::min<size_t>(data.size(), msg->length));
+    if (copied > 0) {
+      msg->data.reset(new char[copied]);
+      memcpy(msg->data.get(), data.data(), copied);
+    }
+    if (!rows.isNull(0, 4)) {
+      msg->expires = true;
+      msg->expiresAt = Clock::now() + std::chrono::milliseconds(rows.integer(0, 4));
+    }
+    *found = true;
+    if (msg->length > req.bufferLength && !req.acceptTruncated) {
+      r = tx.commit();
+      return r.ok() ? Result::failed(VX_RC_TRUNCATED) : r;
+    }
+    r = run(s_->c, "DELETE FROM msg WHERE seq = $1", {num(seq)});
+    if (r.ok())
+      r = run(s_->c, "UPDATE queue SET depth = depth - 1, dequeued = dequeued + 1 WHERE id = $1",
+              {num(queue_)});
+    if (r.ok()) r = tx.commit();
+    if (!r.ok()) return r;
+    return msg->length > req.bufferLength ? Result::warning(VX_RC_TRUNCATED_ACCEPTED) : Result();
+  }
+
+  std::shared_ptr<Session> s_;
+  const int64_t queue_;
+  const std::string name_;
+  const int64_t handle_;
+  std::atomic<bool> closed_{false};
+};
+
+class PgConnection : public StoreConnection {
+ public:
+  explicit PgConnection(std::shared_ptr<Session> s) : s_(std::move(s)) {}
+
+  StoreOpened open(const std::string& queueName, int32_t options,
+                   const std::string& dynamicPattern) override {
+    StoreOpened out;
+    std::lock_guard lock(s_->mu);
+    out.result = s_->ready();
+    if (out.result.ok()) out.result = reap(*s_);
+    if (!out.result.ok()) return out;
+    PgTransaction tx(s_->c);
+    out.result = tx.begun();
+    QueueRow row;
+    if (out.result.ok()) out.result = readQueue(s_->c, false, 0, queueName, true, &row);
+    if (!out.result.ok()) return out;
+    if (row.info.type == VX_QT_MODEL) {
+      out.result = makeTemporary(row.info.settings, dynamicPattern, &row);
+      if (!out.result.ok()) return out;
+      out.made = true;
+    }
+    const bool input = (options & (VX_OO_INPUT_SHARED | VX_OO_INPUT_EXCLUSIVE)) != 0;
+    const bool exclusive = (options & VX_OO_INPUT_EXCLUSIVE) != 0;
+    if (input && (row.exclusive > 0 || (exclusive && row.info.openInput > 0))) {
+      out.result = Result::failed(VX_RC_OBJECT_IN_USE);
+      out.made = false;
+      return out;
+    }
+    Rows id;
+    out.result = run(s_->c,
+                     "INSERT INTO handle(conn, queue_id, input, exclusive, output)"
+                     " VALUES($1, $2, $3, $4, $5) RETURNING id",
+                     {num(s_->conn), num(row.id), num(input ? 1 : 0), num(exclusive ? 1 : 0),
+                      num((options & VX_OO_OUTPUT) != 0 ? 1 : 0)},
+                     &id);
+    if (out.result.ok()) out.result = tx.commit();
+    if (!out.result.ok()) {
+      out.made = false;
+      return out;
+    }
+    out.handle = std::make_unique<PgHandle>(s_, row.id, row.info.name, id.integer(0, 0));
+    return out;
+  }
+
+  void deleteTemporary(StoreHandle& handle) override {
+    const int64_t id = static_cast<PgHandle&>(handle).queueId();
+    {
+      std::lock_guard lock(s_->mu);
+      if (s_->ended || !s_->ready().ok()) return;
+      PgTransaction tx(s_->c);
+      if (tx.begun().ok() && dropQueue(*s_, id).ok()) tx.commit();
+    }
+    s_->shared->wakes.wake(id);
+  }
+
+  void end() override {
+    std::lock_guard lock(s_->mu);
+    // Were the rows left behind, the session's end makes them dead for the next reaping.
+    if (s_->ready().ok()) {
+      PgTransaction tx(s_->c);
+      if (tx.begun().ok() && dropConnection(*s_, s_->conn).ok()) tx.commit();
+    }
+    s_->ended = true;
+    PQfinish(s_->c);
+    s_->c = nullptr;
+  }
+
+  Result define(const std::string& queueName, const QueueSettings& settings) override {
+    std::lock_guard lock(s_->mu);
+    Result r = s_->ready();
+    if (r.ok() && queueExists(*s_, queueName, &r)) return Result::failed(VX_RC_QUEUE_EXISTS);
+    if (r.ok()) r = insertQueue(*s_, queueName, VX_QT_LOCAL, VX_QDT_PREDEFINED, settings, 0);
+    return r;
+  }
+
+  Result alter(const std::string& queueName, int32_t fields,
+               const QueueSettings& settings) override {
+    std::lock_guard lock(s_->mu);
+    Result r = s_->ready();
+    PgTransaction tx(s_->c);
+    QueueRow row;
+    if (r.ok()) r = tx.begun();
+    if (r.ok()) r = readQueue(s_->c, false, 0, queueName, true, &row);
+    if (!r.ok()) return r;
+    QueueSettings& q = row.info.settings;
+    if ((fields & VX_QA_MAX_DEPTH) != 0) q.maxDepth = settings.maxDepth;
+    if ((fields & VX_QA_MAX_MSG_LENGTH) != 0) q.maxMsgLength = settings.maxMsgLength;
+    if ((fields & VX_QA_DESCRIPTION) != 0) q.description = settings.description;
+    if ((fields & VX_QA_INHIBIT_PUT) != 0) q.inhibitPut = settings.inhibitPut;
+    if ((fields & VX_QA_INHIBIT_GET) != 0) q.inhibitGet = settings.inhibitGet;
+    r = run(s_->c,
+            "UPDATE queue SET max_depth = $1, max_msg_length = $2, description = $3,"
+            " inhibit_put = $4, inhibit_get = $5, altered = $6 WHERE id = $7",
+            {num(q.maxDepth), num(q.maxMsgLength), text(q.description), num(q.inhibitPut ? 1 : 0),
+             num(q.inhibitGet ? 1 : 0), text(stampText(stampNow())), num(row.id)});
+    if (r.ok()) r = notify(*s_, row.id);
+    return r.ok() ? tx.commit() : r;
+  }
+
+  Result remove(const std::string& queueName, bool purge) override {
+    std::lock_guard lock(s_->mu);
+    Result r = s_->ready();
+    if (r.ok()) r = reap(*s_);
+    PgTransaction tx(s_->c);
+    QueueRow row;
+    if (r.ok()) r = tx.begun();
+    if (r.ok()) r = readQueue(s_->c, false, 0, queueName, true, &row);
+    if (!r.ok()) return r;
+    if (row.info.type != VX_QT_LOCAL) return Result::failed(VX_RC_QUEUE_TYPE);
+    if (row.handles > 0 || row.owned) return Result::failed(VX_RC_QUEUE_IN_USE);
+    if (!purge && row.info.depth > 0) return Result::failed(VX_RC_QUEUE_NOT_EMPTY);
+    r = dropQueue(*s_, row.id);
+    return r.ok() ? tx.commit() : r;
+  }
+
+  Result clear(const std::string& queueName, int32_t* cleared) override {
+    std::lock_guard lock(s_->mu);
+    Result r = s_->ready();
+    PgTransaction tx(s_->c);
+    QueueRow row;
+    if (r.ok()) r = tx.begun();
+    if (r.ok()) r = readQueue(s_->c, false, 0, queueName, true, &row);
+    if (!r.ok()) return r;
+    if (row.info.type != VX_QT_LOCAL) return Result::failed(VX_RC_QUEUE_TYPE);
+    Rows n;
+    r = run(s_->c,
+            "WITH gone AS (DELETE FROM msg WHERE queue_id = $1 RETURNING 1)"
+            " SELECT count(*) FROM gone",
+            {num(row.id)}, &n);
+    if (r.ok()) r = run(s_->c, "UPDATE queue SET depth = 0 WHERE id = $1", {num(row.id)});
+    if (r.ok()) r = tx.commit();
+    if (r.ok() && cleared != nullptr) *cleared = static_cast<int32_t>(n.integer(0, 0));
+    return r;
+  }
+
+  Result inquireQueue(const std::string& queueName, QueueInfo* info) override {
+    std::lock_guard lock(s_->mu);
+    Result r = s_->ready();
+    if (r.ok()) r = reap(*s_);
+    QueueRow row;
+    if (r.ok()) r = readQueue(s_->c, false, 0, queueName, false, &row);
+    if (r.ok()) *info = std::move(row.info);
+    return r;
+  }
+
+  Result list(const std::string& pattern, std::vector<std::string>* names) override {
+    std::lock_guard lock(s_->mu);
+    Result r = s_->ready();
+    Rows rows;
+    if (r.ok()) r = run(s_->c, "SELECT name FROM queue ORDER BY name COLLATE \"C\"", {}, &rows);
+    for (int i = 0; r.ok() && i < rows.count(); ++i) {
+      std::string name = rows.str(i, 0);
+      if (matchesPattern(name, pattern)) names->push_back(std::move(name));
+    }
+    return r;
+  }
+
+  Result inquireQMgr(QMgrInfo* info) override {
+    std::lock_guard lock(s_->mu);
+    Result r = s_->ready();
+    if (r.ok()) r = reap(*s_);
+    Rows rows;
+    if (r.ok())
+      r = run(s_->c,
+              "SELECT (SELECT count(*) FROM queue), (SELECT count(*) FROM conn),"
+              " (SELECT created FROM qmgr LIMIT 1)",
+              {}, &rows);
+    if (!r.ok()) return r;
+    info->queueCount = static_cast<int32_t>(rows.integer(0, 0));
+    info->connectionCount = static_cast<int32_t>(rows.integer(0, 1));
+    info->created = stampFromText(rows.str(0, 2));
+    return {};
+  }
+
+ private:
+  Result makeTemporary(QueueSettings settings, const std::string& pattern, QueueRow* row) {
+    if (!wellFormedPattern(pattern)) return Result::failed(VX_RC_DYNAMIC_NAME);
+    std::string made = pattern;
+    Result r;
+    if (made.back() == '*') {
+      const std::string prefix = made.substr(0, made.size() - 1);
+      uint64_t expected = 0;
+      s_->shared->names.compare_exchange_strong(expected, static_cast<uint64_t>(getpid()) << 16);
+      made.clear();
+      for (int attempt = 0; attempt < 1000 && made.empty() && r.ok(); ++attempt) {
+        char suffix[16];
+        hex8(static_cast<uint64_t>(time(nullptr)), suffix);
+        hex8(s_->shared->names.fetch_add(1) + 1, suffix + 8);
+        size_t room = std::min<size_t>(VX_NAME_LENGTH - prefix.size(), sizeof suffix);
+        std::string candidate = prefix + std::string(suffix + sizeof suffix - room, room);
+        if (!queueExists(*s_, candidate, &r)) made = candidate;
+      }
+      if (!r.ok()) return r;
+      if (made.empty()) return Result::failed(VX_RC_DYNAMIC_NAME);
+    } else if (queueExists(*s_, made, &r)) {
+      return Result::failed(VX_RC_QUEUE_EXISTS);
+    }
+    if (!r.ok()) return r;
+    settings.description.clear();
+    r = insertQueue(*s_, made, VX_QT_LOCAL, VX_QDT_TEMPORARY_DYNAMIC, settings, s_->conn);
+    if (r.ok()) r = readQueue(s_->c, false, 0, made, true, row);
+    return r;
+  }
+
+  std::shared_ptr<Session> s_;
+};
+
+class PgStore : public Store {
+ public:
+  PgStore(const std::string& qmgrName, std::shared_ptr<Shared> shared)
+      : Store(qmgrName), shared_(std::move(shared)) {}
+
+  Result connect(std::unique_ptr<StoreConnection>* conn) override {
+    auto s = std::make_shared<Session>();
+    s->shared = shared_;
+    s->c = openSession(*shared_);
+    if (s->c == nullptr) return Result::failed(VX_RC_STORE_UNREACHABLE);
+    std::lock_guard lock(s->mu);
+    Result r = reap(*s);
+    Rows id;
+    if (r.ok())
+      r = run(s->c,
+              "INSERT INTO conn(pid, started) SELECT pid, backend_start FROM pg_stat_activity"
+              " WHERE pid = pg_backend_pid() RETURNING id",
+              {}, &id);
+    if (!r.ok()) return r;
+    if (id.count() != 1) return Result::failed(VX_RC_STORE_FAILED);
+    s->conn = id.integer(0, 0);
+    *conn = std::make_unique<PgConnection>(std::move(s));
+    return {};
+  }
+
+ private:
+  std::shared_ptr<Shared> shared_;
+};
+
+// Makes the schema with its tables and predefined queues if new, and checks its layout.
+Result prepareSchema(PGconn* c, const Shared& shared) {
+  PgTransaction tx(c);
+  Result r = tx.begun();
+  // One maker at a time, of any process.
+  if (r.ok()) r = run(c, "SELECT pg_advisory_xact_lock(hashtext($1))", {text(shared.qmgrName)});
+  Rows exists;
+  if (r.ok())
+    r = run(c, "SELECT 1 FROM information_schema.schemata WHERE schema_name = $1",
+            {text(shared.qmgrName)}, &exists);
+  if (!r.ok()) return r;
+  std::string set = "SET LOCAL search_path TO " + shared.schema;
+  if (exists.count() == 0) {
+    std::string create = "CREATE SCHEMA " + shared.schema;
+    const std::string now = stampText(stampNow());
+    r = run(c, create.c_str(), {});
+    if (r.ok()) r = run(c, set.c_str(), {});
+    PGresult* made = r.ok() ? PQexec(c, kTables) : nullptr;
+    if (made != nullptr && PQresultStatus(made) != PGRES_COMMAND_OK) r = pgFailure(c, made);
+    PQclear(made);
+    if (r.ok()) r = run(c, "INSERT INTO layout(version) VALUES($1)", {num(kLayoutVersion)});
+    if (r.ok())
+      r = run(c, "INSERT INTO qmgr(name, created) VALUES($1, $2)",
+              {text(shared.qmgrName), text(now)});
+    for (const char* name : {VX_COMMAND_QUEUE_NAME, VX_MODEL_QUEUE_NAME}) {
+      QueueSettings s;
+      const bool model = strcmp(name, VX_MODEL_QUEUE_NAME) == 0;
+      if (model) s.description = "Model of temporary dynamic queues";
+      if (r.ok())
+        r = run(c,
+                "INSERT INTO queue(name, type, definition_type, max_depth, max_msg_length,"
+                " inhibit_get, inhibit_put, description, created, altered)"
+                " VALUES($1, $2, $3, $4, $5, 0, 0, $6, $7, $7)",
+                {text(name), num(model ? VX_QT_MODEL : VX_QT_LOCAL), num(VX_QDT_PREDEFINED),
+                 num(s.maxDepth), num(s.maxMsgLength), text(s.description), text(now)});
+    }
+  } else {
+    r = run(c, set.c_str(), {});
+  }
+  Rows version;
+  if (r.ok()) r = run(c, "SELECT version FROM layout", {}, &version);
+  if (!r.ok())
+    return r.rc == VX_RC_STORE_FAILED && PQstatus(c) == CONNECTION_OK
+               ? Result::failed(VX_RC_STORE_LAYOUT)
+               : r;
+  if (version.count() != 1 || version.integer(0, 0) < 1 || version.integer(0, 0) > kLayoutVersion)
+    return Result::failed(VX_RC_STORE_LAYOUT);
+  return tx.commit();
+}
+
+}  // namespace
+
+Result openPgStore(const std::string& qmgrName, const std::string& uri,
+                   std::shared_ptr<Store>* store) {
+  auto shared = std::make_shared<Shared>();
+  shared->uri = uri;
+  shared->qmgrName = qmgrName;
+  PGconn* c = PQconnectdb(uri.c_str());
+  if (PQstatus(c) != CONNECTION_OK) {
+    PQfinish(c);
+    return Result::failed(VX_RC_STORE_UNREACHABLE);
+  }
+  char* schema = PQescapeIdentifier(c, qmgrName.data(), qmgrName.size());
+  Result r = schema != nullptr ? Result() : Result::failed(VX_RC_STORE_FAILED);
+  if (schema != nullptr) {
+    shared->schema = schema;
+    PQfreemem(schema);
+    r = prepareSchema(c, *shared);
+  }
+  PQfinish(c);
+  if (!r.ok()) return r;
+  std::thread(listen, shared).detach();
+  *store = std::make_shared<PgStore>(qmgrName, std::move(shared));
+  return {};
+}
+
+}  // namespace vxic
