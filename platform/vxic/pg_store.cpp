@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/vxic/file_layout.h"
+#include "platform/vxic/store_rules.h"
 
 namespace vxic {
 namespace {
@@ -175,7 +176,7 @@ struct Shared {
   std::string schema;  // the queue manager's name, as an identifier
   std::string qmgrName;
   Wakes wakes;
-  std::atomic<uint64_t> names{0};
+  std::atomic<uint64_t> names{static_cast<uint64_t>(getpid()) << 16};  // see file_store.cpp
 };
 
 // Opens a session on the queue manager's schema.
@@ -246,14 +247,6 @@ struct Session {
   }
 };
 
-struct QueueRow {
-  int64_t id = 0;
-  bool owned = false;
-  int32_t exclusive = 0;
-  int32_t handles = 0;
-  QueueInfo info;
-};
-
 Result readQueue(PGconn* c, bool byId, int64_t id, const std::string& name, bool lock,
                  QueueRow* row) {
   std::string sql = std::string(kQueueSelect) + (byId ? "WHERE id = $1" : "WHERE name = $1") +
@@ -262,26 +255,14 @@ Result readQueue(PGconn* c, bool byId, int64_t id, const std::string& name, bool
   Result r = run(c, sql.c_str(), {byId ? num(id) : text(name)}, &rows);
   if (!r.ok()) return r;
   if (rows.count() == 0) return Result::failed(byId ? VX_RC_QUEUE_DELETED : VX_RC_UNKNOWN_QUEUE);
-  row->id = rows.integer(0, 0);
-  QueueInfo& i = row->info;
-  i.name = rows.str(0, 1);
-  i.type = static_cast<int32_t>(rows.integer(0, 2));
-  i.definitionType = static_cast<int32_t>(rows.integer(0, 3));
-  i.settings.maxDepth = static_cast<int32_t>(rows.integer(0, 4));
-  i.settings.maxMsgLength = static_cast<int32_t>(rows.integer(0, 5));
-  i.settings.inhibitGet = rows.integer(0, 6) != 0;
-  i.settings.inhibitPut = rows.integer(0, 7) != 0;
-  i.settings.description = rows.str(0, 8);
-  row->owned = !rows.isNull(0, 9);
-  i.depth = static_cast<int32_t>(rows.integer(0, 10));
-  i.enqueued = rows.integer(0, 11);
-  i.dequeued = rows.integer(0, 12);
-  i.created = stampFromText(rows.str(0, 13));
-  i.altered = stampFromText(rows.str(0, 14));
-  i.openInput = static_cast<int32_t>(rows.integer(0, 15));
-  i.openOutput = static_cast<int32_t>(rows.integer(0, 16));
-  row->exclusive = static_cast<int32_t>(rows.integer(0, 17));
-  row->handles = static_cast<int32_t>(rows.integer(0, 18));
+  // The first row's columns.
+  struct {
+    const Rows& r;
+    int64_t integer(int col) const { return r.integer(0, col); }
+    std::string text(int col) const { return r.str(0, col); }
+    bool isNull(int col) const { return r.isNull(0, col); }
+  } first{rows};
+  readQueueRow(first, row);
   return {};
 }
 
@@ -371,8 +352,8 @@ class PgHandle : public StoreHandle {
     if (r.ok()) r = readQueue(s_->c, true, queue_, {}, true, &row);
     if (!r.ok()) return r;
     const QueueSettings& q = row.info.settings;
-    if (q.inhibitPut) return Result::failed(VX_RC_PUT_INHIBITED);
-    if (msg.length > q.maxMsgLength) return Result::failed(VX_RC_MSG_TOO_BIG_FOR_Q);
+    r = putRefusal(q, msg.length);
+    if (!r.ok()) return r;
     if (row.info.depth >= q.maxDepth) {
       r = dropExpired(*s_, queue_);
       if (r.ok()) r = readQueue(s_->c, true, queue_, {}, false, &row);
@@ -528,8 +509,8 @@ class PgConnection : public StoreConnection {
     }
     const bool input = (options & (VX_OO_INPUT_SHARED | VX_OO_INPUT_EXCLUSIVE)) != 0;
     const bool exclusive = (options & VX_OO_INPUT_EXCLUSIVE) != 0;
-    if (input && (row.exclusive > 0 || (exclusive && row.info.openInput > 0))) {
-      out.result = Result::failed(VX_RC_OBJECT_IN_USE);
+    out.result = inputRefusal(options, row.info.openInput, row.exclusive);
+    if (!out.result.ok()) {
       out.made = false;
       return out;
     }
@@ -590,11 +571,7 @@ class PgConnection : public StoreConnection {
     if (r.ok()) r = readQueue(s_->c, false, 0, queueName, true, &row);
     if (!r.ok()) return r;
     QueueSettings& q = row.info.settings;
-    if ((fields & VX_QA_MAX_DEPTH) != 0) q.maxDepth = settings.maxDepth;
-    if ((fields & VX_QA_MAX_MSG_LENGTH) != 0) q.maxMsgLength = settings.maxMsgLength;
-    if ((fields & VX_QA_DESCRIPTION) != 0) q.description = settings.description;
-    if ((fields & VX_QA_INHIBIT_PUT) != 0) q.inhibitPut = settings.inhibitPut;
-    if ((fields & VX_QA_INHIBIT_GET) != 0) q.inhibitGet = settings.inhibitGet;
+    takeFields(&q, fields, settings);
     r = run(s_->c,
             "UPDATE queue SET max_depth = $1, max_msg_length = $2, description = $3,"
             " inhibit_put = $4, inhibit_get = $5, altered = $6 WHERE id = $7",
@@ -613,9 +590,8 @@ class PgConnection : public StoreConnection {
     if (r.ok()) r = tx.begun();
     if (r.ok()) r = readQueue(s_->c, false, 0, queueName, true, &row);
     if (!r.ok()) return r;
-    if (row.info.type != VX_QT_LOCAL) return Result::failed(VX_RC_QUEUE_TYPE);
-    if (row.handles > 0 || row.owned) return Result::failed(VX_RC_QUEUE_IN_USE);
-    if (!purge && row.info.depth > 0) return Result::failed(VX_RC_QUEUE_NOT_EMPTY);
+    r = removalRefusal(row.info.type, row.handles > 0 || row.owned, row.info.depth, purge);
+    if (!r.ok()) return r;
     r = dropQueue(*s_, row.id);
     return r.ok() ? tx.commit() : r;
   }
@@ -681,27 +657,13 @@ class PgConnection : public StoreConnection {
 
  private:
   Result makeTemporary(QueueSettings settings, const std::string& pattern, QueueRow* row) {
-    if (!wellFormedPattern(pattern)) return Result::failed(VX_RC_DYNAMIC_NAME);
-    std::string made = pattern;
-    Result r;
-    if (made.back() == '*') {
-      const std::string prefix = made.substr(0, made.size() - 1);
-      uint64_t expected = 0;
-      s_->shared->names.compare_exchange_strong(expected, static_cast<uint64_t>(getpid()) << 16);
-      made.clear();
-      for (int attempt = 0; attempt < 1000 && made.empty() && r.ok(); ++attempt) {
-        char suffix[16];
-        hex8(static_cast<uint64_t>(time(nullptr)), suffix);
-        hex8(s_->shared->names.fetch_add(1) + 1, suffix + 8);
-        size_t room = std::min<size_t>(VX_NAME_LENGTH - prefix.size(), sizeof suffix);
-        std::string candidate = prefix + std::string(suffix + sizeof suffix - room, room);
-        if (!queueExists(*s_, candidate, &r)) made = candidate;
-      }
-      if (!r.ok()) return r;
-      if (made.empty()) return Result::failed(VX_RC_DYNAMIC_NAME);
-    } else if (queueExists(*s_, made, &r)) {
-      return Result::failed(VX_RC_QUEUE_EXISTS);
-    }
+    std::string made;
+    Result looked;
+    Result r = temporaryName(
+        pattern, [this] { return s_->shared->names.fetch_add(1) + 1; },
+        [&](const std::string& n) { return queueExists(*s_, n, &looked) || !looked.ok(); },
+        &made);
+    if (!looked.ok()) return looked;
     if (!r.ok()) return r;
     settings.description.clear();
     r = insertQueue(*s_, made, VX_QT_LOCAL, VX_QDT_TEMPORARY_DYNAMIC, settings, s_->conn);
