@@ -1,22 +1,21 @@
 #include "platform/vxic/pg_store.h"
 
 #include <libpq-fe.h>
-#include <sys/select.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
 #include <mutex>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/vxic/file_layout.h"
+#include "platform/vxic/pg_db.h"
+#include "platform/vxic/pg_wakes.h"
 #include "platform/vxic/store_rules.h"
 
 namespace vxic {
@@ -50,132 +49,11 @@ constexpr const char* kTables =
     "CREATE INDEX ON msg(queue_id, correl_id);"
     "CREATE INDEX ON msg(queue_id, expires) WHERE expires IS NOT NULL;";
 
-// One value of a statement: text, or bytes sent as they are, or null.
-struct Param {
-  std::string value;
-  int format = 0;
-  bool null = false;
-};
-Param num(int64_t v) { return {std::to_string(v)}; }
-Param text(std::string_view s) { return {std::string(s)}; }
-Param bytes(const void* p, size_t n) { return {std::string(static_cast<const char*>(p), n), 1}; }
-Param none() { return {{}, 0, true}; }
-
-class Rows {
- public:
-  Rows() = default;
-  ~Rows() { PQclear(r_); }
-  Rows(const Rows&) = delete;
-  Rows& operator=(const Rows&) = delete;
-  void reset(PGresult* r) {
-    PQclear(r_);
-    r_ = r;
-  }
-  int count() const { return r_ == nullptr ? 0 : PQntuples(r_); }
-  bool isNull(int row, int col) const { return PQgetisnull(r_, row, col) != 0; }
-  std::string str(int row, int col) const {
-    return std::string(PQgetvalue(r_, row, col), PQgetlength(r_, row, col));
-  }
-  int64_t integer(int row, int col) const { return strtoll(PQgetvalue(r_, row, col), nullptr, 10); }
-  // A bytea column, as its bytes.
-  std::string blob(int row, int col) const {
-    size_t n = 0;
-    unsigned char* p =
-        PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(r_, row, col)), &n);
-    if (p == nullptr) return {};
-    std::string out(reinterpret_cast<char*>(p), n);
-    PQfreemem(p);
-    return out;
-  }
-
- private:
-  PGresult* r_ = nullptr;
-};
-
-Result pgFailure(PGconn* c, PGresult* r) {
-  const char* state = r == nullptr ? nullptr : PQresultErrorField(r, PG_DIAG_SQLSTATE);
-  if (PQstatus(c) != CONNECTION_OK || state == nullptr) return Result::failed(VX_RC_STORE_FAILED);
-  if (strcmp(state, "53100") == 0) return Result::failed(VX_RC_STORE_FULL);
-  if (strcmp(state, "23505") == 0) return Result::failed(VX_RC_QUEUE_EXISTS);
-  return Result::failed(VX_RC_STORE_FAILED);
-}
-
-Result run(PGconn* c, const char* sql, std::initializer_list<Param> params, Rows* out = nullptr) {
-  std::vector<const char*> values;
-  std::vector<int> lengths, formats;
-  for (const Param& p : params) {
-    values.push_back(p.null ? nullptr : p.value.data());
-    lengths.push_back(static_cast<int>(p.value.size()));
-    formats.push_back(p.format);
-  }
-  PGresult* r = PQexecParams(c, sql, static_cast<int>(values.size()), nullptr, values.data(),
-                             lengths.data(), formats.data(), 0);
-  ExecStatusType status = PQresultStatus(r);
-  if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
-    if (out != nullptr)
-      out->reset(r);
-    else
-      PQclear(r);
-    return {};
-  }
-  Result f = pgFailure(c, r);
-  PQclear(r);
-  return f;
-}
-
-class PgTransaction {
- public:
-  explicit PgTransaction(PGconn* c) : c_(c) {
-    begun_ = run(c_, "BEGIN", {});
-    open_ = begun_.ok();
-  }
-  ~PgTransaction() {
-    if (open_) run(c_, "ROLLBACK", {});
-  }
-  PgTransaction(const PgTransaction&) = delete;
-  PgTransaction& operator=(const PgTransaction&) = delete;
-  const Result& begun() const { return begun_; }
-  Result commit() {
-    Result r = run(c_, "COMMIT", {});
-    if (r.ok()) open_ = false;
-    return r;
-  }
-
- private:
-  PGconn* c_;
-  Result begun_;
-  bool open_ = false;
-};
-
-// The wakes of this process's waiting gets, by queue; fed by the listening session and by the
-// process's own closes and changes.
-struct Wakes {
-  std::mutex mu;
-  std::condition_variable cv;
-  std::unordered_map<int64_t, uint64_t> generation;
-
-  uint64_t read(int64_t queue) {
-    std::lock_guard lock(mu);
-    return generation[queue];
-  }
-  void wake(int64_t queue) {
-    {
-      std::lock_guard lock(mu);
-      ++generation[queue];
-    }
-    cv.notify_all();
-  }
-  void sleep(int64_t queue, uint64_t seen, Clock::duration timeout) {
-    std::unique_lock lock(mu);
-    cv.wait_for(lock, timeout, [&] { return generation[queue] != seen; });
-  }
-};
-
 struct Shared {
   std::string uri;
   std::string schema;  // the queue manager's name, as an identifier
   std::string qmgrName;
-  Wakes wakes;
+  std::shared_ptr<PgWakes> wakes = std::make_shared<PgWakes>();
   std::atomic<uint64_t> names{static_cast<uint64_t>(getpid()) << 16};  // see file_store.cpp
 };
 
@@ -192,34 +70,6 @@ PGconn* openSession(const Shared& shared) {
     return nullptr;
   }
   return c;
-}
-
-// Listens for the puts and changes of every process, on a session of its own, for as long as
-// the process runs. Without it the gets of the process look again once a second.
-void listen(std::shared_ptr<Shared> shared) {
-  for (;;) {
-    PGconn* c = openSession(*shared);
-    if (c != nullptr && run(c, "LISTEN vxic_wake", {}).ok()) {
-      const std::string prefix = shared->qmgrName + " ";
-      while (PQstatus(c) == CONNECTION_OK) {
-        int fd = PQsocket(c);
-        fd_set readable;
-        FD_ZERO(&readable);
-        FD_SET(fd, &readable);
-        timeval tv{1, 0};
-        if (select(fd + 1, &readable, nullptr, nullptr, &tv) < 0) break;
-        if (PQconsumeInput(c) == 0) break;
-        while (PGnotify* n = PQnotifies(c)) {
-          std::string payload = n->extra;
-          if (payload.compare(0, prefix.size(), prefix) == 0)
-            shared->wakes.wake(strtoll(payload.c_str() + prefix.size(), nullptr, 10));
-          PQfreemem(n);
-        }
-      }
-    }
-    if (c != nullptr) PQfinish(c);
-    std::this_thread::sleep_for(kRecheck);
-  }
 }
 
 struct Session {
@@ -376,7 +226,7 @@ class PgHandle : public StoreHandle {
 
   GetOutcome get(const GetRequest& req) override {
     for (;;) {
-      const uint64_t seen = s_->shared->wakes.read(queue_);
+      const uint64_t seen = s_->shared->wakes->read(queue_);
       GetOutcome out{};
       bool found = false;
       {
@@ -396,7 +246,7 @@ class PgHandle : public StoreHandle {
       }
       auto timeout = req.unlimited ? Clock::duration(kRecheck)
                                    : std::min<Clock::duration>(kRecheck, req.deadline - now);
-      s_->shared->wakes.sleep(queue_, seen, timeout);
+      s_->shared->wakes->sleep(queue_, seen, timeout);
     }
   }
 
@@ -418,7 +268,7 @@ class PgHandle : public StoreHandle {
       if (!s_->ended && s_->ready().ok())
         run(s_->c, "DELETE FROM handle WHERE id = $1", {num(handle_)});
     }
-    s_->shared->wakes.wake(queue_);
+    s_->shared->wakes->wake(queue_);
   }
 
   int64_t queueId() const { return queue_; }
@@ -538,7 +388,7 @@ class PgConnection : public StoreConnection {
       PgTransaction tx(s_->c);
       if (tx.begun().ok() && dropQueue(*s_, id).ok()) tx.commit();
     }
-    s_->shared->wakes.wake(id);
+    s_->shared->wakes->wake(id);
   }
 
   void end() override {
@@ -774,7 +624,8 @@ Result openPgStore(const std::string& qmgrName, const std::string& uri,
   }
   PQfinish(c);
   if (!r.ok()) return r;
-  std::thread(listen, shared).detach();
+  std::string setPath = "SET search_path TO " + shared->schema;
+  std::thread(listenForWakes, uri, setPath, qmgrName + " ", shared->wakes).detach();
   *store = std::make_shared<PgStore>(qmgrName, std::move(shared));
   return {};
 }
