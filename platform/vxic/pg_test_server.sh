@@ -3,6 +3,8 @@
 # on a Unix socket there only, run by an unprivileged user (nobody, when started as root):
 #   pg_test_server.sh start DIR    initdb, start, and make the database vxic of the user vxic
 #   pg_test_server.sh stop DIR     stop it and remove DIR
+#   pg_test_server.sh halt DIR     stop it at once, keeping its data
+#   pg_test_server.sh resume DIR   start it again on its data
 # Without the server's programs it says so and does nothing: the tests then skip.
 set -e
 BIN=${VXIC_PG_BIN:-/usr/lib/postgresql/15/bin}
@@ -20,10 +22,16 @@ start)
   mkdir -p "$DIR"
   [ "$(id -u)" = 0 ] && chown nobody "$DIR"
   as_owner "$BIN/initdb" -D "$DIR/data" -A trust -U vxic --no-sync >"$DIR/initdb.log" 2>&1
-  as_owner "$BIN/pg_ctl" -D "$DIR/data" -l "$DIR/server.log" -w \
-    -o "-c listen_addresses='' -c unix_socket_directories='$DIR' -c fsync=off" start >/dev/null
+  sh "$0" resume "$DIR"
   as_owner "$BIN/createdb" -h "$DIR" -U vxic vxic
   echo "postgresql:///vxic?host=$DIR&user=vxic" >"$DIR/uri"
+  ;;
+resume)
+  as_owner "$BIN/pg_ctl" -D "$DIR/data" -l "$DIR/server.log" -w \
+    -o "-c listen_addresses='' -c unix_socket_directories='$DIR' -c fsync=off" start >/dev/null
+  ;;
+halt)
+  as_owner "$BIN/pg_ctl" -D "$DIR/data" -m immediate -w stop >/dev/null
   ;;
 stop)
   if [ -f "$DIR/data/postmaster.pid" ]; then
@@ -32,7 +40,7 @@ stop)
   rm -rf "$DIR"
   ;;
 *)
-  echo "usage: pg_test_server.sh start|stop DIR" >&2
+  echo "usage: pg_test_server.sh start|stop|halt|resume DIR" >&2
   exit 64
   ;;
 esac
