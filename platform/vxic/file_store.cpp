@@ -302,20 +302,13 @@ class FileHandle : public StoreHandle {
     if (rc == SQLITE_DONE) return tx.commit();
     if (rc != SQLITE_ROW) return sqlFailure(rc);
     const int64_t seq = q.integer(0);
-    if (q.bytes(1) != sizeof msg->md) return Result::failed(VX_RC_STORE_FAILED);
-    memcpy(&msg->md, q.blob(1), sizeof msg->md);
-    msg->length = static_cast<int32_t>(q.integer(2));
-    const int32_t copied = std::min(q.bytes(3), msg->length);
-    if (copied > 0) {
-      msg->data.reset(new char[copied]);
-      memcpy(msg->data.get(), q.blob(3), copied);
-    }
-    if (!q.isNull(4)) {
-      msg->expires = true;
-      msg->expiresAt = Clock::now() + std::chrono::milliseconds(q.integer(4) - nowMs());
-    }
+    r = storedMessage({static_cast<const char*>(q.blob(1)), static_cast<size_t>(q.bytes(1))},
+                      static_cast<int32_t>(q.integer(2)),
+                      {static_cast<const char*>(q.blob(3)), static_cast<size_t>(q.bytes(3))},
+                      !q.isNull(4), q.integer(4) - nowMs(), msg);
+    if (!r.ok()) return r;
     *found = true;
-    if (msg->length > req.bufferLength && !req.acceptTruncated) {
+    if (staysQueued(req, msg->length)) {
       r = tx.commit();
       return r.ok() ? Result::failed(VX_RC_TRUNCATED) : r;
     }
@@ -325,8 +318,7 @@ class FileHandle : public StoreHandle {
               .bind(queue_)
               .run();
     if (r.ok()) r = tx.commit();
-    if (!r.ok()) return r;
-    return msg->length > req.bufferLength ? Result::warning(VX_RC_TRUNCATED_ACCEPTED) : Result();
+    return r.ok() ? takenOutcome(req, msg->length) : r;
   }
 
   std::shared_ptr<Session> s_;

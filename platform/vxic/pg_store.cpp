@@ -302,21 +302,11 @@ class PgHandle : public StoreHandle {
     if (!r.ok()) return r;
     if (rows.count() == 0) return tx.commit();
     const int64_t seq = rows.integer(0, 0);
-    std::string md = rows.blob(0, 1), data = rows.blob(0, 3);
-    if (md.size() != sizeof msg->md) return Result::failed(VX_RC_STORE_FAILED);
-    memcpy(&msg->md, md.data(), sizeof msg->md);
-    msg->length = static_cast<int32_t>(rows.integer(0, 2));
-    const auto copied = static_cast<int32_t>(std::min<size_t>(data.size(), msg->length));
-    if (copied > 0) {
-      msg->data.reset(new char[copied]);
-      memcpy(msg->data.get(), data.data(), copied);
-    }
-    if (!rows.isNull(0, 4)) {
-      msg->expires = true;
-      msg->expiresAt = Clock::now() + std::chrono::milliseconds(rows.integer(0, 4));
-    }
+    r = storedMessage(rows.blob(0, 1), static_cast<int32_t>(rows.integer(0, 2)), rows.blob(0, 3),
+                      !rows.isNull(0, 4), rows.integer(0, 4), msg);
+    if (!r.ok()) return r;
     *found = true;
-    if (msg->length > req.bufferLength && !req.acceptTruncated) {
+    if (staysQueued(req, msg->length)) {
       r = tx.commit();
       return r.ok() ? Result::failed(VX_RC_TRUNCATED) : r;
     }
@@ -325,8 +315,7 @@ class PgHandle : public StoreHandle {
       r = run(s_->c, "UPDATE queue SET depth = depth - 1, dequeued = dequeued + 1 WHERE id = $1",
               {num(queue_)});
     if (r.ok()) r = tx.commit();
-    if (!r.ok()) return r;
-    return msg->length > req.bufferLength ? Result::warning(VX_RC_TRUNCATED_ACCEPTED) : Result();
+    return r.ok() ? takenOutcome(req, msg->length) : r;
   }
 
   std::shared_ptr<Session> s_;

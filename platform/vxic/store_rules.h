@@ -1,14 +1,17 @@
 // The rules of queues that every store applies alike, whatever holds the queues: which attributes
-// an alter takes, what refuses a put, an input open or a delete, and how a temporary queue made
-// from a model is named.
+// an alter takes, what refuses a put, an input open or a delete, how a temporary queue made from
+// a model is named, and what a get gives of a message it found.
 #ifndef VXIC_STORE_RULES_H
 #define VXIC_STORE_RULES_H
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/vxic/names.h"
 #include "platform/vxic/queue.h"
@@ -76,6 +79,32 @@ inline Result temporaryName(const std::string& pattern, const std::function<uint
     }
   }
   return Result::failed(VX_RC_DYNAMIC_NAME);
+}
+
+// A message found by a get stays queued when it is longer than the buffer and truncation is not
+// accepted; one taken longer than the buffer gives the warning.
+inline bool staysQueued(const GetRequest& req, int32_t length) {
+  return length > req.bufferLength && !req.acceptTruncated;
+}
+inline Result takenOutcome(const GetRequest& req, int32_t length) {
+  return length > req.bufferLength ? Result::warning(VX_RC_TRUNCATED_ACCEPTED) : Result();
+}
+
+// Fills *msg from a stored message: its descriptor's bytes, its whole length, its first bytes
+// (as many as were read), and, when it expires, the milliseconds it has left.
+inline Result storedMessage(std::string_view md, int32_t length, std::string_view data,
+                            bool expires, int64_t msLeft, Message* msg) {
+  if (md.size() != sizeof msg->md) return Result::failed(VX_RC_STORE_FAILED);
+  memcpy(&msg->md, md.data(), sizeof msg->md);
+  msg->length = length;
+  const auto copied = static_cast<int32_t>(std::min<size_t>(data.size(), std::max(length, 0)));
+  if (copied > 0) {
+    msg->data.reset(new char[copied]);
+    memcpy(msg->data.get(), data.data(), copied);
+  }
+  msg->expires = expires;
+  if (expires) msg->expiresAt = Clock::now() + std::chrono::milliseconds(msLeft);
+  return {};
 }
 
 }  // namespace vxic
