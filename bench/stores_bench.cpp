@@ -1,7 +1,8 @@
 // The stores side by side: put and get of a 1 KiB message in one process; a request and its reply
 // between two parties (two threads on the memory store, which one process holds; two processes on
-// the file store); and a one-reply zaiVXExecute against a command server in another process (the
-// file store). The other process is this program again, started with --peer.
+// the others); and a one-reply zaiVXExecute against a command server in another process. The
+// other process is this program again, started with --peer. The PostgreSQL store runs when
+// VXIC_BENCH_POSTGRESQL holds the connection URI of a server to run on.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <spawn.h>
@@ -46,7 +47,10 @@ int32_t open(int32_t hconn, const char* name, int32_t options) {
 int32_t connectFresh(const std::string& kind, std::string* qmgr, std::string* location) {
   static int n = 0;
   *qmgr = "BENCH." + kind + "." + std::to_string(++n);
-  *location = kind == "file" ? "file:" + folder + "/" + *qmgr + ".db" : "memory";
+  *location = kind == "file"       ? "file:" + folder + "/" + *qmgr + ".db"
+              : kind == "postgresql" ? std::string(getenv("VXIC_BENCH_POSTGRESQL"))
+                                     : "memory";
+  *qmgr += "." + std::to_string(getpid());
   Codes c;
   vxicSetQMgrLocation(qmgr->c_str(), location->c_str(), &c.cc, &c.rc);
   int32_t hconn = VX_HCONN_UNUSABLE;
@@ -217,14 +221,18 @@ int main(int argc, char** argv) {
   std::string pattern = std::filesystem::current_path() / "stores_bench.XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) return 1;
   folder = pattern;
-  for (const char* kind : {"memory", "file"}) {
+  std::vector<const char*> kinds = {"memory", "file"};
+  if (getenv("VXIC_BENCH_POSTGRESQL") != nullptr) kinds.push_back("postgresql");
+  for (const char* kind : kinds) {
     benchmark::RegisterBenchmark((std::string("PutGet1KiB/") + kind).c_str(), putGet, kind);
     benchmark::RegisterBenchmark((std::string("RequestReply1KiB/") + kind).c_str(), requestReply,
                                  kind)
         ->UseRealTime();
   }
-  benchmark::RegisterBenchmark("ExecuteOneReply/file", executeAgainstServer, "file")
-      ->UseRealTime();
+  for (size_t i = 1; i < kinds.size(); ++i)
+    benchmark::RegisterBenchmark((std::string("ExecuteOneReply/") + kinds[i]).c_str(),
+                                 executeAgainstServer, kinds[i])
+        ->UseRealTime();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -36,12 +36,12 @@ endfunction()
 
 # A GoogleTest executable registered with CTest.
 function(zai_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   zai_configure_target(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120 LABELS "${T_LABELS}")
+    PROPERTIES ${T_PROPERTIES} TIMEOUT 120 LABELS "${T_LABELS}")
 endfunction()
 
 # Shared libraries are linked with every symbol resolved, except under clang's sanitizers, whose

@@ -13,6 +13,13 @@
  *     messages, and administration changes, may lose their last second or so then. The open
  *     counts and the temporary queues of a process that ends, however it ends, go within a second
  *     of the next connection, open or inquire of any process.
+ *   - "postgresql://..." or "postgres://...": a PostgreSQL connection URI (libpq's rules, its
+ *     password file or environment for a password); the queue manager is a schema of that name in
+ *     the database, shared by processes on any host. It keeps what the file store keeps, the
+ *     server's disk standing for the local one: a non-persistent message may be lost with the
+ *     server's machine. A connection counts while its server session lives; expiry goes by the
+ *     server's clock. A server that goes away fails the calls that need it with
+ *     VX_RC_STORE_FAILED; the next call connects again.
  *   A malformed entry or location, an unknown scheme, or a store that cannot be opened fails
  *   VXCONN with VX_RC_LOCATION, VX_RC_LOCATION_SCHEME, VX_RC_STORE_UNREACHABLE or
  *   VX_RC_STORE_LAYOUT.
@@ -356,9 +363,10 @@ VXIC_EXPORT void VXINQ(int32_t Hconn, int32_t Hobj, int32_t SelectorCount, int32
 /* ---- Locations ------------------------------------------------------------------------------ */
 
 /* Sets where the queue manager QMgrName (null, empty or blank: VX_DEFAULT_QMGR_NAME) lives, before
- * the process's first connection to it: "memory" or "file:PATH". Once a connection has attached
- * the name to a location, another location fails with VX_RC_LOCATION_FIXED. A location that
- * cannot be read, or is longer than 4096 characters, fails with VX_RC_LOCATION. */
+ * the process's first connection to it: "memory", "file:PATH" or a PostgreSQL URI. Once a
+ * connection has attached the name to a location, another location fails with
+ * VX_RC_LOCATION_FIXED. A location that cannot be read, or is longer than 4096 characters, fails
+ * with VX_RC_LOCATION. */
 VXIC_EXPORT void vxicSetQMgrLocation(const char *QMgrName, const char *Location, int32_t *Compcode,
                                      int32_t *Reason);
 

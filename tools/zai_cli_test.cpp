@@ -1,7 +1,9 @@
 // The zai command line as a user runs it: the built program with its arguments, its output, its
 // error lines and its exit status.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +17,8 @@
 #include <thread>
 
 #include "zai.h"
+
+extern char** environ;
 
 namespace {
 
@@ -525,13 +529,16 @@ TEST_F(ZaiCliTest, TheManualPageNamesEveryCommand) {
 // processes go through it (its failure lines show them), and SIGTERM ends it with status 0.
 TEST_F(ZaiCliTest, ServeRunsTheCommandsOfOtherProcessesUntilSigterm) {
   setenv("VXIC_QMGRS", ("SERVED=file:" + path("served.db")).c_str(), 1);
-  pid_t serve = fork();
-  ASSERT_GE(serve, 0);
-  if (serve == 0) {
-    freopen(path("serve.err").c_str(), "w", stderr);
-    execl(ZAI_CLI, ZAI_CLI, "serve", "--qmgr", "SERVED", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  // Spawned rather than forked: the test process's fork handlers have no part in this.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 2, path("serve.err").c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  char* argv[] = {const_cast<char*>(ZAI_CLI), const_cast<char*>("serve"),
+                  const_cast<char*>("--qmgr"), const_cast<char*>("SERVED"), nullptr};
+  pid_t serve = -1;
+  ASSERT_EQ(posix_spawn(&serve, ZAI_CLI, &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
   auto waitFor = [&](const std::string& text) {
     for (int i = 0; i < 1000 && slurp(path("serve.err")).find(text) == std::string::npos; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -33,6 +33,18 @@ constexpr const char* kTables =
     "CREATE INDEX msg_correl_id ON msg(queue_id, correl_id);"
     "CREATE INDEX msg_expires ON msg(queue_id, expires) WHERE expires IS NOT NULL;";
 
+}  // namespace
+
+const char* const kQueueSelect =
+    "SELECT id, name, type, definition_type, max_depth, max_msg_length, inhibit_get,"
+    " inhibit_put, description, owner_conn, depth, enqueued, dequeued, created, altered,"
+    " (SELECT count(*) FROM handle h WHERE h.queue_id = queue.id AND h.input = 1),"
+    " (SELECT count(*) FROM handle h WHERE h.queue_id = queue.id AND h.output = 1),"
+    " (SELECT count(*) FROM handle h WHERE h.queue_id = queue.id AND h.exclusive = 1),"
+    " (SELECT count(*) FROM handle h WHERE h.queue_id = queue.id) FROM queue ";
+
+namespace {
+
 int64_t pragma(Db& db, const char* sql, int* code) {
   Query q(db, sql);
   *code = q.step();

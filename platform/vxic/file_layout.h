@@ -17,16 +17,59 @@
 #include "platform/vxic/names.h"
 #include "platform/vxic/result.h"
 #include "platform/vxic/sqlite_db.h"
+#include "platform/vxic/store.h"
 
 namespace vxic {
+
+// The start of a SELECT of one queue, up to its WHERE: its columns in the order of the table, then
+// its handles open for input, for output, for exclusive input, and all of them. The tables of
+// the PostgreSQL store are the same.
+extern const char* const kQueueSelect;
+
+// A stamp as the tables hold it, and back.
+std::string stampText(const Stamp& s);
+Stamp stampFromText(const std::string& text);
+
+// A queue as kQueueSelect gives it.
+struct QueueRow {
+  int64_t id = 0;
+  bool owned = false;  // a temporary queue of some connection
+  int32_t exclusive = 0;
+  int32_t handles = 0;
+  QueueInfo info;
+};
+
+// Fills *row from the columns of kQueueSelect, read through columns.integer(i), .text(i) and
+// .isNull(i).
+template <typename Columns>
+void readQueueRow(const Columns& c, QueueRow* row) {
+  auto int32 = [&](int i) { return static_cast<int32_t>(c.integer(i)); };
+  row->id = c.integer(0);
+  QueueInfo& i = row->info;
+  i.name = c.text(1);
+  i.type = int32(2);
+  i.definitionType = int32(3);
+  i.settings.maxDepth = int32(4);
+  i.settings.maxMsgLength = int32(5);
+  i.settings.inhibitGet = c.integer(6) != 0;
+  i.settings.inhibitPut = c.integer(7) != 0;
+  i.settings.description = c.text(8);
+  row->owned = !c.isNull(9);
+  i.depth = int32(10);
+  i.enqueued = c.integer(11);
+  i.dequeued = c.integer(12);
+  i.created = stampFromText(c.text(13));
+  i.altered = stampFromText(c.text(14));
+  i.openInput = int32(15);
+  i.openOutput = int32(16);
+  row->exclusive = int32(17);
+  row->handles = int32(18);
+}
 
 // Makes the database at `path` a queue manager's when it is new (an empty file), or checks that
 // it is one of a layout this library reads: VX_RC_STORE_LAYOUT otherwise.
 Result prepareLayout(Db& db, const std::string& qmgrName);
 
-// A stamp as the tables hold it, and back.
-std::string stampText(const Stamp& s);
-Stamp stampFromText(const std::string& text);
 
 }  // namespace vxic
 

@@ -14,6 +14,7 @@
 #include "platform/vxic/file_layout.h"
 #include "platform/vxic/liveness.h"
 #include "platform/vxic/sqlite_db.h"
+#include "platform/vxic/store_rules.h"
 #include "platform/vxic/wake_area.h"
 
 namespace vxic {
@@ -34,7 +35,9 @@ struct Shared {
   std::string path;
   Liveness live;
   WakeArea wake;
-  std::atomic<uint64_t> names{0};  // for the names of temporary queues
+  // Numbers in the names of temporary queues, from the process number up, so that processes
+  // seldom try the same names.
+  std::atomic<uint64_t> names{static_cast<uint64_t>(getpid()) << 16};
 };
 
 // One connection of the layer: its database connection, used under `mu`.
@@ -46,23 +49,8 @@ struct Session {
   bool ended = false;  // guarded by mu
 };
 
-constexpr const char* kQueueColumns =
-    "SELECT id, name, type, definition_type, max_depth, max_msg_length, inhibit_get,"
-    " inhibit_put, description, owner_conn, depth, enqueued, dequeued, created, altered,"
-    " (SELECT count(*) FROM handle h WHERE h.queue_id = queue.id AND h.input = 1),"
-    " (SELECT count(*) FROM handle h WHERE h.queue_id = queue.id AND h.output = 1),"
-    " (SELECT count(*) FROM handle h WHERE h.queue_id = queue.id AND h.exclusive = 1),"
-    " (SELECT count(*) FROM handle h WHERE h.queue_id = queue.id) FROM queue ";
-const std::string kQueueById = std::string(kQueueColumns) + "WHERE id = ?";
-const std::string kQueueByName = std::string(kQueueColumns) + "WHERE name = ?";
-
-struct QueueRow {
-  int64_t id = 0;
-  bool owned = false;  // a temporary queue of some connection
-  int32_t exclusive = 0;
-  int32_t handles = 0;
-  QueueInfo info;
-};
+const std::string kQueueById = std::string(kQueueSelect) + "WHERE id = ?";
+const std::string kQueueByName = std::string(kQueueSelect) + "WHERE name = ?";
 
 // The queue by id or by name; VX_RC_UNKNOWN_QUEUE (by name) or VX_RC_QUEUE_DELETED (by id) when
 // there is none.
@@ -77,26 +65,7 @@ Result readQueue(Db& db, const std::string& sql, int64_t id, const std::string& 
   if (rc == SQLITE_DONE)
     return Result::failed(id != 0 ? VX_RC_QUEUE_DELETED : VX_RC_UNKNOWN_QUEUE);
   if (rc != SQLITE_ROW) return sqlFailure(rc);
-  row->id = q.integer(0);
-  QueueInfo& i = row->info;
-  i.name = q.text(1);
-  i.type = static_cast<int32_t>(q.integer(2));
-  i.definitionType = static_cast<int32_t>(q.integer(3));
-  i.settings.maxDepth = static_cast<int32_t>(q.integer(4));
-  i.settings.maxMsgLength = static_cast<int32_t>(q.integer(5));
-  i.settings.inhibitGet = q.integer(6) != 0;
-  i.settings.inhibitPut = q.integer(7) != 0;
-  i.settings.description = q.text(8);
-  row->owned = !q.isNull(9);
-  i.depth = static_cast<int32_t>(q.integer(10));
-  i.enqueued = q.integer(11);
-  i.dequeued = q.integer(12);
-  i.created = stampFromText(q.text(13));
-  i.altered = stampFromText(q.text(14));
-  i.openInput = static_cast<int32_t>(q.integer(15));
-  i.openOutput = static_cast<int32_t>(q.integer(16));
-  row->exclusive = static_cast<int32_t>(q.integer(17));
-  row->handles = static_cast<int32_t>(q.integer(18));
+  readQueueRow(q, row);
   return {};
 }
 
@@ -181,22 +150,6 @@ bool queueExists(Db& db, const std::string& name) {
   Query q(db, "SELECT 1 FROM queue WHERE name = ?");
   q.bindText(name);
   return q.step() == SQLITE_ROW;
-}
-
-// A name of a temporary queue that no queue of the file has: the prefix, a time stamp and a
-// counter of the process that starts at its process number.
-std::string uniqueName(Session& s, const std::string& prefix) {
-  uint64_t expected = 0;
-  s.shared->names.compare_exchange_strong(expected, static_cast<uint64_t>(getpid()) << 16);
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    char suffix[16];
-    hex8(static_cast<uint64_t>(time(nullptr)), suffix);
-    hex8(s.shared->names.fetch_add(1) + 1, suffix + 8);
-    size_t room = std::min<size_t>(VX_NAME_LENGTH - prefix.size(), sizeof suffix);
-    std::string candidate = prefix + std::string(suffix + sizeof suffix - room, room);
-    if (!queueExists(s.db, candidate)) return candidate;
-  }
-  return {};
 }
 
 Result insertQueue(Db& db, const std::string& name, int32_t type, int32_t definitionType,
@@ -297,8 +250,8 @@ class FileHandle : public StoreHandle {
     Result r = readQueueById(s_->db, queue_, &row);
     if (!r.ok()) return r;
     const QueueSettings& q = row.info.settings;
-    if (q.inhibitPut) return Result::failed(VX_RC_PUT_INHIBITED);
-    if (msg.length > q.maxMsgLength) return Result::failed(VX_RC_MSG_TOO_BIG_FOR_Q);
+    r = putRefusal(q, msg.length);
+    if (!r.ok()) return r;
     if (row.info.depth >= q.maxDepth) {
       r = dropExpired(s_->db, queue_);
       if (r.ok()) r = readQueueById(s_->db, queue_, &row);
@@ -349,20 +302,13 @@ class FileHandle : public StoreHandle {
     if (rc == SQLITE_DONE) return tx.commit();
     if (rc != SQLITE_ROW) return sqlFailure(rc);
     const int64_t seq = q.integer(0);
-    if (q.bytes(1) != sizeof msg->md) return Result::failed(VX_RC_STORE_FAILED);
-    memcpy(&msg->md, q.blob(1), sizeof msg->md);
-    msg->length = static_cast<int32_t>(q.integer(2));
-    const int32_t copied = std::min(q.bytes(3), msg->length);
-    if (copied > 0) {
-      msg->data.reset(new char[copied]);
-      memcpy(msg->data.get(), q.blob(3), copied);
-    }
-    if (!q.isNull(4)) {
-      msg->expires = true;
-      msg->expiresAt = Clock::now() + std::chrono::milliseconds(q.integer(4) - nowMs());
-    }
+    r = storedMessage({static_cast<const char*>(q.blob(1)), static_cast<size_t>(q.bytes(1))},
+                      static_cast<int32_t>(q.integer(2)),
+                      {static_cast<const char*>(q.blob(3)), static_cast<size_t>(q.bytes(3))},
+                      !q.isNull(4), q.integer(4) - nowMs(), msg);
+    if (!r.ok()) return r;
     *found = true;
-    if (msg->length > req.bufferLength && !req.acceptTruncated) {
+    if (staysQueued(req, msg->length)) {
       r = tx.commit();
       return r.ok() ? Result::failed(VX_RC_TRUNCATED) : r;
     }
@@ -372,8 +318,7 @@ class FileHandle : public StoreHandle {
               .bind(queue_)
               .run();
     if (r.ok()) r = tx.commit();
-    if (!r.ok()) return r;
-    return msg->length > req.bufferLength ? Result::warning(VX_RC_TRUNCATED_ACCEPTED) : Result();
+    return r.ok() ? takenOutcome(req, msg->length) : r;
   }
 
   std::shared_ptr<Session> s_;
@@ -405,8 +350,8 @@ class FileConnection : public StoreConnection {
     }
     const bool input = (options & (VX_OO_INPUT_SHARED | VX_OO_INPUT_EXCLUSIVE)) != 0;
     const bool exclusive = (options & VX_OO_INPUT_EXCLUSIVE) != 0;
-    if (input && (row.exclusive > 0 || (exclusive && row.info.openInput > 0))) {
-      out.result = Result::failed(VX_RC_OBJECT_IN_USE);
+    out.result = inputRefusal(options, row.info.openInput, row.exclusive);
+    if (!out.result.ok()) {
       out.made = false;
       return out;
     }
@@ -473,11 +418,7 @@ class FileConnection : public StoreConnection {
       if (r.ok()) r = readQueueByName(s_->db, queueName, &row);
       if (!r.ok()) return r;
       QueueSettings& q = row.info.settings;
-      if ((fields & VX_QA_MAX_DEPTH) != 0) q.maxDepth = settings.maxDepth;
-      if ((fields & VX_QA_MAX_MSG_LENGTH) != 0) q.maxMsgLength = settings.maxMsgLength;
-      if ((fields & VX_QA_DESCRIPTION) != 0) q.description = settings.description;
-      if ((fields & VX_QA_INHIBIT_PUT) != 0) q.inhibitPut = settings.inhibitPut;
-      if ((fields & VX_QA_INHIBIT_GET) != 0) q.inhibitGet = settings.inhibitGet;
+      takeFields(&q, fields, settings);
       r = Query(s_->db,
                 "UPDATE queue SET max_depth = ?, max_msg_length = ?, description = ?,"
                 " inhibit_put = ?, inhibit_get = ?, altered = ? WHERE id = ?")
@@ -505,9 +446,8 @@ class FileConnection : public StoreConnection {
       if (r.ok()) r = tx.begun();
       if (r.ok()) r = readQueueByName(s_->db, queueName, &row);
       if (!r.ok()) return r;
-      if (row.info.type != VX_QT_LOCAL) return Result::failed(VX_RC_QUEUE_TYPE);
-      if (row.handles > 0 || row.owned) return Result::failed(VX_RC_QUEUE_IN_USE);
-      if (!purge && row.info.depth > 0) return Result::failed(VX_RC_QUEUE_NOT_EMPTY);
+      r = removalRefusal(row.info.type, row.handles > 0 || row.owned, row.info.depth, purge);
+      if (!r.ok()) return r;
       r = dropQueue(s_->db, row.id);
       if (r.ok()) r = tx.commit();
       if (!r.ok()) return r;
@@ -570,17 +510,13 @@ class FileConnection : public StoreConnection {
  private:
   // Makes a temporary queue from the model's settings, named from the pattern. In a transaction.
   Result makeTemporary(QueueSettings settings, const std::string& pattern, QueueRow* row) {
-    if (!wellFormedPattern(pattern)) return Result::failed(VX_RC_DYNAMIC_NAME);
-    std::string made = pattern;
-    if (made.back() == '*') {
-      made = uniqueName(*s_, made.substr(0, made.size() - 1));
-      if (made.empty()) return Result::failed(VX_RC_DYNAMIC_NAME);
-    } else if (queueExists(s_->db, made)) {
-      return Result::failed(VX_RC_QUEUE_EXISTS);
-    }
+    std::string made;
+    Result r = temporaryName(
+        pattern, [this] { return s_->shared->names.fetch_add(1) + 1; },
+        [this](const std::string& n) { return queueExists(s_->db, n); }, &made);
+    if (!r.ok()) return r;
     settings.description.clear();
-    Result r =
-        insertQueue(s_->db, made, VX_QT_LOCAL, VX_QDT_TEMPORARY_DYNAMIC, settings, s_->conn);
+    r = insertQueue(s_->db, made, VX_QT_LOCAL, VX_QDT_TEMPORARY_DYNAMIC, settings, s_->conn);
     if (r.ok()) r = readQueueByName(s_->db, made, row);
     return r;
   }

@@ -9,6 +9,7 @@
 #include "platform/vxic/file_store.h"
 #include "platform/vxic/memory_store.h"
 #include "platform/vxic/names.h"
+#include "platform/vxic/pg_store.h"
 #include "platform/vxic/records.h"
 #include "vxic.h"
 
@@ -19,10 +20,10 @@ namespace {
 constexpr size_t kMaxLocationLength = 4096;
 
 struct Location {
-  enum class Kind { kMemory, kFile };
+  enum class Kind { kMemory, kFile, kPostgres };
   Kind kind = Kind::kMemory;
   std::string text;  // as given, to tell one location from another
-  std::string path;  // of a file
+  std::string path;  // of a file, or the connection URI of a server
 };
 
 Result parseLocation(std::string_view text, Location* out) {
@@ -38,6 +39,12 @@ Result parseLocation(std::string_view text, Location* out) {
     if (rest.empty()) return Result::failed(VX_RC_LOCATION);
     out->kind = Location::Kind::kFile;
     out->path = std::string(rest);
+    return {};
+  }
+  if (scheme == "postgresql" || scheme == "postgres") {
+    if (rest.substr(0, 2) != "//") return Result::failed(VX_RC_LOCATION);
+    out->kind = Location::Kind::kPostgres;
+    out->path = out->text;
     return {};
   }
   return Result::failed(VX_RC_LOCATION_SCHEME);
@@ -89,6 +96,7 @@ Locations& locations() {
 Result makeStore(const std::string& qmgrName, const Location& location,
                  std::shared_ptr<Store>* store) {
   if (location.kind == Location::Kind::kFile) return openFileStore(qmgrName, location.path, store);
+  if (location.kind == Location::Kind::kPostgres) return openPgStore(qmgrName, location.path, store);
   *store = makeMemoryStore(qmgrName);
   return {};
 }

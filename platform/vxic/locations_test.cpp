@@ -48,6 +48,8 @@ TEST(LocationsTest, TheEnvironmentPlacesListedNamesAndRefusesBadEntries) {
       {"OTHER=nowhere;%=memory", failed(VX_RC_LOCATION)},
       {"%=ftp://host/x", failed(VX_RC_LOCATION_SCHEME)},
       {"%=file:/nonexistent-folder/x.db", failed(VX_RC_STORE_UNREACHABLE)},
+      {"%=postgres:vxic", failed(VX_RC_LOCATION)},
+      {"%=postgresql:///vxic?host=/nonexistent-folder", failed(VX_RC_STORE_UNREACHABLE)},
   };
   for (const Case& c : cases) {
     std::string name = freshQMgrName(), entries = c.entries;

@@ -20,6 +20,7 @@ class MessagesTest : public QueueManagerTest {
  protected:
   void SetUp() override {
     QueueManagerTest::SetUp();
+    if (IsSkipped()) return;
     define("M.Q");
     out_ = open("M.Q", VX_OO_OUTPUT);
     in_ = open("M.Q", VX_OO_INPUT_SHARED | VX_OO_INQUIRE);

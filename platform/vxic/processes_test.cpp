@@ -30,7 +30,9 @@ class ProcessesTest : public QueueManagerTest {
  protected:
   void SetUp() override {
     QueueManagerTest::SetUp();
-    location_ = "file:" + storeFolder() + "/" + qmgr_ + ".db";
+    if (IsSkipped()) return;
+    location_ = GetParam() == "file" ? "file:" + storeFolder() + "/" + qmgr_ + ".db"
+                                     : testServerUri();
     define("P.Q", VX_MAX_DEPTH_LIMIT);
   }
   // Starts the peer with these arguments after its location and queue manager; its standard
@@ -99,6 +101,9 @@ TEST_P(ProcessesTest, AKilledProcessNoLongerCountsAndItsTemporaryQueueGoes) {
 
   kill(holder, SIGKILL);
   EXPECT_EQ(exitOf(holder), -1);
+  // A server notices the end of its client's session a moment after the process ends.
+  for (int i = 0; i < 100 && attributes("P.Q").OpenInputCount != 0; ++i)
+    std::this_thread::sleep_for(milliseconds(10));
   EXPECT_EQ(attributes("P.Q").OpenInputCount, 0);
   VXQA qa = VXQA_DEFAULT;
   vxicInquireQueue(hconn_, made.c_str(), &qa, &c.cc, &c.rc);
@@ -142,7 +147,7 @@ TEST_P(ProcessesTest, ProcessesPuttingAndGettingDeliverEveryMessageOnce) {
 }
 
 // Stores that processes share.
-INSTANTIATE_TEST_SUITE_P(Stores, ProcessesTest, ::testing::Values("file"),
+INSTANTIATE_TEST_SUITE_P(Stores, ProcessesTest, ::testing::Values("file", "postgresql"),
                          [](const auto& info) { return info.param; });
 
 }  // namespace

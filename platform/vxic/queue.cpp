@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/vxic/store_rules.h"
+
 namespace vxic {
 
 Queue::Queue(std::string queueName, int32_t queueType, int32_t defType, QueueSettings s,
@@ -41,8 +43,8 @@ Result Queue::put(Message&& msg, const bool& handleClosed) {
   std::unique_lock lock(mu);
   if (handleClosed) return Result::failed(VX_RC_OBJECT_CLOSED);
   if (deleted) return Result::failed(VX_RC_QUEUE_DELETED);
-  if (settings.inhibitPut) return Result::failed(VX_RC_PUT_INHIBITED);
-  if (msg.length > settings.maxMsgLength) return Result::failed(VX_RC_MSG_TOO_BIG_FOR_Q);
+  Result refused = putRefusal(settings, msg.length);
+  if (!refused.ok()) return refused;
   if (static_cast<int64_t>(messages.size()) >= settings.maxDepth) {
     if (expiring_ > 0) dropExpired(Clock::now());
     if (static_cast<int64_t>(messages.size()) >= settings.maxDepth)

@@ -1,8 +1,11 @@
 #include "platform/vxic/queue_manager.h"
 
 #include <algorithm>
+#include <climits>
 #include <ctime>
 #include <utility>
+
+#include "platform/vxic/store_rules.h"
 
 namespace vxic {
 
@@ -40,21 +43,6 @@ QueueManager::QueueManager(std::string qmgrName) : name(std::move(qmgrName)), cr
       std::make_shared<Queue>(VX_MODEL_QUEUE_NAME, VX_QT_MODEL, VX_QDT_PREDEFINED, model, 0);
 }
 
-std::string QueueManager::uniqueName(const std::string& prefix) {
-  // A time stamp and a counter, as much of them as fits after the prefix.
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    char suffix[16];
-    hex8(static_cast<uint64_t>(time(nullptr)), suffix);
-    hex8(++dynamicCounter_, suffix + 8);
-    size_t room = std::min<size_t>(VX_NAME_LENGTH - prefix.size(), sizeof suffix);
-    std::string candidate;
-    candidate.reserve(prefix.size() + room);
-    candidate.append(prefix).append(suffix + sizeof suffix - room, room);
-    if (!queues_.contains(candidate)) return candidate;
-  }
-  return {};
-}
-
 OpenedQueue QueueManager::open(const std::string& queueName, int32_t options,
                                const std::string& dynamicPattern, int32_t connection) {
   OpenedQueue out;
@@ -66,21 +54,11 @@ OpenedQueue QueueManager::open(const std::string& queueName, int32_t options,
   }
   std::shared_ptr<Queue> queue = it->second;
   if (queue->type == VX_QT_MODEL) {
-    if (!wellFormedPattern(dynamicPattern)) {
-      out.result = Result::failed(VX_RC_DYNAMIC_NAME);
-      return out;
-    }
-    std::string made = dynamicPattern;
-    if (made.back() == '*') {
-      made = uniqueName(made.substr(0, made.size() - 1));
-      if (made.empty()) {
-        out.result = Result::failed(VX_RC_DYNAMIC_NAME);
-        return out;
-      }
-    } else if (queues_.contains(made)) {
-      out.result = Result::failed(VX_RC_QUEUE_EXISTS);
-      return out;
-    }
+    std::string made;
+    out.result = temporaryName(
+        dynamicPattern, [this] { return ++dynamicCounter_; },
+        [this](const std::string& n) { return queues_.contains(n); }, &made);
+    if (!out.result.ok()) return out;
     QueueSettings settings;
     {
       std::lock_guard modelLock(queue->mu);
@@ -93,12 +71,9 @@ OpenedQueue QueueManager::open(const std::string& queueName, int32_t options,
     out.made = true;
   }
   std::lock_guard queueLock(queue->mu);
+  out.result = inputRefusal(options, queue->openInput, queue->exclusiveInput ? 1 : 0);
+  if (!out.result.ok()) return out;
   const bool input = (options & (VX_OO_INPUT_SHARED | VX_OO_INPUT_EXCLUSIVE)) != 0;
-  if (input &&
-      (queue->exclusiveInput || ((options & VX_OO_INPUT_EXCLUSIVE) != 0 && queue->openInput > 0))) {
-    out.result = Result::failed(VX_RC_OBJECT_IN_USE);
-    return out;
-  }
   if (input) ++queue->openInput;
   if ((options & VX_OO_INPUT_EXCLUSIVE) != 0) queue->exclusiveInput = true;
   if ((options & VX_OO_OUTPUT) != 0) ++queue->openOutput;
@@ -144,14 +119,8 @@ Result QueueManager::alter(const std::string& queueName, int32_t fields,
   if (it == queues_.end()) return Result::failed(VX_RC_UNKNOWN_QUEUE);
   Queue& q = *it->second;
   std::lock_guard queueLock(q.mu);
-  if ((fields & VX_QA_MAX_DEPTH) != 0) q.settings.maxDepth = settings.maxDepth;
-  if ((fields & VX_QA_MAX_MSG_LENGTH) != 0) q.settings.maxMsgLength = settings.maxMsgLength;
-  if ((fields & VX_QA_DESCRIPTION) != 0) q.settings.description = settings.description;
-  if ((fields & VX_QA_INHIBIT_PUT) != 0) q.settings.inhibitPut = settings.inhibitPut;
-  if ((fields & VX_QA_INHIBIT_GET) != 0) {
-    q.settings.inhibitGet = settings.inhibitGet;
-    q.cv.notify_all();
-  }
+  takeFields(&q.settings, fields, settings);
+  if ((fields & VX_QA_INHIBIT_GET) != 0) q.cv.notify_all();
   q.altered = stampNow();
   return {};
 }
@@ -163,11 +132,11 @@ Result QueueManager::remove(const std::string& queueName, bool purge) {
     auto it = queues_.find(queueName);
     if (it == queues_.end()) return Result::failed(VX_RC_UNKNOWN_QUEUE);
     queue = it->second;
-    if (queue->type != VX_QT_LOCAL) return Result::failed(VX_RC_QUEUE_TYPE);
     std::lock_guard queueLock(queue->mu);
-    if (queue->openInput > 0 || queue->openOutput > 0 || queue->ownerConnection != 0)
-      return Result::failed(VX_RC_QUEUE_IN_USE);
-    if (!purge && !queue->messages.empty()) return Result::failed(VX_RC_QUEUE_NOT_EMPTY);
+    Result r = removalRefusal(
+        queue->type, queue->openInput > 0 || queue->openOutput > 0 || queue->ownerConnection != 0,
+        static_cast<int32_t>(std::min<size_t>(queue->messages.size(), INT32_MAX)), purge);
+    if (!r.ok()) return r;
     queues_.erase(it);
   }
   queue->markDeleted();

@@ -56,8 +56,6 @@ class QueueManager {
   explicit QueueManager(std::string qmgrName);
 
  private:
-  std::string uniqueName(const std::string& prefix);  // under mu_
-
   std::mutex mu_;
   std::map<std::string, std::shared_ptr<Queue>> queues_;
   uint64_t dynamicCounter_ = 0;

@@ -20,6 +20,7 @@ class WaitsTest : public QueueManagerTest {
  protected:
   void SetUp() override {
     QueueManagerTest::SetUp();
+    if (IsSkipped()) return;
     define("W.Q", VX_MAX_DEPTH_LIMIT);
     out_ = open("W.Q", VX_OO_OUTPUT);
     in_ = open("W.Q", VX_OO_INPUT_SHARED | VX_OO_INQUIRE);
@@ -178,7 +179,8 @@ TEST_P(WaitsTest, CloseDisconnectAndGetInhibitEndAnUnlimitedWaitPromptly) {
 
 TEST_P(WaitsTest, SixteenPuttersAndSixteenGettersDeliverEveryMessageExactlyOnce) {
   constexpr int kThreads = 16;
-  constexpr int kMessages = 100000;
+  // Stores that reach a disk or a server take fewer, for a test of seconds.
+  const int kMessages = GetParam() == "memory" ? 100000 : 5000;
   std::vector<std::atomic<int>> seen(kMessages);
   std::atomic<int> got{0};
   std::atomic<int> failures{0};

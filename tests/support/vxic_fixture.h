@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <ctime>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -29,14 +33,25 @@ using zai::test::kOk;
 using zai::test::warned;
 static_assert(VX_CC_OK == kOk.cc && VX_RC_NONE == kOk.rc && VX_CC_WARNING == 1 && VX_CC_FAILED == 2);
 
-// A queue-manager name no other test of the process uses.
+// A queue-manager name no other test uses, of this process or another (a server's stores
+// outlive the processes).
 inline std::string freshQMgrName() {
   static std::atomic<int> n{0};
-  return "TQM." + std::to_string(++n);
+  return "TQM." + std::to_string(getpid()) + "." + std::to_string(time(nullptr)) + "." +
+         std::to_string(++n);
 }
 
 // The stores every case of a QueueManagerTest runs against, by the kind of their location.
-inline std::vector<std::string> storeKinds() { return {"memory", "file"}; }
+inline std::vector<std::string> storeKinds() { return {"memory", "file", "postgresql"}; }
+
+// The connection URI of the private PostgreSQL server that the CTest fixture started in the
+// folder VXIC_TEST_PG_DIR; empty when there is none.
+inline std::string testServerUri() {
+  const char* dir = getenv("VXIC_TEST_PG_DIR");
+  std::string uri;
+  if (dir != nullptr) std::getline(std::ifstream(std::string(dir) + "/uri"), uri);
+  return uri;
+}
 
 // A folder of the process's own for the files of file stores, removed when the process ends.
 inline const std::string& storeFolder() {
@@ -53,13 +68,19 @@ inline const std::string& storeFolder() {
   return *folder;
 }
 
-// Places the queue manager `name` (not yet connected to) in a new store of that kind.
-inline void placeQMgr(const std::string& name, const std::string& kind) {
-  if (kind == "memory") return;
+// Places the queue manager `name` (not yet connected to) in a new store of that kind; false when
+// there is no store of that kind to run on.
+inline bool placeQMgr(const std::string& name, const std::string& kind) {
+  if (kind == "memory") return true;
   std::string location = "file:" + storeFolder() + "/" + name + ".db";
+  if (kind == "postgresql") {
+    location = testServerUri();
+    if (location.empty()) return false;
+  }
   int32_t cc, rc;
   vxicSetQMgrLocation(name.c_str(), location.c_str(), &cc, &rc);
   EXPECT_EQ(cc, VX_CC_OK) << "placing " << name << " at " << location << ": reason " << rc;
+  return true;
 }
 
 // A fixed-width field holding `text`, padded with blanks.
@@ -82,7 +103,8 @@ class QueueManagerFixture : public ::testing::Test {
   virtual std::string storeKind() const = 0;
   void SetUp() override {
     qmgr_ = freshQMgrName();
-    placeQMgr(qmgr_, storeKind());
+    if (!placeQMgr(qmgr_, storeKind()))
+      GTEST_SKIP() << "no private PostgreSQL server (VXIC_TEST_PG_DIR, pg_test_server.sh)";
     hconn_ = connect();
   }
   void TearDown() override {
