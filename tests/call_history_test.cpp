@@ -265,6 +265,7 @@ void Workload::nesting() {
 
 void Workload::buffers() {
   static unsigned char buffer[4096];
+  std::memset(buffer, 0, sizeof buffer);
   int32_t length = 0;
   int32_t reader = ZAI_NO_BAG;
   call("CreateBag reader",
