@@ -55,8 +55,35 @@ int32_t optionsItem(const zaiBAG* bag) {
          (bag->commandBag ? ZAI_OPT_COMMAND_BAG : 0) | (bag->groupBag ? ZAI_OPT_GROUP_BAG : 0);
 }
 
+// With trace off, into an empty bag with its own lists and room in its vector, appends the
+// system items as zaiAddInteger would, writing the records of its failed lookup and vector add;
+// false (nothing done) otherwise.
+bool addSystemItemsDirectly(zaiBAG* bag, const int32_t (*items)[2], int32_t n) {
+  xihTHREADBLOCK* tb = callingThread();
+  zaiVECTOR* v = bag->items;
+  if (!recordsQuiet(tb) || v->count != 0 || v->capacity < n || bag->index != nullptr ||
+      bag->small.count != 0) {
+    return false;
+  }
+  static constexpr RecordStep kAdd[] = {
+      entryStep(fn::kAddInteger),   entryStep(fn::kFindSelector),
+      exitStep(fn::kFindSelector, ZAI_RC_SELECTOR_NOT_PRESENT),
+      entryStep(fn::kVectorAdd),    exitStep(fn::kVectorAdd, 0),
+      exitStep(fn::kAddInteger, 0)};
+  for (int32_t i = 0; i < n; i++) {
+    replayRecords(tb, kAdd);
+    zaiPROPERTY item{{'Z', 'A', 'P', 'R'}, items[i][0], ZAI_ITEM_INTEGER, {}};
+    item.value.integer = items[i][1];
+    std::memcpy(v->slots[i], &item, sizeof item);
+    bag->small.append(items[i][0], i);
+  }
+  v->count = n;
+  return true;
+}
+
 // Frees every item from the last slot to the first, whatever each reports.
 void freeAllItems(zaiBAG* bag) {
+  if (freeItemsDirectly(bag)) return;
   for (int32_t slot = itemCount(bag) - 1; slot >= 0; slot--) {
     Codes ignored;
     zaiFreeItem(bag, slot, ignored);
@@ -85,6 +112,26 @@ void teardownBag(zaiBAG* bag, bool keepRecord) {
 }  // namespace
 
 void discardBag(zaiBAG* bag) { teardownBag(bag, false); }
+
+bool freeItemsDirectly(zaiBAG* bag) {
+  xihTHREADBLOCK* tb = callingThread();
+  if (!recordsQuiet(tb)) return false;
+  const int32_t count = itemCount(bag);
+  for (int32_t slot = 0; slot < count; slot++) {
+    if (itemAt(bag, slot)->itemType == ZAI_ITEM_BAG) return false;
+  }
+  static constexpr RecordStep kFree[] = {
+      entryStep(fn::kFreeItem), entryStep(fn::kVectorRemoveAt),
+      exitStep(fn::kVectorRemoveAt, 0), exitStep(fn::kFreeItem, 0)};
+  for (int32_t slot = count - 1; slot >= 0; slot--) {
+    replayRecords(tb, kFree);
+    const zaiPROPERTY& item = *itemAt(bag, slot);
+    if (ownsBytes(item.itemType) && item.value.bytes.length > 0) freeBytes(item.value.bytes.data);
+  }
+  bag->items->count = 0;
+  return true;
+}
+
 
 void zaiCreateBag(int32_t options, zaiBAG** out, Codes& codes) {
   codes.clear();
@@ -141,6 +188,7 @@ void zaiAddDefaultSystemItems(zaiBAG* bag, Codes& codes) {
       {ZAI_SEL_REASON, 0},
   };
   int32_t n = bag->groupBag ? 2 : 9;
+  if (addSystemItemsDirectly(bag, items, n)) return;
   for (int32_t i = 0; i < n && codes.ok(); i++) zaiAddInteger(bag, items[i][0], items[i][1], codes);
 }
 

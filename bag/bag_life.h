@@ -19,6 +19,10 @@ void zaiAddDefaultSystemItems(zaiBAG* bag, Codes& codes);
 void zaiDeleteBag(zaiBAG** bag, Codes& codes);
 // Frees a bag that was never entered into the handle table.
 void discardBag(zaiBAG* bag);
+// With trace off and no nested bag among the items, frees them all as zaiFreeItem would, from
+// the last slot to the first, writing the records of its frees and vector removals; false
+// (nothing done) otherwise. The bag's selector lists must be gone (deleted, or dropped).
+bool freeItemsDirectly(zaiBAG* bag);
 // Removes the item at slot and frees what it owns (its copy, or the bag it nests).
 void zaiFreeItem(zaiBAG* bag, int32_t slot, Codes& codes);
 

@@ -68,8 +68,10 @@ void zaiClearBag(zaiBAG* bag, Codes& codes) {
   FunctionScope scope(fn::kClearBag, &codes.rc);
   traceParms(fn::kClearBag, kParmKindEntry, "pBag:%p", static_cast<void*>(bag));
   dropSelectorLists(bag);
-  for (int32_t slot = itemCount(bag) - 1; slot >= 0 && codes.ok(); slot--) {
-    zaiFreeItem(bag, slot, codes);
+  if (!freeItemsDirectly(bag)) {
+    for (int32_t slot = itemCount(bag) - 1; slot >= 0 && codes.ok(); slot--) {
+      zaiFreeItem(bag, slot, codes);
+    }
   }
   restoreSelectorLists(bag);
   if (codes.ok()) zaiAddDefaultSystemItems(bag, codes);
