@@ -158,17 +158,17 @@ void Workload::strings() {
   call("AddString null buffer",
        [&](Codes& c) { zaiVXAddString(bag_, 2001, 4, nullptr, &c.cc, &c.rc); });
   call("InquireString", [&](Codes& c) {
-    char out[32];
+    char out[32] = {};
     int32_t length = 0, ccsid = 0;
     zaiVXInquireString(bag_, 2001, 0, 32, out, &length, &ccsid, &c.cc, &c.rc);
   });
   call("InquireString truncated", [&](Codes& c) {
-    char out[4];
+    char out[4] = {};
     int32_t length = 0, ccsid = 0;
     zaiVXInquireString(bag_, 2001, 0, 4, out, &length, &ccsid, &c.cc, &c.rc);
   });
   call("InquireString wrong type", [&](Codes& c) {
-    char out[4];
+    char out[4] = {};
     int32_t length = 0, ccsid = 0;
     zaiVXInquireString(bag_, 100, 0, 4, out, &length, &ccsid, &c.cc, &c.rc);
   });
@@ -180,26 +180,26 @@ void Workload::strings() {
   call("AddByteString bad selector",
        [&](Codes& c) { zaiVXAddByteString(bag_, -77, 8, bytes, &c.cc, &c.rc); });
   call("InquireByteString", [&](Codes& c) {
-    unsigned char out[16];
+    unsigned char out[16] = {};
     int32_t length = 0;
     zaiVXInquireByteString(bag_, 7001, 0, 16, out, &length, &c.cc, &c.rc);
   });
   call("InquireByteString null length", [&](Codes& c) {
-    unsigned char out[16];
+    unsigned char out[16] = {};
     zaiVXInquireByteString(bag_, 7001, 0, 16, out, nullptr, &c.cc, &c.rc);
   });
   call("SetByteString",
        [&](Codes& c) { zaiVXSetByteString(bag_, 7001, 0, 4, bytes, &c.cc, &c.rc); });
   call("Pad", [&](Codes& c) {
-    char out[12];
+    char out[12] = {};
     zaiVXPad("ABC", 12, out, &c.cc, &c.rc);
   });
   call("Pad short", [&](Codes& c) {
-    char out[2];
+    char out[2] = {};
     zaiVXPad("ABC", 2, out, &c.cc, &c.rc);
   });
   call("Trim", [&](Codes& c) {
-    char out[13];
+    char out[13] = {};
     zaiVXTrim(12, "ABC         ", out, &c.cc, &c.rc);
   });
   call("Trim null", [&](Codes& c) { zaiVXTrim(12, "ABC", nullptr, &c.cc, &c.rc); });
@@ -223,7 +223,7 @@ void Workload::filters() {
     zaiVXAddStringFilter(admin_, 2016, 3, "SYS", ZAI_FILTER_LIKE, &c.cc, &c.rc);
   });
   call("InquireStringFilter", [&](Codes& c) {
-    char out[8];
+    char out[8] = {};
     int32_t length = 0, ccsid = 0, op = 0;
     zaiVXInquireStringFilter(admin_, 2016, 0, 8, out, &length, &ccsid, &op, &c.cc, &c.rc);
   });
@@ -234,7 +234,7 @@ void Workload::filters() {
     zaiVXAddByteStringFilter(admin_, 7002, 4, bytes, ZAI_FILTER_EQUAL, &c.cc, &c.rc);
   });
   call("InquireByteStringFilter", [&](Codes& c) {
-    unsigned char out[8];
+    unsigned char out[8] = {};
     int32_t length = 0, op = 0;
     zaiVXInquireByteStringFilter(admin_, 7002, 0, 8, out, &length, &op, &c.cc, &c.rc);
   });
