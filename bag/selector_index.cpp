@@ -254,6 +254,18 @@ bool SelectorIndex::reserve(int32_t selector) {
   if (!roomFor(selector < 0 ? system_ : user_, kFirstClassBlock)) return false;
   uint32_t free = kNoCell;
   uint32_t i = findCell(selector, &free);
+  return reserveCell(i, selector, free);
+}
+
+bool SelectorIndex::reserveFirst(int32_t selector, int32_t* first) {
+  uint32_t free = kNoCell;
+  uint32_t i = findCell(selector, &free);
+  *first = i != kNoCell && sizeAt(i) > 0 ? *beginAt(i) : -1;
+  return roomFor(selector < 0 ? system_ : user_, kFirstClassBlock) &&
+         reserveCell(i, selector, free);
+}
+
+bool SelectorIndex::reserveCell(uint32_t i, int32_t selector, uint32_t free) {
   if (i == kNoCell) {
     reserved_ = insertCell(selector, free);
     return reserved_ != kNoCell;
