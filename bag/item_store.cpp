@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bag/selector_index.h"
+#include "bag/selector_ranges.h"
 #include "frame/function_ids.h"
 #include "frame/records.h"
 #include "platform/xcs/xcs.h"
@@ -55,7 +56,7 @@ int32_t appendItem(zaiBAG* bag, const zaiPROPERTY& item) {
 }
 
 AddLook lookForAdd(zaiBAG* bag, int32_t selector) {
-  if (selector < 0) return {false, false, 0};
+  if (selector < 0 && !isSystemSelector(selector)) return {false, false, 0};
   int32_t first = -1;
   bool noMemory = false;
   if (bag->index == nullptr) {

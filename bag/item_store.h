@@ -28,7 +28,7 @@ int32_t appendItem(zaiBAG* bag, const zaiPROPERTY& item);
 void removeSlot(zaiBAG* bag, int32_t slot, int32_t selector);
 
 // The one look at the bag of an add with trace off: whether the add can take this path (a user
-// selector, selector lists in step, memory for them), and the type of the selector's first item
+// or system selector, selector lists in step), and the type of the selector's first item
 // (0: none). When ready, room for one more item of the selector is made in the bag's lists,
 // unless memory for it is lacking (noMemory: the lists are then as they were).
 struct AddLook {

@@ -288,36 +288,21 @@ bool SelectorIndex::reserveCell(uint32_t i, int32_t selector, uint32_t free) {
   return true;
 }
 
-namespace {
-
-// Whether any of the eight control bytes in word has the kind bits of kind (exact: the zero-byte
-// test on bytes below 0x80).
-bool anyKindIn(uint64_t word, uint8_t kind) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  uint64_t differ = (word & (kOnes * 0x7F)) ^ (kOnes * kind);
-  return ((differ - kOnes) & ~differ & (kOnes * 0x80)) != 0;
-}
-
-}  // namespace
-
-// Most cells hold no list: the control bytes are looked at eight at a time.
+// Empties every selector, keeping the memory. The cells of the selectors that had items stay,
+// empty, so that a refill with the same selectors (a bag read again and again) finds them rather
+// than inserting them anew; those already empty since the clear before become gone, so that
+// the cells of selectors no longer used are dropped at the table's next growth.
 void SelectorIndex::clear() {
-  static_assert(sizeof(std::atomic<uint8_t>) == 1);
-  uint32_t i = 0;
-  for (; i + 8 <= capacity_; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, reinterpret_cast<const unsigned char*>(control_) + i, sizeof word);
-    if (!anyKindIn(word, kList)) continue;
-    for (uint32_t j = i; j < i + 8; j++) {
-      if (kindAt(j) == kList) freeMem(listAt(j));
-    }
+  uint32_t live = 0;
+  for (uint32_t i = 0; i < capacity_; i++) {
+    Kind kind = kindAt(i);
+    if (kind < kNone) continue;
+    if (kind == kList) freeMem(listAt(i));
+    Kind now = kind == kNone ? kGone : kNone;
+    live += now == kNone ? 1 : 0;
+    control_[i].store(now, std::memory_order_relaxed);
   }
-  for (; i < capacity_; i++) {
-    if (kindAt(i) == kList) freeMem(listAt(i));
-  }
-  if (capacity_ != 0) std::memset(static_cast<void*>(control_), 0, capacity_);
-  used_ = 0;
-  live_ = 0;
+  live_ = live;
   reserved_ = kNoCell;
   if (user_ != nullptr) user_->size = 0;
   if (system_ != nullptr) system_->size = 0;
