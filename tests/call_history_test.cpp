@@ -435,7 +435,7 @@ TEST(CallHistoryTest, EveryCallWritesTheMarkersItAlwaysHas) {
 
 // Addresses in parameter lines differ from run to run.
 std::string withoutAddresses(const std::string& text) {
-  static const std::regex address("\\b(0x)?[0-9a-fA-F]{8,16}\\b");
+  static const std::regex address("\\b0x[0-9a-fA-F]+\\b|\\b[0-9a-fA-F]{8,16}\\b");
   return std::regex_replace(text, address, "#");
 }
 
