@@ -55,29 +55,51 @@ int32_t optionsItem(const zaiBAG* bag) {
          (bag->commandBag ? ZAI_OPT_COMMAND_BAG : 0) | (bag->groupBag ? ZAI_OPT_GROUP_BAG : 0);
 }
 
-// With trace off, into an empty bag with its own lists and room in its vector, appends the
-// system items as zaiAddInteger would, writing the records of its failed lookup and vector add;
-// false (nothing done) otherwise.
-bool addSystemItemsDirectly(zaiBAG* bag, const int32_t (*items)[2], int32_t n) {
+constexpr RecordStep kAddAbsent[] = {entryStep(fn::kAddInteger), entryStep(fn::kFindSelector),
+                                     exitStep(fn::kFindSelector, ZAI_RC_SELECTOR_NOT_PRESENT)};
+constexpr RecordStep kVectorAdded[] = {entryStep(fn::kVectorAdd), exitStep(fn::kVectorAdd, 0)};
+constexpr RecordStep kAddDone[] = {exitStep(fn::kAddInteger, 0)};
+
+// With trace off, into an empty bag, appends the system items as zaiAddInteger would, writing
+// the records of its failed lookup and vector add; false (nothing done) when trace is on or the
+// bag holds items. An item the direct way cannot take (memory for the bag's index is lacking)
+// goes through zaiAddInteger, and the first failure ends the adds, as on the full path.
+bool addSystemItemsDirectly(zaiBAG* bag, const int32_t (*items)[2], int32_t n, Codes& codes) {
   xihTHREADBLOCK* tb = callingThread();
   zaiVECTOR* v = bag->items;
-  if (!recordsQuiet(tb) || v->count != 0 || v->capacity < n || bag->index != nullptr ||
-      bag->small.count != 0) {
-    return false;
+  if (!recordsQuiet(tb) || v->count != 0) return false;
+  if (bag->index == nullptr && bag->small.count == 0 && v->capacity >= n) {
+    // The bag's own lists: nothing can fail.
+    for (int32_t i = 0; i < n; i++) {
+      replayRecords(tb, kAddAbsent);
+      replayRecords(tb, kVectorAdded);
+      replayRecords(tb, kAddDone);
+      zaiPROPERTY item{{'Z', 'A', 'P', 'R'}, items[i][0], ZAI_ITEM_INTEGER, {}};
+      item.value.integer = items[i][1];
+      std::memcpy(v->slots[i], &item, sizeof item);
+      bag->small.append(items[i][0], i);
+    }
+    v->count = n;
+    return true;
   }
-  static constexpr RecordStep kAdd[] = {
-      entryStep(fn::kAddInteger),   entryStep(fn::kFindSelector),
-      exitStep(fn::kFindSelector, ZAI_RC_SELECTOR_NOT_PRESENT),
-      entryStep(fn::kVectorAdd),    exitStep(fn::kVectorAdd, 0),
-      exitStep(fn::kAddInteger, 0)};
-  for (int32_t i = 0; i < n; i++) {
-    replayRecords(tb, kAdd);
-    zaiPROPERTY item{{'Z', 'A', 'P', 'R'}, items[i][0], ZAI_ITEM_INTEGER, {}};
+  for (int32_t i = 0; i < n && codes.ok(); i++) {
+    const int32_t selector = items[i][0];
+    AddLook look = lookForAdd(bag, selector);
+    if (!look.ready || look.noMemory || look.firstType != 0) {
+      if (look.ready && !look.noMemory) abandonLook(bag, selector);
+      zaiAddInteger(bag, selector, items[i][1], codes);
+      continue;
+    }
+    replayRecords(tb, kAddAbsent);
+    zaiPROPERTY item{{'Z', 'A', 'P', 'R'}, selector, ZAI_ITEM_INTEGER, {}};
     item.value.integer = items[i][1];
-    std::memcpy(v->slots[i], &item, sizeof item);
-    bag->small.append(items[i][0], i);
+    if (int32_t reason = appendLooked(bag, item, tb); reason != 0) {
+      writeExitRecord(tb, fn::kAddInteger, reason);
+      codes.fail(reason);
+      break;
+    }
+    replayRecords(tb, kAddDone);
   }
-  v->count = n;
   return true;
 }
 
@@ -188,7 +210,7 @@ void zaiAddDefaultSystemItems(zaiBAG* bag, Codes& codes) {
       {ZAI_SEL_REASON, 0},
   };
   int32_t n = bag->groupBag ? 2 : 9;
-  if (addSystemItemsDirectly(bag, items, n)) return;
+  if (addSystemItemsDirectly(bag, items, n, codes)) return;
   for (int32_t i = 0; i < n && codes.ok(); i++) zaiAddInteger(bag, items[i][0], items[i][1], codes);
 }
 
