@@ -135,25 +135,52 @@ void teardownBag(zaiBAG* bag, bool keepRecord) {
 
 void discardBag(zaiBAG* bag) { teardownBag(bag, false); }
 
+constexpr RecordStep kFreeSteps[] = {entryStep(fn::kFreeItem), entryStep(fn::kVectorRemoveAt),
+                                     exitStep(fn::kVectorRemoveAt, 0), exitStep(fn::kFreeItem, 0)};
+
 bool freeItemsDirectly(zaiBAG* bag) {
   xihTHREADBLOCK* tb = callingThread();
   if (!recordsQuiet(tb)) return false;
-  const int32_t count = itemCount(bag);
-  for (int32_t slot = 0; slot < count; slot++) {
-    if (itemAt(bag, slot)->itemType == ZAI_ITEM_BAG) return false;
-  }
-  static constexpr RecordStep kFree[] = {
-      entryStep(fn::kFreeItem), entryStep(fn::kVectorRemoveAt),
-      exitStep(fn::kVectorRemoveAt, 0), exitStep(fn::kFreeItem, 0)};
-  for (int32_t slot = count - 1; slot >= 0; slot--) {
-    replayRecords(tb, kFree);
+  zaiVECTOR* v = bag->items;
+  for (int32_t slot = v->count - 1; slot >= 0; slot--) {
     const zaiPROPERTY& item = *itemAt(bag, slot);
+    if (item.itemType == ZAI_ITEM_BAG) {
+      // The nested bag's deletion has records of its own: the full free, on the last slot.
+      v->count = slot + 1;
+      Codes ignored;
+      zaiFreeItem(bag, slot, ignored);
+      continue;
+    }
+    replayRecords(tb, kFreeSteps);
     if (ownsBytes(item.itemType) && item.value.bytes.length > 0) freeBytes(item.value.bytes.data);
   }
-  bag->items->count = 0;
+  v->count = 0;
   return true;
 }
 
+bool freeUserItemsDirectly(zaiBAG* bag, int32_t freeing) {
+  xihTHREADBLOCK* tb = callingThread();
+  if (!recordsQuiet(tb)) return false;
+  zaiVECTOR* v = bag->items;
+  for (int32_t slot = v->count - 1; slot >= 0 && freeing > 0; slot--) {
+    const zaiPROPERTY& item = *itemAt(bag, slot);
+    if (item.selector < 0) continue;
+    freeing--;
+    if (item.itemType == ZAI_ITEM_BAG) {
+      Codes ignored;
+      zaiFreeItem(bag, slot, ignored);
+      continue;
+    }
+    replayRecords(tb, kFreeSteps);
+    if (ownsBytes(item.itemType) && item.value.bytes.length > 0) freeBytes(item.value.bytes.data);
+    if (slot < v->count - 1) {
+      std::memmove(v->slots[slot], v->slots[slot + 1],
+                   static_cast<size_t>(v->count - 1 - slot) * static_cast<size_t>(v->stride));
+    }
+    v->count--;
+  }
+  return true;
+}
 
 void zaiCreateBag(int32_t options, zaiBAG** out, Codes& codes) {
   codes.clear();
