@@ -60,6 +60,7 @@ class Workload {
   void nesting();
   void buffers();
   void queues();
+  void largeBags();
 
   Sink sink_;
   int32_t bag_ = ZAI_NO_BAG;
@@ -294,6 +295,47 @@ void Workload::buffers() {
   call("DeleteBag reader", [&](Codes& c) { zaiVXDeleteBag(&reader, &c.cc, &c.rc); });
 }
 
+// Bags past their own selector lists, on their selector index: adds of new and present
+// selectors, of a wrong type, after a removal, and reads into a bag that held the last read.
+void Workload::largeBags() {
+  int32_t large = ZAI_NO_BAG;
+  int32_t reader = ZAI_NO_BAG;
+  call("CreateBag large", [&](Codes& c) { zaiVXCreateBag(ZAI_OPT_NONE, &large, &c.cc, &c.rc); });
+  call("CreateBag large reader",
+       [&](Codes& c) { zaiVXCreateBag(ZAI_OPT_NONE, &reader, &c.cc, &c.rc); });
+  for (int32_t k = 0; k < 40; k++) {
+    call("AddInteger large " + std::to_string(k),
+         [&](Codes& c) { zaiVXAddInteger(large, 500 + k % 30, k, &c.cc, &c.rc); });
+  }
+  call("AddString large wrong type",
+       [&](Codes& c) { zaiVXAddString(large, 505, 3, "ABC", &c.cc, &c.rc); });
+  call("AddString small wrong type",
+       [&](Codes& c) { zaiVXAddString(bag_, 103, 3, "ABC", &c.cc, &c.rc); });
+  call("AddString large", [&](Codes& c) { zaiVXAddString(large, 2100, 3, "ABC", &c.cc, &c.rc); });
+  static unsigned char buffer[8192];
+  std::memset(buffer, 0, sizeof buffer);
+  int32_t length = 0;
+  call("BagToBuffer large", [&](Codes& c) {
+    zaiVXBagToBuffer(ZAI_NO_BAG, large, sizeof buffer, buffer, &length, &c.cc, &c.rc);
+  });
+  for (int round = 0; round < 3; round++) {
+    call("BufferToBag large " + std::to_string(round), [&](Codes& c) {
+      zaiVXBufferToBag(ZAI_NO_BAG, length, buffer, reader, &c.cc, &c.rc);
+    });
+  }
+  call("DeleteItem large", [&](Codes& c) { zaiVXDeleteItem(large, 507, 0, &c.cc, &c.rc); });
+  call("AddInteger large after removal",
+       [&](Codes& c) { zaiVXAddInteger(large, 507, 1, &c.cc, &c.rc); });
+  call("AddInteger large new after removal",
+       [&](Codes& c) { zaiVXAddInteger(large, 900, 1, &c.cc, &c.rc); });
+  call("TruncateBag large", [&](Codes& c) { zaiVXTruncateBag(large, 10, &c.cc, &c.rc); });
+  call("ClearBag large", [&](Codes& c) { zaiVXClearBag(large, &c.cc, &c.rc); });
+  call("AddInteger large after clear",
+       [&](Codes& c) { zaiVXAddInteger(large, 505, 1, &c.cc, &c.rc); });
+  call("DeleteBag large", [&](Codes& c) { zaiVXDeleteBag(&large, &c.cc, &c.rc); });
+  call("DeleteBag large reader", [&](Codes& c) { zaiVXDeleteBag(&reader, &c.cc, &c.rc); });
+}
+
 int32_t openQueue(int32_t hconn, const char* name, int32_t options) {
   VXOD od = VXOD_DEFAULT;
   std::memcpy(od.ObjectName, name, std::strlen(name));
@@ -377,6 +419,7 @@ void Workload::run() {
   filters();
   nesting();
   buffers();
+  largeBags();
   queues();
   call("ClearBag", [&](Codes& c) { zaiVXClearBag(bag_, &c.cc, &c.rc); });
   call("ClearBag bad handle", [&](Codes& c) { zaiVXClearBag(-7, &c.cc, &c.rc); });
