@@ -354,33 +354,25 @@ void Workload::queues() {
   vxicDefineQueue(hconn, &qa, 0, &cc, &rc);
   int32_t out = openQueue(hconn, "HISTORY.Q", VX_OO_OUTPUT);
   int32_t in = openQueue(hconn, "HISTORY.Q", VX_OO_INPUT_SHARED);
-  call("PutBag", [&](Codes& c) {
-    VXMD md = VXMD_DEFAULT;
-    VXPMO pmo = VXPMO_DEFAULT;
-    zaiVXPutBag(hconn, out, &md, &pmo, admin_, &c.cc, &c.rc);
-  });
-  call("PutBag nested", [&](Codes& c) {
-    VXMD md = VXMD_DEFAULT;
-    VXPMO pmo = VXPMO_DEFAULT;
-    zaiVXPutBag(hconn, out, &md, &pmo, bag_, &c.cc, &c.rc);
-  });
-  call("PutBag bad hobj", [&](Codes& c) {
-    VXMD md = VXMD_DEFAULT;
-    VXPMO pmo = VXPMO_DEFAULT;
-    zaiVXPutBag(hconn, 999, &md, &pmo, admin_, &c.cc, &c.rc);
-  });
+  auto put = [&](const std::string& name, int32_t hobj, int32_t bag) {
+    call(name, [&](Codes& c) {
+      VXMD md = VXMD_DEFAULT;
+      VXPMO pmo = VXPMO_DEFAULT;
+      zaiVXPutBag(hconn, hobj, &md, &pmo, bag, &c.cc, &c.rc);
+    });
+  };
+  put("PutBag", out, admin_);
+  put("PutBag nested", out, bag_);
+  put("PutBag bad hobj", 999, admin_);
   int32_t got = ZAI_NO_BAG;
   call("CreateBag got", [&](Codes& c) { zaiVXCreateBag(ZAI_OPT_ADMIN_BAG, &got, &c.cc, &c.rc); });
-  call("GetBag", [&](Codes& c) {
-    VXMD md = VXMD_DEFAULT;
-    VXGMO gmo = VXGMO_DEFAULT;
-    zaiVXGetBag(hconn, in, &md, &gmo, got, &c.cc, &c.rc);
-  });
-  call("GetBag empty", [&](Codes& c) {
-    VXMD md = VXMD_DEFAULT;
-    VXGMO gmo = VXGMO_DEFAULT;
-    zaiVXGetBag(hconn, in, &md, &gmo, got, &c.cc, &c.rc);
-  });
+  for (const char* name : {"GetBag", "GetBag empty"}) {
+    call(name, [&](Codes& c) {
+      VXMD md = VXMD_DEFAULT;
+      VXGMO gmo = VXGMO_DEFAULT;
+      zaiVXGetBag(hconn, in, &md, &gmo, got, &c.cc, &c.rc);
+    });
+  }
   VXCLOSE(hconn, &out, VX_CO_NONE, &cc, &rc);
   VXCLOSE(hconn, &in, VX_CO_NONE, &cc, &rc);
 

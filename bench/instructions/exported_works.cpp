@@ -134,17 +134,11 @@ int mixedWork(bool read, int32_t items, int32_t n) {
   std::vector<unsigned char> buffer(static_cast<size_t>(items) * 80 + 4096);
   const auto size = static_cast<int32_t>(buffer.size());
   zaiVXBagToBuffer(ZAI_NO_BAG, source, size, buffer.data(), &length, &cc, &rc);
-  if (cc != ZAI_CC_OK) {
-    std::fprintf(stderr, "zaiVXBagToBuffer: reason %d\n", rc);
-    return 1;
-  }
+  if (setUpFailed("zaiVXBagToBuffer", cc, rc)) return 1;
   if (read) {
     int32_t target = newBag();
     zaiVXBufferToBag(ZAI_NO_BAG, length, buffer.data(), target, &cc, &rc);
-    if (cc != ZAI_CC_OK) {
-      std::fprintf(stderr, "zaiVXBufferToBag: reason %d\n", rc);
-      return 1;
-    }
+    if (setUpFailed("zaiVXBufferToBag", cc, rc)) return 1;
     work_buffer_to_bag(buffer.data(), length, target, n);
     deleteBag(target);
   } else {
@@ -180,10 +174,7 @@ int executeWork(int32_t n) {
   zaiVXAddInquiry(request, ZAIS_SEL_MAX_DEPTH, &cc, &rc);
   zaiVXAddInquiry(request, ZAIS_SEL_OPEN_INPUT_COUNT, &cc, &rc);
   zaiVXExecute(hconn, ZAIS_CMD_INQUIRE_QUEUE, ZAI_NO_BAG, request, response, 0, 0, &cc, &rc);
-  if (cc != ZAI_CC_OK) {
-    std::fprintf(stderr, "zaiVXExecute: reason %d\n", rc);
-    return 1;
-  }
+  if (setUpFailed("zaiVXExecute", cc, rc)) return 1;
   work_execute(hconn, request, response, n);
   deleteBag(request);
   deleteBag(response);
@@ -232,15 +223,9 @@ int main(int argc, char** argv) {
     for (int32_t k = 0; k < 30; k++) zaiVXAddInteger(source, kUserSelector + k, k, &cc, &rc);
     static unsigned char buffer[4096];
     zaiVXBagToBuffer(ZAI_NO_BAG, source, sizeof buffer, buffer, &length, &cc, &rc);
-    if (cc != ZAI_CC_OK) {
-      std::fprintf(stderr, "zaiVXBagToBuffer: reason %d\n", rc);
-      return 1;
-    }
+    if (setUpFailed("zaiVXBagToBuffer", cc, rc)) return 1;
     zaiVXBufferToBag(ZAI_NO_BAG, length, buffer, target, &cc, &rc);
-    if (cc != ZAI_CC_OK) {
-      std::fprintf(stderr, "zaiVXBufferToBag: reason %d\n", rc);
-      return 1;
-    }
+    if (setUpFailed("zaiVXBufferToBag", cc, rc)) return 1;
     work_buffer_to_bag(buffer, length, target, n);
     deleteBag(source);
     deleteBag(target);
