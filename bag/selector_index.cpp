@@ -288,21 +288,25 @@ bool SelectorIndex::reserveCell(uint32_t i, int32_t selector, uint32_t free) {
   return true;
 }
 
-// Empties every selector, keeping the memory. The cells of the selectors that had items stay,
-// empty, so that a refill with the same selectors (a bag read again and again) finds them rather
-// than inserting them anew; those already empty since the clear before become gone, so that
-// the cells of selectors no longer used are dropped at the table's next growth.
+// Empties every selector, keeping the memory. The cells of the selectors stay, empty, so that
+// a refill with the same selectors (a bag read again and again) finds them rather than
+// inserting them anew; but when they are far more than the items the bag held, the table is
+// emptied as well, so that selectors no longer used do not pile up.
 void SelectorIndex::clear() {
-  uint32_t live = 0;
+  const uint32_t items = static_cast<uint32_t>((user_ != nullptr ? user_->size : 0) +
+                                               (system_ != nullptr ? system_->size : 0));
+  const bool keepCells = live_ <= 2 * items + kFirstCells;
   for (uint32_t i = 0; i < capacity_; i++) {
     Kind kind = kindAt(i);
     if (kind < kNone) continue;
     if (kind == kList) freeMem(listAt(i));
-    Kind now = kind == kNone ? kGone : kNone;
-    live += now == kNone ? 1 : 0;
-    control_[i].store(now, std::memory_order_relaxed);
+    if (keepCells) control_[i].store(kNone, std::memory_order_relaxed);
   }
-  live_ = live;
+  if (!keepCells) {
+    if (capacity_ != 0) std::memset(static_cast<void*>(control_), 0, capacity_);
+    used_ = 0;
+    live_ = 0;
+  }
   reserved_ = kNoCell;
   if (user_ != nullptr) user_->size = 0;
   if (system_ != nullptr) system_->size = 0;

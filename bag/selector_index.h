@@ -58,8 +58,8 @@ class SelectorIndex {
   void append(int32_t selector, int32_t slot);
   // Undoes a reserve whose append did not happen.
   void release(int32_t selector);
-  // Forgets every item, keeping the memory and the cells of the selectors that had items, for
-  // the refill: the bag was emptied. Cannot fail.
+  // Forgets every item, keeping the memory and (unless they are far more than the items) the
+  // cells of the selectors, for the refill: the bag was emptied. Cannot fail.
   void clear();
   // The item of selector at slot was removed and the items behind it moved down one slot.
   // Cannot fail.
