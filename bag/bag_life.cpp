@@ -55,6 +55,13 @@ int32_t optionsItem(const zaiBAG* bag) {
          (bag->commandBag ? ZAI_OPT_COMMAND_BAG : 0) | (bag->groupBag ? ZAI_OPT_GROUP_BAG : 0);
 }
 
+// The selector lists of a bag holding the first n of the system items, added in order.
+SmallIndex systemLists(const int32_t (*items)[2], int32_t n) {
+  SmallIndex lists{};
+  for (int32_t i = 0; i < n; i++) lists.append(items[i][0], i);
+  return lists;
+}
+
 constexpr RecordStep kAddAbsent[] = {entryStep(fn::kAddInteger), entryStep(fn::kFindSelector),
                                      exitStep(fn::kFindSelector, ZAI_RC_SELECTOR_NOT_PRESENT)};
 constexpr RecordStep kVectorAdded[] = {entryStep(fn::kVectorAdd), exitStep(fn::kVectorAdd, 0)};
@@ -68,8 +75,9 @@ bool addSystemItemsDirectly(zaiBAG* bag, const int32_t (*items)[2], int32_t n, C
   xihTHREADBLOCK* tb = callingThread();
   zaiVECTOR* v = bag->items;
   if (!recordsQuiet(tb) || v->count != 0) return false;
-  if (bag->index == nullptr && bag->small.count == 0 && v->capacity >= n) {
-    // The bag's own lists: nothing can fail.
+  if (bag->index == nullptr && bag->small.count == 0 && v->capacity >= n && (n == 2 || n == 9)) {
+    // The bag's own lists: nothing can fail. Their content is always the same for the n items.
+    static const SmallIndex kLists[2] = {systemLists(items, 2), systemLists(items, 9)};
     for (int32_t i = 0; i < n; i++) {
       replayRecords(tb, kAddAbsent);
       replayRecords(tb, kVectorAdded);
@@ -77,8 +85,8 @@ bool addSystemItemsDirectly(zaiBAG* bag, const int32_t (*items)[2], int32_t n, C
       zaiPROPERTY item{{'Z', 'A', 'P', 'R'}, items[i][0], ZAI_ITEM_INTEGER, {}};
       item.value.integer = items[i][1];
       std::memcpy(v->slots[i], &item, sizeof item);
-      bag->small.append(items[i][0], i);
     }
+    bag->small.assign(kLists[n == 2 ? 0 : 1]);
     v->count = n;
     return true;
   }

@@ -50,6 +50,19 @@ void SmallIndex::append(int32_t selector, int32_t slot) {
   count++;
 }
 
+void SmallIndex::assign(const SmallIndex& other) {
+  const auto n = static_cast<size_t>(other.count);
+  const auto users = static_cast<size_t>(other.users);
+  const size_t systems = n - users;
+  count = other.count;
+  this->users = other.users;
+  std::copy_n(other.selectors, n, selectors);
+  std::copy_n(other.slots, n, slots);
+  std::copy_n(other.classSlots, users, classSlots);
+  std::copy_n(other.classSlots + kSmallIndexItems - systems, systems,
+              classSlots + kSmallIndexItems - systems);
+}
+
 void SmallIndex::removed(int32_t slot, int32_t selector) {
   int32_t* end = selectors + count;
   int32_t* lo = std::lower_bound(selectors, end, selector);
