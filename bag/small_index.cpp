@@ -25,7 +25,9 @@ std::span<const int32_t> SmallIndex::slotsOf(int32_t selector) const {
   }
   const int32_t* end = selectors + count;
   const int32_t* lo = std::lower_bound(selectors, end, selector);
-  const int32_t* hi = std::upper_bound(lo, end, selector);
+  // Most selectors occur once or twice: the run is walked rather than searched.
+  const int32_t* hi = lo;
+  while (hi != end && *hi == selector) ++hi;
   return {slots + (lo - selectors), static_cast<size_t>(hi - lo)};
 }
 
