@@ -55,8 +55,65 @@ int32_t optionsItem(const zaiBAG* bag) {
          (bag->commandBag ? ZAI_OPT_COMMAND_BAG : 0) | (bag->groupBag ? ZAI_OPT_GROUP_BAG : 0);
 }
 
+// The selector lists of a bag holding the first n of the system items, added in order.
+SmallIndex systemLists(const int32_t (*items)[2], int32_t n) {
+  SmallIndex lists{};
+  for (int32_t i = 0; i < n; i++) lists.append(items[i][0], i);
+  return lists;
+}
+
+constexpr RecordStep kAddAbsent[] = {entryStep(fn::kAddInteger), entryStep(fn::kFindSelector),
+                                     exitStep(fn::kFindSelector, ZAI_RC_SELECTOR_NOT_PRESENT)};
+constexpr RecordStep kVectorAdded[] = {entryStep(fn::kVectorAdd), exitStep(fn::kVectorAdd, 0)};
+constexpr RecordStep kAddDone[] = {exitStep(fn::kAddInteger, 0)};
+
+// With trace off, into an empty bag, appends the system items as zaiAddInteger would, writing
+// the records of its failed lookup and vector add; false (nothing done) when trace is on or the
+// bag holds items. An item the direct way cannot take (memory for the bag's index is lacking)
+// goes through zaiAddInteger, and the first failure ends the adds, as on the full path.
+bool addSystemItemsDirectly(zaiBAG* bag, const int32_t (*items)[2], int32_t n, Codes& codes) {
+  xihTHREADBLOCK* tb = callingThread();
+  zaiVECTOR* v = bag->items;
+  if (!recordsQuiet(tb) || v->count != 0) return false;
+  if (bag->index == nullptr && bag->small.count == 0 && v->capacity >= n && (n == 2 || n == 9)) {
+    // The bag's own lists: nothing can fail. Their content is always the same for the n items.
+    static const SmallIndex kLists[2] = {systemLists(items, 2), systemLists(items, 9)};
+    for (int32_t i = 0; i < n; i++) {
+      replayRecords(tb, kAddAbsent);
+      replayRecords(tb, kVectorAdded);
+      replayRecords(tb, kAddDone);
+      zaiPROPERTY item{{'Z', 'A', 'P', 'R'}, items[i][0], ZAI_ITEM_INTEGER, {}};
+      item.value.integer = items[i][1];
+      std::memcpy(v->slots[i], &item, sizeof item);
+    }
+    bag->small.assign(kLists[n == 2 ? 0 : 1]);
+    v->count = n;
+    return true;
+  }
+  for (int32_t i = 0; i < n && codes.ok(); i++) {
+    const int32_t selector = items[i][0];
+    AddLook look = lookForAdd(bag, selector);
+    if (!look.ready || look.noMemory || look.firstType != 0) {
+      if (look.ready && !look.noMemory) abandonLook(bag, selector);
+      zaiAddInteger(bag, selector, items[i][1], codes);
+      continue;
+    }
+    replayRecords(tb, kAddAbsent);
+    zaiPROPERTY item{{'Z', 'A', 'P', 'R'}, selector, ZAI_ITEM_INTEGER, {}};
+    item.value.integer = items[i][1];
+    if (int32_t reason = appendLooked(bag, item, tb); reason != 0) {
+      writeExitRecord(tb, fn::kAddInteger, reason);
+      codes.fail(reason);
+      break;
+    }
+    replayRecords(tb, kAddDone);
+  }
+  return true;
+}
+
 // Frees every item from the last slot to the first, whatever each reports.
 void freeAllItems(zaiBAG* bag) {
+  if (freeItemsDirectly(bag)) return;
   for (int32_t slot = itemCount(bag) - 1; slot >= 0; slot--) {
     Codes ignored;
     zaiFreeItem(bag, slot, ignored);
@@ -85,6 +142,53 @@ void teardownBag(zaiBAG* bag, bool keepRecord) {
 }  // namespace
 
 void discardBag(zaiBAG* bag) { teardownBag(bag, false); }
+
+constexpr RecordStep kFreeSteps[] = {entryStep(fn::kFreeItem), entryStep(fn::kVectorRemoveAt),
+                                     exitStep(fn::kVectorRemoveAt, 0), exitStep(fn::kFreeItem, 0)};
+
+bool freeItemsDirectly(zaiBAG* bag) {
+  xihTHREADBLOCK* tb = callingThread();
+  if (!recordsQuiet(tb)) return false;
+  zaiVECTOR* v = bag->items;
+  for (int32_t slot = v->count - 1; slot >= 0; slot--) {
+    const zaiPROPERTY& item = *itemAt(bag, slot);
+    if (item.itemType == ZAI_ITEM_BAG) {
+      // The nested bag's deletion has records of its own: the full free, on the last slot.
+      v->count = slot + 1;
+      Codes ignored;
+      zaiFreeItem(bag, slot, ignored);
+      continue;
+    }
+    replayRecords(tb, kFreeSteps);
+    if (ownsBytes(item.itemType) && item.value.bytes.length > 0) freeBytes(item.value.bytes.data);
+  }
+  v->count = 0;
+  return true;
+}
+
+bool freeUserItemsDirectly(zaiBAG* bag, int32_t freeing) {
+  xihTHREADBLOCK* tb = callingThread();
+  if (!recordsQuiet(tb)) return false;
+  zaiVECTOR* v = bag->items;
+  for (int32_t slot = v->count - 1; slot >= 0 && freeing > 0; slot--) {
+    const zaiPROPERTY& item = *itemAt(bag, slot);
+    if (item.selector < 0) continue;
+    freeing--;
+    if (item.itemType == ZAI_ITEM_BAG) {
+      Codes ignored;
+      zaiFreeItem(bag, slot, ignored);
+      continue;
+    }
+    replayRecords(tb, kFreeSteps);
+    if (ownsBytes(item.itemType) && item.value.bytes.length > 0) freeBytes(item.value.bytes.data);
+    if (slot < v->count - 1) {
+      std::memmove(v->slots[slot], v->slots[slot + 1],
+                   static_cast<size_t>(v->count - 1 - slot) * static_cast<size_t>(v->stride));
+    }
+    v->count--;
+  }
+  return true;
+}
 
 void zaiCreateBag(int32_t options, zaiBAG** out, Codes& codes) {
   codes.clear();
@@ -141,6 +245,7 @@ void zaiAddDefaultSystemItems(zaiBAG* bag, Codes& codes) {
       {ZAI_SEL_REASON, 0},
   };
   int32_t n = bag->groupBag ? 2 : 9;
+  if (addSystemItemsDirectly(bag, items, n, codes)) return;
   for (int32_t i = 0; i < n && codes.ok(); i++) zaiAddInteger(bag, items[i][0], items[i][1], codes);
 }
 

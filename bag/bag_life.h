@@ -19,6 +19,13 @@ void zaiAddDefaultSystemItems(zaiBAG* bag, Codes& codes);
 void zaiDeleteBag(zaiBAG** bag, Codes& codes);
 // Frees a bag that was never entered into the handle table.
 void discardBag(zaiBAG* bag);
+// With trace off, frees every item as zaiFreeItem would, from the last slot to the first,
+// writing the records of its frees and vector removals (a nested bag's item goes through
+// zaiFreeItem itself); false (nothing done) when trace is on. The bag's selector lists must be
+// gone (deleted, or dropped).
+bool freeItemsDirectly(zaiBAG* bag);
+// The same for the last `freeing` user items, the system items staying.
+bool freeUserItemsDirectly(zaiBAG* bag, int32_t freeing);
 // Removes the item at slot and frees what it owns (its copy, or the bag it nests).
 void zaiFreeItem(zaiBAG* bag, int32_t slot, Codes& codes);
 

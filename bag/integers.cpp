@@ -35,6 +35,20 @@ void zaiSetInteger64(zaiBAG* bag, int32_t selector, int32_t itemIndex, int64_t v
   setItem<Integer64>(bag, selector, itemIndex, {value}, codes);
 }
 
+bool setOnlyIntegerDirectly(zaiBAG* bag, int32_t selector, int32_t value, xihTHREADBLOCK* tb) {
+  std::span<const int32_t> slots = slotsOf(bag, selector);
+  if (slots.size() != 1) return false;
+  zaiPROPERTY* item = itemAt(bag, slots.front());
+  if (item->itemType != ZAI_ITEM_INTEGER) return false;
+  static constexpr RecordStep kSetOnly[] = {
+      entryStep(fn::kSetInteger),          entryStep(fn::kFindSelector),
+      entryStep(fn::kCheckUniqueSelector), exitStep(fn::kCheckUniqueSelector, 0),
+      exitStep(fn::kFindSelector, 0),      exitStep(fn::kSetInteger, 0)};
+  replayRecords(tb, kSetOnly);
+  item->value.integer = value;
+  return true;
+}
+
 void readBagCcsid(const zaiBAG* bag, int32_t* ccsid, Codes& codes) {
   zaiInquireInteger(bag, ZAI_SEL_CCSID, 0, ccsid, codes);
 }

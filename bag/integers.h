@@ -6,6 +6,7 @@
 
 #include "bag/bag.h"
 #include "frame/codes.h"
+#include "platform/xcs/xcs.h"
 
 namespace zai {
 
@@ -19,6 +20,11 @@ void zaiInquireInteger64(const zaiBAG* bag, int32_t selector, int32_t itemIndex,
 void zaiSetInteger(zaiBAG* bag, int32_t selector, int32_t itemIndex, int32_t value, Codes& codes);
 void zaiSetInteger64(zaiBAG* bag, int32_t selector, int32_t itemIndex, int64_t value,
                      Codes& codes);
+
+// With trace off (recordsQuiet(tb)): when selector occurs once in the bag, as an integer, sets
+// it to value as zaiSetInteger with index -1 would, writing the records of that call, and
+// returns true; otherwise does nothing and returns false.
+bool setOnlyIntegerDirectly(zaiBAG* bag, int32_t selector, int32_t value, xihTHREADBLOCK* tb);
 
 // The bag's character set: its first -1 item.
 void readBagCcsid(const zaiBAG* bag, int32_t* ccsid, Codes& codes);

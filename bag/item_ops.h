@@ -27,11 +27,47 @@
 
 namespace zai {
 
+// The rest of an add with trace off after its one look at the bag (lookForAdd), writing the
+// records of the lookup and the vector add it stands for.
+template <typename T>
+void addLooked(zaiBAG* bag, int32_t selector, const typename T::In& in, const AddLook& look,
+               xihTHREADBLOCK* tb, Codes& codes) {
+  const int32_t firstType = look.firstType;
+  static constexpr RecordStep kFound[] = {entryStep(fn::kFindSelector),
+                                          exitStep(fn::kFindSelector, 0)};
+  static constexpr RecordStep kAbsent[] = {
+      entryStep(fn::kFindSelector), exitStep(fn::kFindSelector, ZAI_RC_SELECTOR_NOT_PRESENT)};
+  if (firstType != 0) {
+    replayRecords(tb, kFound);
+  } else {
+    replayRecords(tb, kAbsent);
+  }
+  if (firstType != 0 && firstType != T::kType) {
+    if (!look.noMemory) abandonLook(bag, selector);
+    return codes.fail(ZAI_RC_INCONSISTENT_TYPE);
+  }
+  if (look.noMemory) return codes.fail(ZAI_RC_NO_STORAGE);
+  zaiPROPERTY item{{'Z', 'A', 'P', 'R'}, selector, T::kType, {}};
+  if (!T::make(item.value, in)) {
+    abandonLook(bag, selector);
+    return codes.fail(ZAI_RC_NO_STORAGE);
+  }
+  if (int32_t reason = appendLooked(bag, item, tb); reason != 0) {
+    T::discard(item.value);
+    codes.fail(reason);
+  }
+}
+
 template <typename T>
 void addItem(zaiBAG* bag, int32_t selector, const typename T::In& in, Codes& codes) {
   codes.clear();
   FunctionScope scope(T::kAdd, &codes.rc);
   traceParms(T::kAdd, kParmKindEntry, "pBag:%p, selector:%d", static_cast<void*>(bag), selector);
+  if (xihTHREADBLOCK* tb = callingThread(); recordsQuiet(tb)) {
+    if (AddLook look = lookForAdd(bag, selector); look.ready) {
+      return addLooked<T>(bag, selector, in, look, tb, codes);
+    }
+  }
   int32_t slot = 0;
   const zaiPROPERTY* found = zaiFindSelector(bag, 0, selector, 0, &slot, codes);
   if (codes.ok() && found->itemType != T::kType) return codes.fail(ZAI_RC_INCONSISTENT_TYPE);

@@ -8,6 +8,7 @@
 
 #include "bag/bag.h"
 #include "frame/byte_view.h"
+#include "platform/xcs/xcs.h"
 
 namespace zai {
 
@@ -25,6 +26,22 @@ int32_t appendItem(zaiBAG* bag, const zaiPROPERTY& item);
 // Removes the item at slot (which must exist, of that selector); the items behind it move down
 // one slot. What the item owns is left to the caller.
 void removeSlot(zaiBAG* bag, int32_t slot, int32_t selector);
+
+// The one look at the bag of an add with trace off: whether the add can take this path (a user
+// or system selector, selector lists in step), and the type of the selector's first item
+// (0: none). When ready, room for one more item of the selector is made in the bag's lists,
+// unless memory for it is lacking (noMemory: the lists are then as they were).
+struct AddLook {
+  bool ready;
+  bool noMemory;
+  int32_t firstType;
+};
+AddLook lookForAdd(zaiBAG* bag, int32_t selector);
+// After a ready look: appends a copy of item at the end of the bag, writing the records of the
+// vector add to tb. Returns 0, or 2071 with the bag unchanged.
+int32_t appendLooked(zaiBAG* bag, const zaiPROPERTY& item, xihTHREADBLOCK* tb);
+// After a ready look whose item is not added.
+void abandonLook(zaiBAG* bag, int32_t selector);
 
 // Before most of a bag's items are freed: empties its selector lists at once, so that the frees
 // need not keep them in step; no lookup may happen until restoreSelectorLists, which builds them

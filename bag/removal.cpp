@@ -48,6 +48,7 @@ void zaiTruncateBag(zaiBAG* bag, int32_t count, Codes& codes) {
   if (freeing > 0 && itemCount(bag) - freeing <= kSmallIndexItems) {
     // Few items stay: the lists go at once and are built again from those.
     dropSelectorLists(bag);
+    if (freeUserItemsDirectly(bag, freeing)) return restoreSelectorLists(bag);
     for (int32_t slot = itemCount(bag) - 1; slot >= 0 && freeing > 0 && codes.ok(); slot--) {
       if (itemAt(bag, slot)->selector < 0) continue;
       zaiFreeItem(bag, slot, codes);
@@ -68,8 +69,10 @@ void zaiClearBag(zaiBAG* bag, Codes& codes) {
   FunctionScope scope(fn::kClearBag, &codes.rc);
   traceParms(fn::kClearBag, kParmKindEntry, "pBag:%p", static_cast<void*>(bag));
   dropSelectorLists(bag);
-  for (int32_t slot = itemCount(bag) - 1; slot >= 0 && codes.ok(); slot--) {
-    zaiFreeItem(bag, slot, codes);
+  if (!freeItemsDirectly(bag)) {
+    for (int32_t slot = itemCount(bag) - 1; slot >= 0 && codes.ok(); slot--) {
+      zaiFreeItem(bag, slot, codes);
+    }
   }
   restoreSelectorLists(bag);
   if (codes.ok()) zaiAddDefaultSystemItems(bag, codes);

@@ -254,6 +254,18 @@ bool SelectorIndex::reserve(int32_t selector) {
   if (!roomFor(selector < 0 ? system_ : user_, kFirstClassBlock)) return false;
   uint32_t free = kNoCell;
   uint32_t i = findCell(selector, &free);
+  return reserveCell(i, selector, free);
+}
+
+bool SelectorIndex::reserveFirst(int32_t selector, int32_t* first) {
+  uint32_t free = kNoCell;
+  uint32_t i = findCell(selector, &free);
+  *first = i != kNoCell && sizeAt(i) > 0 ? *beginAt(i) : -1;
+  return roomFor(selector < 0 ? system_ : user_, kFirstClassBlock) &&
+         reserveCell(i, selector, free);
+}
+
+bool SelectorIndex::reserveCell(uint32_t i, int32_t selector, uint32_t free) {
   if (i == kNoCell) {
     reserved_ = insertCell(selector, free);
     return reserved_ != kNoCell;
@@ -276,36 +288,25 @@ bool SelectorIndex::reserve(int32_t selector) {
   return true;
 }
 
-namespace {
-
-// Whether any of the eight control bytes in word has the kind bits of kind (exact: the zero-byte
-// test on bytes below 0x80).
-bool anyKindIn(uint64_t word, uint8_t kind) {
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  uint64_t differ = (word & (kOnes * 0x7F)) ^ (kOnes * kind);
-  return ((differ - kOnes) & ~differ & (kOnes * 0x80)) != 0;
-}
-
-}  // namespace
-
-// Most cells hold no list: the control bytes are looked at eight at a time.
+// Empties every selector, keeping the memory. The cells of the selectors stay, empty, so that
+// a refill with the same selectors (a bag read again and again) finds them rather than
+// inserting them anew; but when they are far more than the items the bag held, the table is
+// emptied as well, so that selectors no longer used do not pile up.
 void SelectorIndex::clear() {
-  static_assert(sizeof(std::atomic<uint8_t>) == 1);
-  uint32_t i = 0;
-  for (; i + 8 <= capacity_; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, reinterpret_cast<const unsigned char*>(control_) + i, sizeof word);
-    if (!anyKindIn(word, kList)) continue;
-    for (uint32_t j = i; j < i + 8; j++) {
-      if (kindAt(j) == kList) freeMem(listAt(j));
-    }
+  const uint32_t items = static_cast<uint32_t>((user_ != nullptr ? user_->size : 0) +
+                                               (system_ != nullptr ? system_->size : 0));
+  const bool keepCells = live_ <= 2 * items + kFirstCells;
+  for (uint32_t i = 0; i < capacity_; i++) {
+    Kind kind = kindAt(i);
+    if (kind < kNone) continue;
+    if (kind == kList) freeMem(listAt(i));
+    if (keepCells) control_[i].store(kNone, std::memory_order_relaxed);
   }
-  for (; i < capacity_; i++) {
-    if (kindAt(i) == kList) freeMem(listAt(i));
+  if (!keepCells) {
+    if (capacity_ != 0) std::memset(static_cast<void*>(control_), 0, capacity_);
+    used_ = 0;
+    live_ = 0;
   }
-  if (capacity_ != 0) std::memset(static_cast<void*>(control_), 0, capacity_);
-  used_ = 0;
-  live_ = 0;
   reserved_ = kNoCell;
   if (user_ != nullptr) user_->size = 0;
   if (system_ != nullptr) system_->size = 0;

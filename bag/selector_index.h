@@ -48,11 +48,18 @@ class SelectorIndex {
   // Makes room for one more occurrence of selector. False when memory is lacking; the index
   // then holds what it held.
   bool reserve(int32_t selector);
+  // True while every selector's slots are those of now: no item was removed since the index last
+  // renumbered them all.
+  bool settled() const { return removedCount_ == 0; }
+  // reserve with the same one look at the table giving the first slot of selector in *first
+  // (-1 when it has none), whether or not the reserve succeeds. Only while settled().
+  bool reserveFirst(int32_t selector, int32_t* first);
   // Records an item appended at slot, after a successful reserve. Cannot fail.
   void append(int32_t selector, int32_t slot);
   // Undoes a reserve whose append did not happen.
   void release(int32_t selector);
-  // Forgets every item, keeping the memory: the bag was emptied. Cannot fail.
+  // Forgets every item, keeping the memory and (unless they are far more than the items) the
+  // cells of the selectors, for the refill: the bag was emptied. Cannot fail.
   void clear();
   // The item of selector at slot was removed and the items behind it moved down one slot.
   // Cannot fail.
@@ -117,6 +124,8 @@ class SelectorIndex {
   // it cannot.
   uint32_t insertCell(int32_t selector, uint32_t free);
   bool grow();
+  // reserve, on the cell findCell gave (i, or kNoCell and free).
+  bool reserveCell(uint32_t i, int32_t selector, uint32_t free);
   static bool roomFor(List*& list, int32_t minimum);
   static void pushOnto(List* list, int32_t slot) { list->slots()[list->size++] = slot; }
   // One slot fewer, after it was moved out of the cell's slots.

@@ -49,17 +49,19 @@ void zaiCheckSelector(const zaiBAG* bag, int32_t selector, int32_t itemType, boo
   }
 }
 
-void zaiCheckUniqueSelector(const zaiBAG* bag, int32_t selector, Codes& codes) {
+std::span<const int32_t> zaiCheckUniqueSelector(const zaiBAG* bag, int32_t selector,
+                                                Codes& codes) {
   codes.clear();
   FunctionScope scope(fn::kCheckUniqueSelector, &codes.rc);
   traceParms(fn::kCheckUniqueSelector, kParmKindEntry, "pBag:%p, selector:%d",
              static_cast<const void*>(bag), selector);
-  size_t n = slotsOf(bag, selector).size();
-  if (n == 0) {
+  std::span<const int32_t> slots = slotsOf(bag, selector);
+  if (slots.empty()) {
     codes.fail(ZAI_RC_SELECTOR_NOT_PRESENT);
-  } else if (n > 1) {
+  } else if (slots.size() > 1) {
     codes.fail(ZAI_RC_SELECTOR_NOT_UNIQUE);
   }
+  return slots;
 }
 
 zaiPROPERTY* zaiFindSelector(const zaiBAG* bag, int32_t start, int32_t selector, int32_t itemIndex,
@@ -73,8 +75,9 @@ zaiPROPERTY* zaiFindSelector(const zaiBAG* bag, int32_t start, int32_t selector,
     codes.fail(ZAI_RC_INDEX);
     return nullptr;
   }
+  std::span<const int32_t> unique;
   if (itemIndex == ZAI_INDEX_ONLY) {
-    zaiCheckUniqueSelector(bag, selector, codes);
+    unique = zaiCheckUniqueSelector(bag, selector, codes);
     if (!codes.ok()) return nullptr;
   }
   *slot = start;
@@ -82,7 +85,17 @@ zaiPROPERTY* zaiFindSelector(const zaiBAG* bag, int32_t start, int32_t selector,
     codes.fail(ZAI_RC_SELECTOR_NOT_PRESENT);
     return nullptr;
   }
-  int32_t reason = nthSlot(bag, start, selector, std::max(itemIndex, 0), slot);
+  int32_t reason = 0;
+  if (itemIndex == ZAI_INDEX_ONLY) {
+    // The one slot is known already (a special selector never gets here with index -1).
+    if (unique.front() >= start) {
+      *slot = unique.front();
+    } else {
+      reason = ZAI_RC_SELECTOR_NOT_PRESENT;
+    }
+  } else {
+    reason = nthSlot(bag, start, selector, itemIndex, slot);
+  }
   if (reason != 0) {
     codes.fail(reason);
     return nullptr;

@@ -4,6 +4,7 @@
 #define ZAI_BAG_SELECTORS_H
 
 #include <cstdint>
+#include <span>
 
 #include "bag/bag.h"
 #include "bag/selector_ranges.h"
@@ -15,8 +16,10 @@ namespace zai {
 // the range of itemType (1 to 8) when the bag checks selectors or force is set (2304).
 void zaiCheckSelector(const zaiBAG* bag, int32_t selector, int32_t itemType, bool addBag,
                       bool force, Codes& codes);
-// Exactly one occurrence of selector in the bag: 2309 for none, 2305 for more.
-void zaiCheckUniqueSelector(const zaiBAG* bag, int32_t selector, Codes& codes);
+// Exactly one occurrence of selector in the bag: 2309 for none, 2305 for more. Returns the
+// selector's slots, valid until the bag next changes.
+std::span<const int32_t> zaiCheckUniqueSelector(const zaiBAG* bag, int32_t selector,
+                                                Codes& codes);
 // The item of selector (or of a special selector's class) at itemIndex, counting from slot start;
 // its slot in *slot. The result is to be used only when codes are ok.
 zaiPROPERTY* zaiFindSelector(const zaiBAG* bag, int32_t start, int32_t selector, int32_t itemIndex,

@@ -25,7 +25,9 @@ std::span<const int32_t> SmallIndex::slotsOf(int32_t selector) const {
   }
   const int32_t* end = selectors + count;
   const int32_t* lo = std::lower_bound(selectors, end, selector);
-  const int32_t* hi = std::upper_bound(lo, end, selector);
+  // Most selectors occur once or twice: the run is walked rather than searched.
+  const int32_t* hi = lo;
+  while (hi != end && *hi == selector) ++hi;
   return {slots + (lo - selectors), static_cast<size_t>(hi - lo)};
 }
 
@@ -48,6 +50,19 @@ void SmallIndex::append(int32_t selector, int32_t slot) {
     classSlots[kSmallIndexItems - 1] = slot;
   }
   count++;
+}
+
+void SmallIndex::assign(const SmallIndex& other) {
+  const auto n = static_cast<size_t>(other.count);
+  const auto users = static_cast<size_t>(other.users);
+  const size_t systems = n - users;
+  count = other.count;
+  this->users = other.users;
+  std::copy_n(other.selectors, n, selectors);
+  std::copy_n(other.slots, n, slots);
+  std::copy_n(other.classSlots, users, classSlots);
+  std::copy_n(other.classSlots + kSmallIndexItems - systems, systems,
+              classSlots + kSmallIndexItems - systems);
 }
 
 void SmallIndex::removed(int32_t slot, int32_t selector) {

@@ -35,6 +35,8 @@ struct SmallIndex {
   std::span<const int32_t> slotsOf(int32_t selector) const;
   // Records an item appended at slot, the bag's new last slot. Not when full.
   void append(int32_t selector, int32_t slot);
+  // Becomes a copy of other, copying only the entries in use.
+  void assign(const SmallIndex& other);
   // The item of selector at slot was removed and the items behind it moved down one slot.
   void removed(int32_t slot, int32_t selector);
 };

@@ -23,11 +23,15 @@ out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 unset ZAI_TRACE
 
-# Prints "instructions allocations" of one callgrind run.
+# Prints "instructions allocations" of one callgrind run. Execute is counted in the command
+# server's thread as well, in its serving loop (which mostly waits for the next command).
 measure() {
-  local driver=$1 work=$2 n=$3 file=$out/$2.$3
+  local driver=$1 work=$2 n=$3 file=$out/$2.$3 fn=${2%_10k}
+  case $fn in read_mixed) fn=buffer_to_bag ;; esac
+  local toggles=(--toggle-collect="*::work_$fn(*")
+  [[ $work == execute ]] && toggles+=(--toggle-collect="*::serve(zaiSERVER*, *")
   LD_BIND_NOW=1 valgrind --tool=callgrind --callgrind-out-file="$file" --compress-strings=no \
-    --collect-atstart=no --toggle-collect="*::work_$work(*" "$drivers/$driver" "$work" "$n" \
+    --collect-atstart=no "${toggles[@]}" "$drivers/$driver" "$work" "$n" \
     >/dev/null 2>&1
   awk -v driver="$driver" '
     function lib(o) { return o ~ /libzai\.so/ || o ~ ("/" driver "$") }
@@ -44,12 +48,13 @@ measure() {
     END { printf "%d %d\n", ir, allocs }' "$file"
 }
 
-# Prints the per-call figures of one work.
+# Prints the per-call figures of one work: per_call driver work label [n1 n2 [items]], the
+# figures divided by items as well when given (per item of a call).
 per_call() {
-  local driver=$1 work=$2 label=$3
-  read -r ir1 al1 < <(measure "$driver" "$work" "$n1")
-  read -r ir2 al2 < <(measure "$driver" "$work" "$n2")
-  awk -v l="$label" -v i="$((ir2 - ir1))" -v a="$((al2 - al1))" -v n="$((n2 - n1))" \
+  local driver=$1 work=$2 label=$3 m1=${4:-$n1} m2=${5:-$n2} items=${6:-1}
+  read -r ir1 al1 < <(measure "$driver" "$work" "$m1")
+  read -r ir2 al2 < <(measure "$driver" "$work" "$m2")
+  awk -v l="$label" -v i="$((ir2 - ir1))" -v a="$((al2 - al1))" -v n="$(((m2 - m1) * items))" \
     'BEGIN { printf "%-52s %10.0f %8.2f\n", l, i / n, a / n }'
 }
 
@@ -65,3 +70,8 @@ per_call instr_exported clear_refill "30 x zaiVXAddInteger + zaiVXClearBag"
 per_call instr_exported buffer_to_bag "zaiVXBufferToBag (30 integers, into a 30-item bag)"
 per_call instr_exported bag_to_buffer "zaiVXBagToBuffer (30 items, list form)"
 per_call instr_exported admin_to_buffer "zaiVXBagToBuffer (admin bag, 30 items and a group)"
+per_call instr_exported read_mixed "zaiVXBufferToBag (30 mixed items, bag of the last read)"
+per_call instr_exported read_mixed_10k "  the same, 10,000 items, per item" 2 12 10000
+per_call instr_exported write_mixed "zaiVXBagToBuffer (30 mixed items)"
+per_call instr_exported write_mixed_10k "  the same, 10,000 items, per item" 2 12 10000
+per_call instr_exported execute "zaiVXExecute, one reply (client and server)" 100 1100

@@ -12,6 +12,7 @@
 #ifndef ZAI_FRAME_RECORDS_H
 #define ZAI_FRAME_RECORDS_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "frame/function_ids.h"
@@ -44,9 +45,15 @@ inline xihTHREADBLOCK* callingThread() {
   return tb != nullptr ? tb : xihThreadBlock();
 }
 
+inline constexpr uint32_t entryMarker(FnId fn) { return kEntryMarkerBase + fn.id(); }
+// The exit marker is reason * 65536 + identifier, kept to 32 bits.
+inline constexpr uint32_t exitMarker(FnId fn, int32_t reason) {
+  return static_cast<uint32_t>(reason) * 65536u + fn.id();
+}
+
 inline void writeEntryRecord(xihTHREADBLOCK* tb, FnId fn) {
   if (tb == nullptr) return;
-  const uint32_t marker = kEntryMarkerBase + fn.id();
+  const uint32_t marker = entryMarker(fn);
   const int32_t depth = tb->stackDepth;
   const uint32_t next = tb->historyNext;
   if (depth >= 0 && depth < kXihStackCapacity) tb->functionStack[depth] = marker;
@@ -58,16 +65,56 @@ inline void writeEntryRecord(xihTHREADBLOCK* tb, FnId fn) {
   }
 }
 
-// The exit marker is reason * 65536 + identifier, kept to 32 bits.
 inline void writeExitRecord(xihTHREADBLOCK* tb, FnId fn, int32_t reason) {
   if (tb == nullptr) return;
   const uint32_t next = tb->historyNext;
-  tb->functionHistory[next % kXihHistoryCapacity] = static_cast<uint32_t>(reason) * 65536u + fn.id();
+  tb->functionHistory[next % kXihHistoryCapacity] = exitMarker(fn, reason);
   tb->stackDepth = tb->stackDepth - 1;
   tb->historyNext = next + 1;
   if (tb->traceActive != 0) [[unlikely]] {
     xtr_FNC_retcode(tb, fn.component, fn.function, reason);
   }
+}
+
+// True when no record of the thread reaches the trace: neither entry and exit records nor
+// parameter lines. Only then may a bulk path write the markers of the functions it stands for
+// itself (replayRecords) and do their work directly.
+inline bool recordsQuiet(const xihTHREADBLOCK* tb) {
+  if (tb == nullptr) return true;
+  if (tb->traceActive != 0) return false;
+  return xtrSharedSegment == nullptr || xtrSharedSegment->load(std::memory_order_relaxed) == 0 ||
+         xihProcess.traceAll.load(std::memory_order_relaxed) == 0;
+}
+
+// One entry or exit record of a function a bulk path stands for.
+struct RecordStep {
+  uint32_t marker;
+  bool entry;
+};
+inline constexpr RecordStep entryStep(FnId fn) { return {entryMarker(fn), true}; }
+inline constexpr RecordStep exitStep(FnId fn, int32_t reason) {
+  return {exitMarker(fn, reason), false};
+}
+
+// Writes the markers of the steps to the stack and the history as the functions' own records
+// would, with trace off (recordsQuiet).
+template <size_t N>
+inline void replayRecords(xihTHREADBLOCK* tb, const RecordStep (&steps)[N]) {
+  if (tb == nullptr) return;
+  int32_t depth = tb->stackDepth;
+  uint32_t next = tb->historyNext;
+  for (const RecordStep& step : steps) {
+    if (step.entry) {
+      if (depth >= 0 && depth < kXihStackCapacity) tb->functionStack[depth] = step.marker;
+      depth++;
+    } else {
+      depth--;
+    }
+    tb->functionHistory[next % kXihHistoryCapacity] = step.marker;
+    next++;
+  }
+  tb->stackDepth = depth;
+  tb->historyNext = next;
 }
 
 inline void writeEntryRecord(FnId fn) { writeEntryRecord(callingThread(), fn); }

@@ -58,8 +58,12 @@ void zaiReadPCFHeader(const unsigned char* header, zaiBAG* bag, Codes& codes) {
   FunctionScope scope(fn::kReadPCFHeader, &codes.rc);
   tracePcfData(fn::kReadPCFHeader, "PCF Header", header, kPcfHeaderLength);
   if (!pcfHeaderAccepts(header)) return codes.fail(ZAI_RC_PCF_HEADER);
+  xihTHREADBLOCK* tb = callingThread();
+  const bool quiet = recordsQuiet(tb);
   for (const PcfHeaderMirror& m : kPcfHeaderMirrors) {
-    zaiSetInteger(bag, m.selector, ZAI_INDEX_ONLY, load32(header + m.offset), codes);
+    const int32_t value = load32(header + m.offset);
+    if (quiet && setOnlyIntegerDirectly(bag, m.selector, value, tb)) continue;
+    zaiSetInteger(bag, m.selector, ZAI_INDEX_ONLY, value, codes);
     if (!codes.ok()) return;
   }
 }

@@ -1,8 +1,12 @@
 // The exported works, through libzai.so as a program uses it. Trace is off (no ZAI_TRACE).
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "vxic.h"
 #include "works.h"
 #include "zai.h"
+#include "zai_server.h"
 
 namespace {
 
@@ -128,6 +132,94 @@ int32_t writtenBag(int32_t options, bool nested) {
   return bag;
 }
 
+// A list-form bag of n items of the mix the PCF benchmarks use: in each block of 30, 20
+// integers, 8 strings of 48 bytes and an integer list of 2 (two integers of one selector).
+int32_t mixedBag(int32_t n) {
+  int32_t bag = ZAI_NO_BAG, cc, rc;
+  zaiVXCreateBag(ZAI_OPT_LIST_FORM, &bag, &cc, &rc);
+  int32_t items = 0;
+  for (int32_t block = 0; items < n; block++) {
+    const int32_t base = 10000 + block * 40;
+    for (int32_t i = 0; i < 20 && items < n; i++, items++) {
+      zaiVXAddInteger(bag, base + i, block * 100 + i, &cc, &rc);
+    }
+    for (int32_t i = 0; i < 8 && items < n; i++, items++) {
+      std::string text(48, static_cast<char>('a' + (block + i) % 26));
+      zaiVXAddString(bag, base + 20 + i, 48, text.data(), &cc, &rc);
+    }
+    if (items + 2 <= n) {
+      zaiVXAddInteger(bag, base + 30, block, &cc, &rc);
+      zaiVXAddInteger(bag, base + 30, -block, &cc, &rc);
+      items += 2;
+    }
+  }
+  return bag;
+}
+
+__attribute__((noinline)) void work_write_mixed(int32_t bag, unsigned char* buffer,
+                                                int32_t length, int32_t n) {
+  for (int32_t i = 0; i < n; i++) {
+    int32_t written, cc, rc;
+    zaiVXBagToBuffer(ZAI_NO_BAG, bag, length, buffer, &written, &cc, &rc);
+  }
+}
+
+// The mixed content of `items` items as a message, read n times into one bag (converted) or
+// written n times from one bag.
+int mixedWork(bool read, int32_t items, int32_t n) {
+  int32_t source = mixedBag(items), length = 0, cc, rc;
+  std::vector<unsigned char> buffer(static_cast<size_t>(items) * 80 + 4096);
+  const auto size = static_cast<int32_t>(buffer.size());
+  zaiVXBagToBuffer(ZAI_NO_BAG, source, size, buffer.data(), &length, &cc, &rc);
+  if (setUpFailed("zaiVXBagToBuffer", cc, rc)) return 1;
+  if (read) {
+    int32_t target = newBag();
+    zaiVXBufferToBag(ZAI_NO_BAG, length, buffer.data(), target, &cc, &rc);
+    if (setUpFailed("zaiVXBufferToBag", cc, rc)) return 1;
+    work_buffer_to_bag(buffer.data(), length, target, n);
+    deleteBag(target);
+  } else {
+    work_write_mixed(source, buffer.data(), size, n);
+  }
+  deleteBag(source);
+  return 0;
+}
+
+__attribute__((noinline)) void work_execute(int32_t hconn, int32_t request, int32_t response,
+                                            int32_t n) {
+  for (int32_t i = 0; i < n; i++) {
+    int32_t cc, rc;
+    zaiVXExecute(hconn, ZAIS_CMD_INQUIRE_QUEUE, ZAI_NO_BAG, request, response, 0, 0, &cc, &rc);
+  }
+}
+
+// One-reply executes against the in-process command server: an inquiry of three attributes of
+// one queue.
+int executeWork(int32_t n) {
+  int32_t hconn = 0, cc, rc;
+  VXCONN("QM.INSTR", &hconn, &cc, &rc);
+  VXQA qa = VXQA_DEFAULT;
+  std::memcpy(qa.QueueName, "INSTR.Q", 7);
+  vxicDefineQueue(hconn, &qa, 0, &cc, &rc);
+  zaiSERVER* server = nullptr;
+  zaiServerStart(hconn, &server, &cc, &rc);
+  int32_t request = ZAI_NO_BAG, response = ZAI_NO_BAG;
+  zaiVXCreateBag(ZAI_OPT_ADMIN_BAG, &request, &cc, &rc);
+  zaiVXCreateBag(ZAI_OPT_ADMIN_BAG, &response, &cc, &rc);
+  zaiVXAddString(request, ZAIS_SEL_QUEUE_NAME, -1, "INSTR.Q", &cc, &rc);
+  zaiVXAddInquiry(request, ZAIS_SEL_CURRENT_DEPTH, &cc, &rc);
+  zaiVXAddInquiry(request, ZAIS_SEL_MAX_DEPTH, &cc, &rc);
+  zaiVXAddInquiry(request, ZAIS_SEL_OPEN_INPUT_COUNT, &cc, &rc);
+  zaiVXExecute(hconn, ZAIS_CMD_INQUIRE_QUEUE, ZAI_NO_BAG, request, response, 0, 0, &cc, &rc);
+  if (setUpFailed("zaiVXExecute", cc, rc)) return 1;
+  work_execute(hconn, request, response, n);
+  deleteBag(request);
+  deleteBag(response);
+  zaiServerStop(&server, &cc, &rc);
+  VXDISC(&hconn, &cc, &rc);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -168,15 +260,9 @@ int main(int argc, char** argv) {
     for (int32_t k = 0; k < 30; k++) zaiVXAddInteger(source, kUserSelector + k, k, &cc, &rc);
     static unsigned char buffer[4096];
     zaiVXBagToBuffer(ZAI_NO_BAG, source, sizeof buffer, buffer, &length, &cc, &rc);
-    if (cc != ZAI_CC_OK) {
-      std::fprintf(stderr, "zaiVXBagToBuffer: reason %d\n", rc);
-      return 1;
-    }
+    if (setUpFailed("zaiVXBagToBuffer", cc, rc)) return 1;
     zaiVXBufferToBag(ZAI_NO_BAG, length, buffer, target, &cc, &rc);
-    if (cc != ZAI_CC_OK) {
-      std::fprintf(stderr, "zaiVXBufferToBag: reason %d\n", rc);
-      return 1;
-    }
+    if (setUpFailed("zaiVXBufferToBag", cc, rc)) return 1;
     work_buffer_to_bag(buffer, length, target, n);
     deleteBag(source);
     deleteBag(target);
@@ -197,6 +283,13 @@ int main(int argc, char** argv) {
       work_bag_to_buffer(bag, buffer, length, n);
     }
     deleteBag(bag);
+  } else if (std::strcmp(work, "read_mixed") == 0 || std::strcmp(work, "write_mixed") == 0) {
+    return mixedWork(work[0] == 'r', 30, n);
+  } else if (std::strcmp(work, "read_mixed_10k") == 0 ||
+             std::strcmp(work, "write_mixed_10k") == 0) {
+    return mixedWork(work[0] == 'r', 10000, n);
+  } else if (std::strcmp(work, "execute") == 0) {
+    return executeWork(n);
   } else {
     return unknownWork(work);
   }

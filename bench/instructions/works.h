@@ -19,6 +19,13 @@ inline int32_t timesFrom(int argc, char** argv) {
   return argc > 2 ? static_cast<int32_t>(std::atoi(argv[2])) : 10000;
 }
 
+// Tells of a set-up call that failed; true when it did.
+inline bool setUpFailed(const char* call, int32_t cc, int32_t rc) {
+  if (cc == 0) return false;
+  std::fprintf(stderr, "%s: reason %d\n", call, static_cast<int>(rc));
+  return true;
+}
+
 inline int unknownWork(const char* name) {
   std::fprintf(stderr, "unknown work: %s\n", name);
   return 2;
