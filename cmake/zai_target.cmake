@@ -41,7 +41,7 @@ function(zai_add_test name)
   zai_configure_target(${name})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_TIMEOUT 60
-    PROPERTIES ${T_PROPERTIES} TIMEOUT 120 LABELS "${T_LABELS}")
+    PROPERTIES TIMEOUT 120 ${T_PROPERTIES} LABELS "${T_LABELS}")
 endfunction()
 
 # Shared libraries are linked with every symbol resolved, except under clang's sanitizers, whose
