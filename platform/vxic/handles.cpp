@@ -49,6 +49,20 @@ struct Table {
     *out = *h;
     return {};
   }
+  // Removes the object handle `hobj` of connection `hconn` and hands it out, under one look at
+  // the table; `accept` may refuse the handle found, which then stays.
+  template <typename Accept>
+  Result take(int32_t hconn, int32_t hobj, Accept accept, std::shared_ptr<ObjectHandle>* out) {
+    std::unique_lock lock(mu);
+    auto it = entries.find(hobj);
+    auto* h = it == entries.end() ? nullptr : std::get_if<std::shared_ptr<ObjectHandle>>(&it->second);
+    if (h == nullptr || (*h)->hconn != hconn) return Result::failed(VX_RC_OBJECT_HANDLE);
+    Result r = accept(**h);
+    if (!r.ok()) return r;
+    *out = std::move(*h);
+    entries.erase(it);
+    return {};
+  }
   // Removes the handle if it names `object`; true when this call removed it.
   template <typename T>
   bool remove(int32_t handle, const T* object) {
@@ -154,10 +168,14 @@ Result openObject(Connection& conn, const std::string& queueName, int32_t option
 }
 
 Result closeObject(Connection& conn, int32_t hobj, bool purge) {
-  auto h = findObject(conn.hconn, hobj);
-  if (h == nullptr) return Result::failed(VX_RC_OBJECT_HANDLE);
-  if (purge && !h->madeQueue) return Result::failed(VX_RC_CLOSE_OPTIONS);
-  if (!table().remove(hobj, h.get())) return Result::failed(VX_RC_OBJECT_HANDLE);
+  std::shared_ptr<ObjectHandle> h;
+  Result r = table().take(
+      conn.hconn, hobj,
+      [purge](const ObjectHandle& found) {
+        return Result().failIf(purge && !found.madeQueue, VX_RC_CLOSE_OPTIONS);
+      },
+      &h);
+  if (!r.ok()) return r;
   {
     std::lock_guard lock(conn.mu);
     std::erase(conn.handles, h);
