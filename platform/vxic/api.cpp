@@ -131,8 +131,8 @@ Result buildMessage(VXMD* md, const void* buffer, int32_t length, const std::str
   VXMD& m = msg->md;
   if (allZero(m.MsgId, sizeof m.MsgId)) newMsgId(m.MsgId);
   m.MsgLength = length;
-  if (readField(m.ReplyToQMgr, sizeof m.ReplyToQMgr).empty() &&
-      !readField(m.ReplyToQ, sizeof m.ReplyToQ).empty())
+  if (fieldText(m.ReplyToQMgr, sizeof m.ReplyToQMgr).empty() &&
+      !fieldText(m.ReplyToQ, sizeof m.ReplyToQ).empty())
     writeField(m.ReplyToQMgr, sizeof m.ReplyToQMgr, qmgrName);
   const Origin& o = origin();
   memcpy(m.UserIdentifier, o.user, sizeof m.UserIdentifier);

@@ -22,11 +22,12 @@ struct Table {
   // Enters the object under a new handle, positive and not in use.
   int32_t enter(Entry entry) {
     std::unique_lock lock(mu);
-    while (entries.contains(next)) advance();
-    int32_t handle = next;
-    advance();
-    entries.emplace(handle, std::move(entry));
-    return handle;
+    // A handle in use is passed over; try_emplace leaves the entry unmoved then.
+    for (;;) {
+      const int32_t handle = next;
+      advance();
+      if (entries.try_emplace(handle, std::move(entry)).second) return handle;
+    }
   }
   void advance() { next = next == std::numeric_limits<int32_t>::max() ? 1 : next + 1; }
   template <typename T>
