@@ -140,7 +140,9 @@ bool readArgs(int32_t request, unsigned command, const Attr* attrs, size_t attrC
               Replier& replies) {
   int32_t count = 0, cc, rc;
   zaiVXCountItems(request, ZAI_SEL_ALL_USER, &count, &cc, &rc);
-  std::vector<int32_t> seen;
+  // Each selector that may occur once is kept at most once: a second one ends the reading.
+  int32_t seen[std::size(kRules)];
+  size_t seenCount = 0;
   for (int32_t i = 0; i < count; i++) {
     int32_t selector = 0, type = 0, value = 0, length = 0, ccsid = 0;
     zaiVXInquireItemInfo(request, ZAI_SEL_ALL_USER, i, &selector, &type, &cc, &rc);
@@ -153,10 +155,10 @@ bool readArgs(int32_t request, unsigned command, const Attr* attrs, size_t attrC
     // Only the few selectors that may occur once are kept, so that a command with any number of
     // inquiry items is read in one pass.
     if (!rule->repeatable) {
-      for (int32_t s : seen) {
-        if (s == selector) return replies.fail(ZAIS_RC_PARAMETER_REPEATED, selector);
+      for (size_t k = 0; k < seenCount; k++) {
+        if (seen[k] == selector) return replies.fail(ZAIS_RC_PARAMETER_REPEATED, selector);
       }
-      seen.push_back(selector);
+      seen[seenCount++] = selector;
     }
     char text[VX_DESC_LENGTH + 1];
     if (type == ZAI_ITEM_STRING) {
@@ -214,6 +216,7 @@ bool readArgs(int32_t request, unsigned command, const Attr* attrs, size_t attrC
         valid = false;
         for (size_t a = 0; a < attrCount; a++) valid = valid || attrs[a].selector == value;
         if (!valid) return replies.fail(ZAIS_RC_PARAMETER_VALUE, value);
+        if (args->wanted.empty()) args->wanted.reserve(static_cast<size_t>(count - i));
         args->wanted.push_back(value);
       }
     }
@@ -221,7 +224,7 @@ bool readArgs(int32_t request, unsigned command, const Attr* attrs, size_t attrC
   }
   for (const Rule& r : kRules) {
     bool present = false;
-    for (int32_t s : seen) present = present || s == r.selector;
+    for (size_t k = 0; k < seenCount; k++) present = present || seen[k] == r.selector;
     if ((r.requiredBy & command) != 0 && !present) {
       return replies.fail(ZAIS_RC_PARAMETER_MISSING, r.selector);
     }
@@ -268,29 +271,31 @@ void addAttrs(int32_t bag, const void* record, const Attr* attrs, size_t count, 
 
 // The queues that match a name or pattern (and the type, when given), with their attributes.
 bool matchingQueues(int32_t hconn, const Args& args, std::vector<VXQA>* queues, Replier& replies) {
-  std::vector<std::string> names;
   int32_t cc = VX_CC_OK, rc = VX_RC_NONE;
-  if (args.name.back() != '*') {
-    names.push_back(args.name);  // a name alone needs no list
-  } else {
-    std::vector<char> area;
-    int32_t total = 0;
-    do {
-      area.resize(static_cast<size_t>(total) * VX_NAME_LENGTH + 1);
-      vxicListQueues(hconn, args.name.c_str(), total, area.data(), &total, &cc, &rc);
-    } while (cc == VX_CC_WARNING && rc == VX_RC_NAMES_TRUNCATED);
-    if (cc != VX_CC_OK) return failFromQmgr(replies, rc, ZAIS_SEL_QUEUE_NAME);
-    for (int32_t i = 0; i < total; i++) {
-      names.push_back(trimmed(&area[static_cast<size_t>(i) * VX_NAME_LENGTH], VX_NAME_LENGTH));
-    }
-  }
-  for (const std::string& name : names) {
+  // Takes the queue of that name when it is there and of the type asked for.
+  auto take = [&](const char* name) {
     VXQA q = VXQA_DEFAULT;
-    vxicInquireQueue(hconn, name.c_str(), &q, &cc, &rc);
-    // A queue deleted since the list was taken is passed over.
+    vxicInquireQueue(hconn, name, &q, &cc, &rc);
     if (cc == VX_CC_OK && (!args.hasType || q.QueueType == args.attrs.QueueType))
       queues->push_back(q);
+  };
+  if (args.name.back() != '*') {
+    take(args.name.c_str());  // a name alone needs no list
+    return true;
   }
+  std::vector<char> area;
+  int32_t total = 0;
+  do {
+    area.resize(static_cast<size_t>(total) * VX_NAME_LENGTH + 1);
+    vxicListQueues(hconn, args.name.c_str(), total, area.data(), &total, &cc, &rc);
+  } while (cc == VX_CC_WARNING && rc == VX_RC_NAMES_TRUNCATED);
+  if (cc != VX_CC_OK) return failFromQmgr(replies, rc, ZAIS_SEL_QUEUE_NAME);
+  std::vector<std::string> names;
+  for (int32_t i = 0; i < total; i++) {
+    names.push_back(trimmed(&area[static_cast<size_t>(i) * VX_NAME_LENGTH], VX_NAME_LENGTH));
+  }
+  // A queue deleted since the list was taken is passed over.
+  for (const std::string& name : names) take(name.c_str());
   return true;
 }
 

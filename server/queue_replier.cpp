@@ -4,7 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <iterator>
-#include <string>
+#include <string_view>
 #include <thread>
 
 #include "zai.h"
@@ -15,10 +15,10 @@ namespace {
 
 // A name field of 48 bytes as the queue manager reads it: up to its first null, without
 // trailing blanks.
-std::string nameOf(const char* field) {
+std::string_view nameOf(const char* field) {
   size_t length = strnlen(field, VX_NAME_LENGTH);
   while (length > 0 && field[length - 1] == ' ') length--;
-  return std::string(field, length);
+  return {field, length};
 }
 
 // How long a reply waits, at most, for room on its reply-to queue or for memory (and the failed
@@ -47,7 +47,8 @@ QueueReplier::QueueReplier(int32_t hconn, const VXMD& command, int32_t commandNu
   std::memcpy(od.ObjectName, command.ReplyToQ, sizeof od.ObjectName);
   // Replies never go back onto the command queue, so that no message can make the server answer
   // itself.
-  const std::string name = nameOf(od.ObjectName);
+  // The name as asked for, from the command: the open writes a made name into the descriptor.
+  const std::string_view name = nameOf(command.ReplyToQ);
   if (name.empty() || name == VX_COMMAND_QUEUE_NAME) return;
   int32_t cc, rc;
   VXOPEN(hconn_, &od, VX_OO_OUTPUT, &hobj_, &cc, &rc);

@@ -131,8 +131,8 @@ Result buildMessage(VXMD* md, const void* buffer, int32_t length, const std::str
   VXMD& m = msg->md;
   if (allZero(m.MsgId, sizeof m.MsgId)) newMsgId(m.MsgId);
   m.MsgLength = length;
-  if (readField(m.ReplyToQMgr, sizeof m.ReplyToQMgr).empty() &&
-      !readField(m.ReplyToQ, sizeof m.ReplyToQ).empty())
+  if (fieldText(m.ReplyToQMgr, sizeof m.ReplyToQMgr).empty() &&
+      !fieldText(m.ReplyToQ, sizeof m.ReplyToQ).empty())
     writeField(m.ReplyToQMgr, sizeof m.ReplyToQMgr, qmgrName);
   const Origin& o = origin();
   memcpy(m.UserIdentifier, o.user, sizeof m.UserIdentifier);
@@ -294,14 +294,15 @@ void VXOPEN(int32_t Hconn, VXOD* ObjDesc, int32_t Options, int32_t* Hobj, int32_
     r.failIf(ObjDesc->ObjectType != VX_OT_QUEUE, VX_RC_OBJECT_TYPE);
     if (r.ok()) r = checkOpenOptions(Options);
     r.failIf(!usable(Hobj, sizeof *Hobj, kXcsCheckWrite), VX_RC_HANDLE_ADDRESS);
-    std::string qmgr = readField(ObjDesc->ObjectQMgrName, sizeof ObjDesc->ObjectQMgrName);
+    const std::string_view qmgr =
+        fieldText(ObjDesc->ObjectQMgrName, sizeof ObjDesc->ObjectQMgrName);
     r.failIf(!qmgr.empty() && qmgr != conn->store->name, VX_RC_QMGR_NAME);
-    std::string name = readField(ObjDesc->ObjectName, sizeof ObjDesc->ObjectName);
+    const std::string_view name = fieldText(ObjDesc->ObjectName, sizeof ObjDesc->ObjectName);
     r.failIf(!wellFormedName(name), VX_RC_QUEUE_NAME);
     int32_t ignored;
     if (!r.ok() || scripted(VXIC_TEST_OPEN, &r, &ignored)) return r;
     std::string made;
-    r = openObject(*conn, name, Options,
+    r = openObject(*conn, std::string(name), Options,
                    readField(ObjDesc->DynamicQName, sizeof ObjDesc->DynamicQName), Hobj, &made);
     if (r.ok() && !made.empty()) writeField(ObjDesc->ObjectName, sizeof ObjDesc->ObjectName, made);
     return r;

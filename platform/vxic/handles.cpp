@@ -22,11 +22,12 @@ struct Table {
   // Enters the object under a new handle, positive and not in use.
   int32_t enter(Entry entry) {
     std::unique_lock lock(mu);
-    while (entries.contains(next)) advance();
-    int32_t handle = next;
-    advance();
-    entries.emplace(handle, std::move(entry));
-    return handle;
+    // A handle in use is passed over; try_emplace leaves the entry unmoved then.
+    for (;;) {
+      const int32_t handle = next;
+      advance();
+      if (entries.try_emplace(handle, std::move(entry)).second) return handle;
+    }
   }
   void advance() { next = next == std::numeric_limits<int32_t>::max() ? 1 : next + 1; }
   template <typename T>
@@ -47,6 +48,20 @@ struct Table {
     auto* h = o == entries.end() ? nullptr : std::get_if<std::shared_ptr<ObjectHandle>>(&o->second);
     if (h == nullptr || (*h)->hconn != hconn) return Result::failed(VX_RC_OBJECT_HANDLE);
     *out = *h;
+    return {};
+  }
+  // Removes the object handle `hobj` of connection `hconn` and hands it out, under one look at
+  // the table; `accept` may refuse the handle found, which then stays.
+  template <typename Accept>
+  Result take(int32_t hconn, int32_t hobj, Accept accept, std::shared_ptr<ObjectHandle>* out) {
+    std::unique_lock lock(mu);
+    auto it = entries.find(hobj);
+    auto* h = it == entries.end() ? nullptr : std::get_if<std::shared_ptr<ObjectHandle>>(&it->second);
+    if (h == nullptr || (*h)->hconn != hconn) return Result::failed(VX_RC_OBJECT_HANDLE);
+    Result r = accept(**h);
+    if (!r.ok()) return r;
+    *out = std::move(*h);
+    entries.erase(it);
     return {};
   }
   // Removes the handle if it names `object`; true when this call removed it.
@@ -154,10 +169,14 @@ Result openObject(Connection& conn, const std::string& queueName, int32_t option
 }
 
 Result closeObject(Connection& conn, int32_t hobj, bool purge) {
-  auto h = findObject(conn.hconn, hobj);
-  if (h == nullptr) return Result::failed(VX_RC_OBJECT_HANDLE);
-  if (purge && !h->madeQueue) return Result::failed(VX_RC_CLOSE_OPTIONS);
-  if (!table().remove(hobj, h.get())) return Result::failed(VX_RC_OBJECT_HANDLE);
+  std::shared_ptr<ObjectHandle> h;
+  Result r = table().take(
+      conn.hconn, hobj,
+      [purge](const ObjectHandle& found) {
+        return Result().failIf(purge && !found.madeQueue, VX_RC_CLOSE_OPTIONS);
+      },
+      &h);
+  if (!r.ok()) return r;
   {
     std::lock_guard lock(conn.mu);
     std::erase(conn.handles, h);

@@ -190,6 +190,18 @@ TEST_P(ModelQueueTest, TemporaryQueuesTakeTheModelsLimits) {
   EXPECT_EQ(put(putter, "12345678901"), failed(VX_RC_MSG_TOO_BIG_FOR_Q));
   EXPECT_EQ(put(putter, "1"), kOk);
   EXPECT_EQ(put(putter, "2"), failed(VX_RC_QUEUE_FULL));
+
+  // The inhibits come from the model too; its description does not.
+  setField(qa.Description, "The model's own words");
+  qa.InhibitGet = 1;
+  vxicAlterQueue(hconn_, &qa, VX_QA_DESCRIPTION | VX_QA_INHIBIT_GET, &c.cc, &c.rc);
+  ASSERT_EQ(c, kOk);
+  openTemporary("LIM.*", &name);
+  VXQA made = attributes(trimmed(name));
+  EXPECT_EQ(made.InhibitGet, 1);
+  EXPECT_EQ(made.InhibitPut, 0);
+  EXPECT_EQ(made.MaxDepth, 1);
+  EXPECT_EQ(trimmed(std::string(made.Description, sizeof made.Description)), "");
 }
 
 }  // namespace

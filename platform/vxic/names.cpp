@@ -1,6 +1,7 @@
 #include "platform/vxic/names.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -9,10 +10,14 @@
 
 namespace vxic {
 
-std::string readField(const char* field, size_t width) {
+std::string_view fieldText(const char* field, size_t width) {
   size_t n = strnlen(field, width);
   while (n > 0 && field[n - 1] == ' ') --n;
-  return std::string(field, n);
+  return {field, n};
+}
+
+std::string readField(const char* field, size_t width) {
+  return std::string(fieldText(field, width));
 }
 
 void writeField(char* field, size_t width, std::string_view text) {
@@ -27,15 +32,25 @@ std::string qmgrNameOf(const char* name) {
 }
 
 namespace {
-bool nameChar(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
-         c == '/' || c == '_' || c == '%';
-}
+
+// The characters of a name, as a table looked up once per character: names are checked at every
+// open.
+constexpr std::array<bool, 256> kNameChars = [] {
+  std::array<bool, 256> t{};
+  for (int c = 'A'; c <= 'Z'; c++) t[static_cast<size_t>(c)] = true;
+  for (int c = 'a'; c <= 'z'; c++) t[static_cast<size_t>(c)] = true;
+  for (int c = '0'; c <= '9'; c++) t[static_cast<size_t>(c)] = true;
+  for (char c : {'.', '/', '_', '%'}) t[static_cast<unsigned char>(c)] = true;
+  return t;
+}();
+
 }  // namespace
 
 bool wellFormedName(std::string_view name) {
-  return !name.empty() && name.size() <= VX_NAME_LENGTH &&
-         std::all_of(name.begin(), name.end(), nameChar);
+  if (name.empty() || name.size() > VX_NAME_LENGTH) return false;
+  for (char c : name)
+    if (!kNameChars[static_cast<unsigned char>(c)]) return false;
+  return true;
 }
 
 bool wellFormedPattern(std::string_view pattern) {

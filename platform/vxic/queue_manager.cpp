@@ -59,15 +59,21 @@ OpenedQueue QueueManager::open(const std::string& queueName, int32_t options,
         dynamicPattern, [this] { return ++dynamicCounter_; },
         [this](const std::string& n) { return queues_.contains(n); }, &made);
     if (!out.result.ok()) return out;
+    // The model's settings but its description, which is not copied at all (every field is
+    // named, so that a field added to the settings is not passed over here unwarned).
     QueueSettings settings;
     {
       std::lock_guard modelLock(queue->mu);
-      settings = queue->settings;
+      const QueueSettings& m = queue->settings;
+      settings = QueueSettings{.maxDepth = m.maxDepth,
+                               .maxMsgLength = m.maxMsgLength,
+                               .inhibitGet = m.inhibitGet,
+                               .inhibitPut = m.inhibitPut,
+                               .description = {}};
     }
-    settings.description.clear();
-    queue =
-        std::make_shared<Queue>(made, VX_QT_LOCAL, VX_QDT_TEMPORARY_DYNAMIC, settings, connection);
-    queues_[made] = queue;
+    queue = std::make_shared<Queue>(made, VX_QT_LOCAL, VX_QDT_TEMPORARY_DYNAMIC,
+                                    std::move(settings), connection);
+    queues_.try_emplace(std::move(made), queue);
     out.made = true;
   }
   std::lock_guard queueLock(queue->mu);
