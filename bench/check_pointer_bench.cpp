@@ -58,6 +58,16 @@ void BM_ServicesBlockFromAnotherThread(benchmark::State& state) {
 }
 BENCHMARK(BM_ServicesBlockFromAnotherThread);
 
+// A message buffer's size, above the small blocks, made on one thread and checked whole on
+// another, as the messaging layer checks the buffers of a command server's workers.
+void BM_ServicesLargeBlockFromAnotherThread(benchmark::State& state) {
+  void* block = nullptr;
+  std::thread([&block] { xcsGetMemFn(0, 1, 2, 4096, 0, &block); }).join();
+  std::thread([&] { checkLoop(state, block, 4096, kXcsCheckReadWrite); }).join();
+  xcsFreeMemFn(0, 1, 0, block);
+}
+BENCHMARK(BM_ServicesLargeBlockFromAnotherThread);
+
 // For comparison: malloc on a thread other than the main one serves from an arena of its own
 // mapping, which only the kernel knows.
 void BM_MallocBlockFromAnotherThread(benchmark::State& state) {
@@ -98,6 +108,17 @@ void BM_GetFreeMem56(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GetFreeMem56)->Threads(1)->Threads(4);
+
+// A block above the small blocks, from the C heap, with its record for the pointer check.
+void BM_GetFreeMem4096(benchmark::State& state) {
+  for (auto _ : state) {
+    void* block = nullptr;
+    xcsGetMemFn(0, 1, 2, 4096, 0, &block);
+    benchmark::DoNotOptimize(block);
+    xcsFreeMemFn(0, 1, 0, block);
+  }
+}
+BENCHMARK(BM_GetFreeMem4096)->Threads(1)->Threads(4);
 
 void BM_MallocFree56(benchmark::State& state) {
   for (auto _ : state) {
