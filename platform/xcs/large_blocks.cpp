@@ -50,15 +50,15 @@ bool claim(Slot& slot, uint64_t* sequence) {
                                              std::memory_order_relaxed)) {
     return false;
   }
-  // A reader that sees a word written below also sees the odd number before it.
-  std::atomic_thread_fence(std::memory_order_release);
   *sequence = s;
   return true;
 }
 
+// Each word is stored with release, so a reader that reads a new word (with acquire) also sees the
+// odd number before it, and gives up.
 void write(Slot& slot, uint64_t sequence, uintptr_t begin, uintptr_t end) {
-  slot.begin.store(begin, std::memory_order_relaxed);
-  slot.end.store(end, std::memory_order_relaxed);
+  slot.begin.store(begin, std::memory_order_release);
+  slot.end.store(end, std::memory_order_release);
   slot.sequence.store(sequence + 2, std::memory_order_release);
 }
 
@@ -103,9 +103,8 @@ void clearHeldLargeBlockSlots() {
 bool isLargeBlock(uintptr_t begin, uintptr_t end) {
   for (const Slot& slot : bucketOf(begin).slots) {
     uint64_t s = slot.sequence.load(std::memory_order_acquire);
-    uintptr_t blockBegin = slot.begin.load(std::memory_order_relaxed);
-    uintptr_t blockEnd = slot.end.load(std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_acquire);
+    uintptr_t blockBegin = slot.begin.load(std::memory_order_acquire);
+    uintptr_t blockEnd = slot.end.load(std::memory_order_acquire);
     if (blockBegin == begin) {
       return (s & 1) == 0 && end <= blockEnd && slot.sequence.load(std::memory_order_relaxed) == s;
     }
