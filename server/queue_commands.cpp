@@ -285,13 +285,8 @@ bool matchingQueues(int32_t hconn, const Args& args, std::vector<VXQA>* queues, 
     }
   }
   for (const std::string& name : names) {
-    // Passed from the stack, which the layer's check of the name knows without asking the kernel,
-    // unlike the C heap of a worker thread.
-    char onStack[VX_NAME_LENGTH + 1] = {};
-    const bool fits = name.size() <= VX_NAME_LENGTH;
-    if (fits) name.copy(onStack, VX_NAME_LENGTH);
     VXQA q = VXQA_DEFAULT;
-    vxicInquireQueue(hconn, fits ? onStack : name.c_str(), &q, &cc, &rc);
+    vxicInquireQueue(hconn, name.c_str(), &q, &cc, &rc);
     // A queue deleted since the list was taken is passed over.
     if (cc == VX_CC_OK && (!args.hasType || q.QueueType == args.attrs.QueueType))
       queues->push_back(q);
