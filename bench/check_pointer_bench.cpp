@@ -48,15 +48,26 @@ void BM_HeapBlock64(benchmark::State& state) {
 }
 BENCHMARK(BM_HeapBlock64);
 
-// A 56-byte block from the memory services (a bag record's size) made on one thread and checked
-// on another, as the library checks its records on every exported call.
-void BM_ServicesBlockFromAnotherThread(benchmark::State& state) {
+// A block of the memory services made on one thread and checked whole on another.
+void checkServicesBlockFromAnotherThread(benchmark::State& state, size_t size) {
   void* block = nullptr;
-  std::thread([&block] { xcsGetMemFn(0, 1, 2, 56, 0, &block); }).join();
-  std::thread([&] { checkLoop(state, block, 56, kXcsCheckReadWrite); }).join();
+  std::thread([&] { xcsGetMemFn(0, 1, 2, size, 0, &block); }).join();
+  std::thread([&] { checkLoop(state, block, size, kXcsCheckReadWrite); }).join();
   xcsFreeMemFn(0, 1, 0, block);
 }
+
+// A bag record's size, as the library checks its records on every exported call.
+void BM_ServicesBlockFromAnotherThread(benchmark::State& state) {
+  checkServicesBlockFromAnotherThread(state, 56);
+}
 BENCHMARK(BM_ServicesBlockFromAnotherThread);
+
+// A message buffer's size, above the small blocks, as the messaging layer checks the buffers of a
+// command server's workers.
+void BM_ServicesLargeBlockFromAnotherThread(benchmark::State& state) {
+  checkServicesBlockFromAnotherThread(state, 4096);
+}
+BENCHMARK(BM_ServicesLargeBlockFromAnotherThread);
 
 // For comparison: malloc on a thread other than the main one serves from an arena of its own
 // mapping, which only the kernel knows.
@@ -89,15 +100,21 @@ BENCHMARK(BM_RawSystemCall);
 
 // Getting and freeing a bag record's size, against malloc and free; also on several threads at
 // once, each with its own cache of blocks.
-void BM_GetFreeMem56(benchmark::State& state) {
+void getFreeLoop(benchmark::State& state, size_t size) {
   for (auto _ : state) {
     void* block = nullptr;
-    xcsGetMemFn(0, 1, 2, 56, 0, &block);
+    xcsGetMemFn(0, 1, 2, size, 0, &block);
     benchmark::DoNotOptimize(block);
     xcsFreeMemFn(0, 1, 0, block);
   }
 }
+
+void BM_GetFreeMem56(benchmark::State& state) { getFreeLoop(state, 56); }
 BENCHMARK(BM_GetFreeMem56)->Threads(1)->Threads(4);
+
+// A block above the small blocks, from the C heap, with its record for the pointer check.
+void BM_GetFreeMem4096(benchmark::State& state) { getFreeLoop(state, 4096); }
+BENCHMARK(BM_GetFreeMem4096)->Threads(1)->Threads(4);
 
 void BM_MallocFree56(benchmark::State& state) {
   for (auto _ : state) {

@@ -1,5 +1,6 @@
 // Pages whose protection or mapping the program changed after start-up, in the places the pointer
-// check knows without asking the kernel (the brk heap, the program's data, the live stack): an
+// check knows without asking the kernel (the brk heap, the program's data, the live stack, a large
+// block of the memory services made on another thread, from its start): an
 // integer output there is refused with 2319 and a string input with 2004, never a crash. Each
 // case runs in a child process of its own, since a fault would end it and the changed pages
 // stay changed. And a check of a large field does not bring the field into memory.
@@ -13,7 +14,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 
+#include "platform/xcs/xcs.h"
 #include "test_support.h"
 #include "zai.h"
 
@@ -22,7 +25,7 @@ namespace {
 
 const uintptr_t kPage = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
 
-enum class Where { kBrkHeap, kProgramData, kStack };
+enum class Where { kBrkHeap, kProgramData, kStack, kOtherThreadsBlock };
 enum class Change { kReadOnly, kNoAccess, kUnmapped };
 
 struct ReprotectCase {
@@ -62,9 +65,10 @@ int change(char* page, Change c) {
   return -1;
 }
 
-// Changes the page and makes the two calls. Kept out of line so that its frame lies below the
-// stack area of the caller.
-__attribute__((noinline)) int tryCalls(char* page, Change c) {
+// Changes the page and makes the two calls on the area at at, within it. Kept out of line so that
+// its frame lies below the stack area of the caller.
+__attribute__((noinline)) int tryCalls(char* page, Change c, char* at = nullptr) {
+  if (at == nullptr) at = page + 64;
   int32_t bag = ZAI_NO_BAG;
   int32_t cc = -1;
   int32_t rc = -1;
@@ -72,9 +76,9 @@ __attribute__((noinline)) int tryCalls(char* page, Change c) {
   zaiVXAddInteger(bag, 1, 5, &cc, &rc);
   if (cc != ZAI_CC_OK) return kSetupFailed;
   if (change(page, c) != 0) return kSetupFailed;
-  zaiVXInquireInteger(bag, 1, 0, reinterpret_cast<int32_t*>(page + 64), &cc, &rc);
+  zaiVXInquireInteger(bag, 1, 0, reinterpret_cast<int32_t*>(at), &cc, &rc);
   if (cc != ZAI_CC_FAILED || rc != ZAI_RC_ITEM_VALUE) return kOutputAccepted;
-  zaiVXAddString(bag, 2001, 16, page + 64, &cc, &rc);
+  zaiVXAddString(bag, 2001, 16, at, &cc, &rc);
   if (c == Change::kReadOnly) {
     if (cc != ZAI_CC_OK) return kReadableInputRefused;
   } else if (cc != ZAI_CC_FAILED || rc != ZAI_RC_BUFFER_ADDRESS) {
@@ -103,6 +107,16 @@ int runCase(const ReprotectCase& t) {
       return tryCalls(middlePage(programData, sizeof programData), t.change);
     case Where::kStack:
       return onTheStack(t.change);
+    case Where::kOtherThreadsBlock: {
+      // Above the small blocks: from the C heap, in the arena of the thread that asked.
+      void* block = nullptr;
+      std::thread([&block] { xcsGetMemFn(0, 1, 2, 4 * kPage, 0, &block); }).join();
+      if (block == nullptr) return kSetupFailed;
+      auto* at = static_cast<char*>(block);
+      if (xcsCheckPointer(at, 4 * kPage, kXcsCheckReadWrite) != 0) return kSetupFailed;
+      auto* page = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(at) & ~(kPage - 1));
+      return tryCalls(page, t.change, at);
+    }
   }
   return kSetupFailed;
 }
@@ -132,7 +146,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ReprotectCase{"DataNoAccess", Where::kProgramData, Change::kNoAccess},
                       ReprotectCase{"StackReadOnly", Where::kStack, Change::kReadOnly},
                       ReprotectCase{"StackNoAccess", Where::kStack, Change::kNoAccess},
-                      ReprotectCase{"DataUnmapped", Where::kProgramData, Change::kUnmapped}),
+                      ReprotectCase{"DataUnmapped", Where::kProgramData, Change::kUnmapped},
+                      ReprotectCase{"OtherThreadsBlockReadOnly", Where::kOtherThreadsBlock,
+                                    Change::kReadOnly},
+                      ReprotectCase{"OtherThreadsBlockNoAccess", Where::kOtherThreadsBlock,
+                                    Change::kNoAccess},
+                      ReprotectCase{"OtherThreadsBlockUnmapped", Where::kOtherThreadsBlock,
+                                    Change::kUnmapped}),
     [](const auto& info) { return std::string(info.param.name); });
 
 size_t residentBytes() {

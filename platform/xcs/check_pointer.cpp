@@ -3,7 +3,8 @@
 // Ranges are answered, in this order, without a system call when they lie wholly within
 //  1. the calling thread's live stack, from the current frame to the top of the thread's stack:
 //     those pages are mapped read-write while the thread runs on them;
-//  2. one chunk of the small blocks, read-write while the process lives (block_chunks.cpp);
+//  2. the services' own blocks: one chunk of the small blocks, read-write while the process lives
+//     (block_chunks.cpp), or a live large block, from its start (large_blocks.cpp);
 //  3. the brk heap, where the main thread's blocks from malloc live (known_regions.cpp);
 //  4. the main program's loaded segments, for its literals and globals (known_regions.cpp);
 // and otherwise by the kernel (mapping_probe.cpp). No fast path ever refuses: a range none of
@@ -66,8 +67,8 @@ bool rangeAccessible(uintptr_t begin, size_t length, Access access) {
   if (length > UINTPTR_MAX - begin) return false;
   uintptr_t end = begin + length;
   if (!rangeChanged(begin, end) &&
-      (onOwnStack(begin, end) || inBlockChunk(begin, end) || inBrkHeap(begin, end) ||
-       inMainProgram(begin, end, access))) {
+      (onOwnStack(begin, end) || inBlockChunk(begin, end) || isLargeBlock(begin, end) ||
+       inBrkHeap(begin, end) || inMainProgram(begin, end, access))) {
     return true;
   }
   return kernelAllows(begin, end, access);

@@ -483,6 +483,88 @@ TEST(CheckPointerTest, PooledBlockFromAnotherThreadNeedsNoSystemCall) {
   EXPECT_EQ(pooledAnswer, 0);
 }
 
+// Large blocks of the memory services, from the C heap (in another thread's arena) and mapped on
+// their own, made on one thread and grown or moved there: on another thread that cannot ask the
+// kernel, each is accepted whole from its start; a range from inside one or past its end, a block
+// freed and the old place of a moved one are refused there, as nothing but the kernel knows them.
+TEST(CheckPointerTest, LargeBlocksFromAnotherThreadNeedNoSystemCall) {
+  if (!xcs::kPooledBlocks) GTEST_SKIP() << kHeapOnly;
+  struct Block {
+    size_t size;
+    size_t grownTo;  // 0: not grown
+    void* at = nullptr;
+    void* before = nullptr;  // where it was before it grew
+  } blocks[] = {{4096, 0}, {1025, 0}, {2000, 100000}, {64 * 1024, 0}, {1 << 20, 0}};
+  void* freed = nullptr;
+  std::thread([&] {
+    for (Block& b : blocks) ASSERT_EQ(xcsGetMemFn(0, 1, 2, b.size, 0, &b.at), 0);
+    for (Block& b : blocks) {
+      if (b.grownTo == 0) continue;
+      b.before = b.at;
+      ASSERT_EQ(xcsReallocMemFn(0, 1, 2, b.grownTo, 0, &b.at), 0);
+      b.size = b.grownTo;
+    }
+    ASSERT_EQ(xcsGetMemFn(0, 1, 2, 4096, 0, &freed), 0);
+    ASSERT_EQ(xcsCheckPointer(freed, 4096, kXcsCheckReadWrite), 0);
+    xcsFreeMemFn(0, 1, 0, freed);
+  }).join();
+  bool filtered = false;
+  struct Answer {
+    std::string name;
+    int32_t got;
+    int32_t expected;
+  };
+  std::vector<Answer> answers;
+  std::thread([&] {
+    int local = 0;
+    xcsCheckPointer(&local, sizeof local, kXcsCheckWrite);  // finds the stack first
+    filtered = blockKernelProbes();
+    if (!filtered) return;
+    for (const Block& b : blocks) {
+      auto* at = static_cast<char*>(b.at);
+      const std::string name = std::to_string(b.size) + " bytes";
+      answers.push_back({name, xcsCheckPointer(at, b.size, kXcsCheckReadWrite), 0});
+      answers.push_back({name + ", first byte", xcsCheckPointer(at, 1, kXcsCheckWrite), 0});
+      answers.push_back(
+          {name + ", from inside", xcsCheckPointer(at + 16, 16, kXcsCheckRead), kXcsBadPointer});
+      answers.push_back(
+          {name + ", one past", xcsCheckPointer(at, b.size + 1, kXcsCheckRead), kXcsBadPointer});
+      if (b.before != nullptr && b.before != b.at) {
+        answers.push_back(
+            {name + ", old place", xcsCheckPointer(b.before, 1, kXcsCheckRead), kXcsBadPointer});
+      }
+    }
+    answers.push_back({"freed", xcsCheckPointer(freed, 4096, kXcsCheckRead), kXcsBadPointer});
+  }).join();
+  for (const Block& b : blocks) xcsFreeMemFn(0, 1, 0, b.at);
+  if (!filtered) GTEST_SKIP() << "seccomp filters are not allowed here";
+  for (const Answer& a : answers) EXPECT_EQ(a.got, a.expected) << a.name;
+}
+
+// A large block of another thread's arena that the program re-protects or unmaps in part is
+// refused for the access it lost, however its record reads.
+TEST(CheckPointerTest, ChangedLargeBlockIsRefused) {
+  const size_t size = 4 * kPage;
+  auto* block = static_cast<char*>(blockFromAnotherThread(size));
+  ASSERT_NE(block, nullptr);
+  auto* page = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(block) + kPage) & ~(kPage - 1));
+  ASSERT_EQ(xcsCheckPointer(block, size, kXcsCheckReadWrite), 0);
+  ASSERT_EQ(mprotect(page, kPage, PROT_READ), 0);
+  EXPECT_EQ(xcsCheckPointer(block, size, kXcsCheckRead), 0);
+  EXPECT_EQ(xcsCheckPointer(block, size, kXcsCheckWrite), kXcsBadPointer);
+  ASSERT_EQ(mprotect(page, kPage, PROT_NONE), 0);
+  EXPECT_EQ(xcsCheckPointer(block, size, kXcsCheckRead), kXcsBadPointer);
+  ASSERT_EQ(munmap(page, kPage), 0);
+  for (int32_t mode : {kXcsCheckRead, kXcsCheckWrite, kXcsCheckReadWrite}) {
+    EXPECT_EQ(xcsCheckPointer(block, size, mode), kXcsBadPointer) << mode;
+  }
+  // Given back, so that the C heap may free the block.
+  ASSERT_EQ(mmap(page, kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0),
+            page);
+  EXPECT_EQ(xcsCheckPointer(block, size, kXcsCheckReadWrite), 0);
+  xcsFreeMemFn(0, 1, 0, block);
+}
+
 // At the end of a chunk the library mapped, a range running past it is refused, into unmapped
 // memory as into another mapping that forbids the access.
 TEST(CheckPointerTest, RangesPastAChunkEndAreRefused) {

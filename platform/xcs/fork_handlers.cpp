@@ -4,7 +4,7 @@
 // ranges, and the small-block locks last: a thread that holds one of those mutexes may need a
 // small block before it lets go. The trace file's lock comes after all of them, as any of their
 // holders may trace. The locks are released in the opposite order, in the parent and in the child
-// alike.
+// alike. The child also empties the slots of large blocks that a thread it lacks was writing.
 #include <pthread.h>
 
 #include "platform/xcs/xcs_internal.h"
@@ -27,6 +27,7 @@ void parent() {
 }
 
 void child() {
+  clearHeldLargeBlockSlots();
   unlockTraceFile();
   unlockAllBlocks();
   unlockChangedRanges();

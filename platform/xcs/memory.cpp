@@ -5,7 +5,9 @@
 // block amid its others (a bag that grows frees each of its smaller tables on the way). The chunk
 // table tells a small block from a large one. As every request of up to kSmallBlockMax bytes goes
 // to a class, a large block always holds more; a header in front of it tells how it was made.
-// Under the sanitizers every block is the C heap's, without a header.
+// Every large block is recorded while it lives (large_blocks.cpp), so that the pointer check knows
+// it wherever the C heap put it. Under the sanitizers every block is the C heap's, without a header
+// or a record.
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -28,28 +30,39 @@ constexpr size_t kPage = 4096;
 
 LargeHeader* headerOf(void* block) { return static_cast<LargeHeader*>(block) - 1; }
 
-// The services' own mappings bypass the interposed calls: no fast path of the pointer check
-// answers for them, so they need no record.
+// The services' own mappings bypass the interposed calls. A fresh one is read-write whatever was
+// recorded of its addresses before.
 void* mapLarge(size_t size) {
   size_t length = (size + sizeof(LargeHeader) + kPage - 1) & ~(kPage - 1);
   long p = syscall(SYS_mmap, nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
                    -1, 0);
   if (p == -1) return nullptr;
+  auto at = static_cast<uintptr_t>(p);
+  xcs::forgetChanges(at, at + length);
   auto* header = reinterpret_cast<LargeHeader*>(p);
   *header = {size, length};
   return header + 1;
 }
 
-void* allocateLarge(size_t size) {
-  if (size > SIZE_MAX - sizeof(LargeHeader) - kPage) return nullptr;
-  if (size >= kMappedMin) return mapLarge(size);
-  auto* header = static_cast<LargeHeader*>(std::malloc(sizeof(LargeHeader) + size));
-  if (header == nullptr) return nullptr;
-  *header = {size, 0};
+void* recorded(LargeHeader* header) {
+  xcs::recordLargeBlock(reinterpret_cast<uintptr_t>(header + 1), header->size);
   return header + 1;
 }
 
+void* allocateLarge(size_t size) {
+  if (size > SIZE_MAX - sizeof(LargeHeader) - kPage) return nullptr;
+  if (size >= kMappedMin) {
+    void* block = mapLarge(size);
+    return block == nullptr ? nullptr : recorded(headerOf(block));
+  }
+  auto* header = static_cast<LargeHeader*>(std::malloc(sizeof(LargeHeader) + size));
+  if (header == nullptr) return nullptr;
+  *header = {size, 0};
+  return recorded(header);
+}
+
 void releaseLarge(void* block) {
+  xcs::forgetLargeBlock(reinterpret_cast<uintptr_t>(block));
   LargeHeader* header = headerOf(block);
   if (header->mapped != 0) {
     syscall(SYS_munmap, header, header->mapped);
@@ -92,11 +105,16 @@ void* resize(void* block, size_t size) {
   const bool toSmall = size <= xcs::kSmallBlockMax;
   if (from >= 0 && toSmall && xcs::sizeClassOf(size) == from) return block;
   if (from < 0 && !toSmall && headerOf(block)->mapped == 0 && size < kMappedMin) {
+    // Forgotten first: the C library may shrink or move it.
+    xcs::forgetLargeBlock(reinterpret_cast<uintptr_t>(block));
     void* grown = std::realloc(headerOf(block), sizeof(LargeHeader) + size);
     auto* header = static_cast<LargeHeader*>(grown);
-    if (header == nullptr) return nullptr;
+    if (header == nullptr) {
+      recorded(headerOf(block));  // left as it was
+      return nullptr;
+    }
     header->size = size;
-    return header + 1;
+    return recorded(header);
   }
   void* moved = allocate(size);
   if (moved == nullptr) return nullptr;

@@ -134,8 +134,9 @@ inline constexpr int32_t kXcsCheckReadWrite = 4;
 // 0 when [addr, addr + length) is mapped and allows the access of mode; kXcsBadPointer otherwise.
 // A null address never passes. Never touches the memory; safe from any thread.
 //
-// Most answers need no system call: the calling thread's live stack, the services' own blocks,
-// the brk heap and the main program's segments are known. Pages of those whose protection or
+// Most answers need no system call: the calling thread's live stack, the services' own blocks
+// (a large one for a range from its start, wherever the C heap put it), the brk heap and the main
+// program's segments are known. Pages of those whose protection or
 // mapping the program changes are asked of the kernel from then on: the services define mmap
 // (for MAP_FIXED), mmap64, mprotect, pkey_mprotect, munmap, mremap, madvise (guard regions) and
 // shmat (SHM_REMAP), record the range and forward to the C library (and pkey_set, whose denial
@@ -150,7 +151,7 @@ inline constexpr int32_t kXcsCheckReadWrite = 4;
 //
 // The one limit that remains: a change made without calling the C library's function by name
 // (a raw system call or instruction, such as writing the protection-key register directly; the C
-// library's own internal calls change only mappings that are none of these areas) is not seen.
+// library's own internal calls change no page of these areas that is in use) is not seen.
 // A program that unmaps or re-protects a page of its stack, brk heap or data by a raw system call
 // can still make a later check of it answer "usable". (Protection-key rights are the kernel's to
 // tell: populating honours them, the mappings list does not show them, so a range above 64 KiB

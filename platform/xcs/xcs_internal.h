@@ -128,6 +128,15 @@ int chunkClassOf(uintptr_t address);
 // True when the non-empty [begin, end) lies wholly within one chunk, so is mapped read-write.
 bool inBlockChunk(uintptr_t begin, uintptr_t end);
 
+// The live large blocks (large_blocks.cpp), recorded once usable and forgotten before they are
+// freed or moved. isLargeBlock is true when [begin, end) starts at a recorded block and ends
+// within it; lock-free, without a read-modify-write. clearHeldLargeBlockSlots is for a forked
+// child.
+void recordLargeBlock(uintptr_t begin, size_t size);
+void forgetLargeBlock(uintptr_t begin);
+bool isLargeBlock(uintptr_t begin, uintptr_t end);
+void clearHeldLargeBlockSlots();
+
 // ---- Fork (locks.cpp, fork_handlers.cpp) --------------------------------------------------------
 
 // Around a fork: the mutexes given to xcsHoldMutexAcrossFork, in rank order.
