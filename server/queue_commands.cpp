@@ -270,24 +270,42 @@ void addAttrs(int32_t bag, const void* record, const Attr* attrs, size_t count, 
 }
 
 // The queues that match a name or pattern (and the type, when given), with their attributes.
+// A queue name handed to the messaging layer from this thread's stack, whose addresses the
+// layer's pointer check answers without a system call (a worker's heap may lie in an arena the
+// check does not know). A name too long for a field is handed over as it is, to be refused.
+class NameOnStack {
+ public:
+  explicit NameOnStack(const std::string& name) : name_(name.c_str()) {
+    if (name.size() <= VX_NAME_LENGTH) {
+      std::memcpy(field_, name.c_str(), name.size() + 1);
+      name_ = field_;
+    }
+  }
+  const char* get() const { return name_; }
+
+ private:
+  char field_[VX_NAME_LENGTH + 1];
+  const char* name_;
+};
+
 bool matchingQueues(int32_t hconn, const Args& args, std::vector<VXQA>* queues, Replier& replies) {
   int32_t cc = VX_CC_OK, rc = VX_RC_NONE;
   // Takes the queue of that name when it is there and of the type asked for.
-  auto take = [&](const char* name) {
+  auto take = [&](const std::string& name) {
     VXQA q = VXQA_DEFAULT;
-    vxicInquireQueue(hconn, name, &q, &cc, &rc);
+    vxicInquireQueue(hconn, NameOnStack(name).get(), &q, &cc, &rc);
     if (cc == VX_CC_OK && (!args.hasType || q.QueueType == args.attrs.QueueType))
       queues->push_back(q);
   };
   if (args.name.back() != '*') {
-    take(args.name.c_str());  // a name alone needs no list
+    take(args.name);  // a name alone needs no list
     return true;
   }
   std::vector<char> area;
   int32_t total = 0;
   do {
     area.resize(static_cast<size_t>(total) * VX_NAME_LENGTH + 1);
-    vxicListQueues(hconn, args.name.c_str(), total, area.data(), &total, &cc, &rc);
+    vxicListQueues(hconn, NameOnStack(args.name).get(), total, area.data(), &total, &cc, &rc);
   } while (cc == VX_CC_WARNING && rc == VX_RC_NAMES_TRUNCATED);
   if (cc != VX_CC_OK) return failFromQmgr(replies, rc, ZAIS_SEL_QUEUE_NAME);
   std::vector<std::string> names;
@@ -295,7 +313,7 @@ bool matchingQueues(int32_t hconn, const Args& args, std::vector<VXQA>* queues, 
     names.push_back(trimmed(&area[static_cast<size_t>(i) * VX_NAME_LENGTH], VX_NAME_LENGTH));
   }
   // A queue deleted since the list was taken is passed over.
-  for (const std::string& name : names) take(name.c_str());
+  for (const std::string& name : names) take(name);
   return true;
 }
 
@@ -303,7 +321,7 @@ bool matchingQueues(int32_t hconn, const Args& args, std::vector<VXQA>* queues, 
 bool checkQueue(int32_t hconn, const Args& args, Replier& replies) {
   VXQA q = VXQA_DEFAULT;
   int32_t cc, rc;
-  vxicInquireQueue(hconn, args.name.c_str(), &q, &cc, &rc);
+  vxicInquireQueue(hconn, NameOnStack(args.name).get(), &q, &cc, &rc);
   if (cc != VX_CC_OK) return failFromQmgr(replies, rc, ZAIS_SEL_QUEUE_NAME);
   if (args.hasType && q.QueueType != args.attrs.QueueType) {
     return replies.fail(ZAIS_RC_QUEUE_TYPE, ZAIS_SEL_QUEUE_TYPE);
@@ -366,10 +384,11 @@ void runCommand(int32_t hconn, int32_t command, int32_t request, int64_t served,
       return done(cc, rc, replies);
     case kDelete:
       if (!checkQueue(hconn, args, replies)) return;
-      vxicDeleteQueue(hconn, args.name.c_str(), args.purge ? VX_DQ_PURGE : VX_DQ_NONE, &cc, &rc);
+      vxicDeleteQueue(hconn, NameOnStack(args.name).get(), args.purge ? VX_DQ_PURGE : VX_DQ_NONE,
+                      &cc, &rc);
       return done(cc, rc, replies);
     case kClear:
-      vxicClearQueue(hconn, args.name.c_str(), nullptr, &cc, &rc);
+      vxicClearQueue(hconn, NameOnStack(args.name).get(), nullptr, &cc, &rc);
       return done(cc, rc, replies);
     case kQmgr: {
       QmgrRecord m{VXQMA_DEFAULT, static_cast<int32_t>(served + 1)};
