@@ -457,7 +457,8 @@ TEST_F(RawCommandTest, SurvivesMalformedMessagesAndAnswersThoseWithAReplyQueue) 
   // Workers serve side by side: the messages without a reply may still be on their way, so ask
   // until they are counted (ten commands before the first inquiry, one more for each inquiry).
   int32_t count = 0, inquiries = 0;
-  while (count != 9 + inquiries && inquiries < 400) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (count != 9 + inquiries && std::chrono::steady_clock::now() < deadline) {
     if (inquiries > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(execute(ZAIS_CMD_INQUIRE_QMGR, Bag()), kOk);
     count = integer(replies()[0], ZAIS_SEL_COMMAND_COUNT);

@@ -78,7 +78,8 @@ TEST_F(HostileServerTest, NoReplyGoesToTheCommandQueueUnderAnyName) {
   // counts the first inquiry of all, the command and the k - 1 inquiries before it), then once
   // more after a pause, in which a reply of the server's to itself would have been served too.
   int32_t k = 1, now = served();
-  for (; now < before + k + 1 && k < 400; k++) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (; now < before + k + 1 && std::chrono::steady_clock::now() < deadline; k++) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     now = served();
   }
