@@ -20,7 +20,9 @@ enum class ListRule : uint8_t { kSingle, kList, kFailed };
 
 // A bag as the single-or-list rule reads it, its items and options taken once for a walk.
 struct RuleBag {
-  explicit RuleBag(const zaiBAG* b) : bag(b), items(b), reorder(reordersItems(b)) {}
+  explicit RuleBag(const zaiBAG* b) : RuleBag(b, reordersItems(b)) {}
+  // With the bag's reorder option as the caller read it, for a walk compiled for one ordering.
+  RuleBag(const zaiBAG* b, bool reorders) : bag(b), items(b), reorder(reorders) {}
   const zaiBAG* bag;
   ItemsView items;
   bool reorder;
@@ -57,8 +59,15 @@ inline bool alwaysListed(int32_t selector) {
 inline ListRule listRuleOf(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, RuleBag rb,
                            int32_t index, int32_t* listSelector, Codes& codes) {
   const int32_t s = item.selector;
+  if (alwaysListed(s)) {
+    // Through a local of its own, so that the caller's selector is never taken by address and
+    // can stay in a register over a walk.
+    int32_t forced = s;
+    const ListRule rule = forcedList(item, ctl, rb.bag, index, &forced, codes);
+    *listSelector = forced;
+    return rule;
+  }
   *listSelector = s;
-  if (alwaysListed(s)) return forcedList(item, ctl, rb.bag, index, listSelector, codes);
   const int32_t type = item.itemType;
   if (type != ZAI_ITEM_STRING && type != ZAI_ITEM_INTEGER && type != ZAI_ITEM_INTEGER64) {
     return ListRule::kSingle;

@@ -145,12 +145,13 @@ void handOver(zaiPCFCONTROL* ctl, unsigned char* counter, PlainState& st) {
 // Returns the index of the first item left. The decision is the single-or-list rule's, the bytes
 // those of the store functions the full calls use; only the records of the calls are missing,
 // so that the pass over a large bag costs little more than copying its bytes.
-int32_t writePlainRun(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* counter,
-                      int32_t index, Codes& codes) {
-  const RuleBag rb(bag);
+// The walk is compiled once for each pair of the bag's list and reorder options, so that the
+// rule's tests of them fold away.
+template <bool listForm, bool reorder>
+int32_t writePlainRunOf(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* counter,
+                        int32_t index, Codes& codes) {
+  const RuleBag rb(bag, reorder);
   const int32_t n = rb.items.size();
-  const bool listForm = listsItems(bag);
-  const bool reorder = rb.reorder;
   unsigned char* const buffer = ctl->buffer;
   const int64_t room = ctl->bufferLength;
   const int64_t limit = kMaxMessageLength - ctl->base;
@@ -161,7 +162,7 @@ int32_t writePlainRun(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* coun
     const zaiPROPERTY* item = rb.items[i];
     if (item == nullptr) break;
     const int32_t type = item->itemType;
-    st.needs = std::max(st.needs, versionOf(type));
+    st.needs = raiseVersion(st.needs, type);
     const int32_t s = item->selector;
     if (s < 0 || (flags != nullptr && flags[i] != 0)) continue;
     int32_t listSelector = s;
@@ -247,6 +248,13 @@ int32_t writePlainRun(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* coun
   return i;
 }
 
+int32_t writePlainRun(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* counter,
+                      int32_t index, Codes& codes) {
+  if (!listsItems(bag)) return writePlainRunOf<false, false>(bag, ctl, counter, index, codes);
+  if (reordersItems(bag)) return writePlainRunOf<true, true>(bag, ctl, counter, index, codes);
+  return writePlainRunOf<true, false>(bag, ctl, counter, index, codes);
+}
+
 }  // namespace
 
 void writeBagItems(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* counter, Codes& codes) {
@@ -262,7 +270,7 @@ void writeBagItems(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* counter
       codes.fail(ZAI_RC_ITEM_TYPE_ADDRESS);
       break;
     }
-    ctl->versionSeen = std::max(ctl->versionSeen, versionOf(item->itemType));
+    ctl->versionSeen = raiseVersion(ctl->versionSeen, item->itemType);
     if (item->selector < 0 || isWritten(ctl, i)) continue;
     if (listsItems(bag)) {
       zaiWriteSingleOrListPCFParm(*item, ctl, bag, i, counter, codes);

@@ -85,6 +85,16 @@ inline int32_t versionOf(int32_t itemType) {
   return t < std::size(kByType) ? kByType[t] : kPcfVersion1;
 }
 
+// needs, never below the lowest version, raised to what an item of this type needs. Integers and
+// strings, the most of most bags, need the lowest and pass without a look at the table.
+inline int32_t raiseVersion(int32_t needs, int32_t itemType) {
+  static_assert(pcfVersionOfItemType(ZAI_ITEM_INTEGER) == kPcfVersion1 &&
+                pcfVersionOfItemType(ZAI_ITEM_STRING) == kPcfVersion1);
+  if (itemType == ZAI_ITEM_INTEGER || itemType == ZAI_ITEM_STRING) return needs;
+  const int32_t version = versionOf(itemType);
+  return version > needs ? version : needs;
+}
+
 // Counts size bytes at the data length; 2005 once the whole message would pass 2^31 - 1 bytes.
 bool advance(zaiPCFCONTROL* ctl, int64_t size, Codes& codes);
 inline bool fits(const zaiPCFCONTROL* ctl, int64_t size) {
