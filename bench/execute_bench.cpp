@@ -5,8 +5,8 @@
 
 #include <cstring>
 #include <string>
-#include <thread>
 
+#include "raw_exchange.h"
 #include "vxic.h"
 #include "zai.h"
 #include "zai_server.h"
@@ -17,15 +17,6 @@ struct Codes {
   int32_t cc = 0;
   int32_t rc = 0;
 };
-
-int32_t open(int32_t hconn, const std::string& name, int32_t options) {
-  VXOD od = VXOD_DEFAULT;
-  std::memcpy(od.ObjectName, name.data(), name.size());
-  int32_t hobj = VX_HO_UNUSABLE;
-  Codes c;
-  VXOPEN(hconn, &od, options, &hobj, &c.cc, &c.rc);
-  return hobj;
-}
 
 void define(int32_t hconn, const std::string& name) {
   VXQA qa = VXQA_DEFAULT;
@@ -87,15 +78,6 @@ struct Inquiry {
   }
 };
 
-int32_t messageLength(int32_t bag, int32_t command) {
-  Codes c;
-  int32_t length = 0;
-  char buffer[4096];
-  zaiVXSetInteger(bag, ZAI_SEL_COMMAND, ZAI_INDEX_ONLY, command, &c.cc, &c.rc);
-  zaiVXBagToBuffer(ZAI_NO_BAG, bag, sizeof buffer, buffer, &length, &c.cc, &c.rc);
-  return length;
-}
-
 void BM_ExecuteOneReply(benchmark::State& state) {
   Server server("QM.EXECUTE.1", 1);
   Inquiry inquiry("BENCH.Q.0");
@@ -111,71 +93,24 @@ void BM_ExecuteOneReply(benchmark::State& state) {
 }
 BENCHMARK(BM_ExecuteOneReply)->UseRealTime();
 
-// The same exchange without the library: a request of the command's length put on a queue, an
-// echoing thread answering with a message of the reply's length correlated to it, the reply got
-// by its correlation identifier.
+// The same exchange without the library (raw_exchange.h), with a request of the command's length
+// and a reply of the reply's.
 void BM_RawRequestReply(benchmark::State& state) {
   int32_t requestLength = 0, replyLength = 0;
   {
     Server server("QM.EXECUTE.SIZES", 1);
     Inquiry inquiry("BENCH.Q.0");
     inquiry.execute(server.hconn());
-    int32_t reply = ZAI_NO_BAG;
-    Codes c;
-    zaiVXInquireBag(inquiry.response, ZAI_SEL_REPLY_BAG, 0, &reply, &c.cc, &c.rc);
-    requestLength = messageLength(inquiry.request, ZAIS_CMD_INQUIRE_QUEUE);
-    std::string bytes(4096, '\0');
-    int32_t length = 0;
-    zaiVXBagToBuffer(ZAI_NO_BAG, reply, 4096, bytes.data(), &length, &c.cc, &c.rc);
-    replyLength = length;
+    zaibench::exchangeLengths(inquiry.request, ZAIS_CMD_INQUIRE_QUEUE, inquiry.response,
+                              &requestLength, &replyLength);
   }
-  Codes c;
-  int32_t hconn = VX_HCONN_UNUSABLE;
-  VXCONN("QM.RAW", &hconn, &c.cc, &c.rc);
-  define(hconn, "RAW.REQUEST");
-  define(hconn, "RAW.REPLY");
-  int32_t echoIn = open(hconn, "RAW.REQUEST", VX_OO_INPUT_SHARED);
-  int32_t echoStop = echoIn;
-  std::thread echo([hconn, echoIn, replyLength] {
-    int32_t out = open(hconn, "RAW.REPLY", VX_OO_OUTPUT);
-    std::string buffer(4096, '\0'), reply(static_cast<size_t>(replyLength), 'r');
-    for (;;) {
-      VXMD md = VXMD_DEFAULT;
-      VXGMO gmo = VXGMO_DEFAULT;
-      gmo.Options = VX_GMO_WAIT | VX_GMO_NO_SYNCPOINT;
-      int32_t length = 0, cc, rc;
-      VXGET(hconn, echoIn, &md, &gmo, 4096, buffer.data(), &length, &cc, &rc);
-      if (cc != VX_CC_OK) return;
-      VXMD answer = VXMD_DEFAULT;
-      answer.MsgType = VX_MT_REPLY;
-      std::memcpy(answer.CorrelId, md.MsgId, sizeof answer.CorrelId);
-      VXPMO pmo = VXPMO_DEFAULT;
-      VXPUT(hconn, out, &answer, &pmo, replyLength, reply.data(), &cc, &rc);
-    }
-  });
-  int32_t requests = open(hconn, "RAW.REQUEST", VX_OO_OUTPUT);
-  int32_t replies = open(hconn, "RAW.REPLY", VX_OO_INPUT_SHARED);
-  std::string request(static_cast<size_t>(requestLength), 'q'), buffer(4096, '\0');
+  zaibench::RawExchange raw("QM.RAW", requestLength, replyLength);
   for (auto _ : state) {
-    VXMD md = VXMD_DEFAULT;
-    md.MsgType = VX_MT_REQUEST;
-    VXPMO pmo = VXPMO_DEFAULT;
-    VXPUT(hconn, requests, &md, &pmo, requestLength, request.data(), &c.cc, &c.rc);
-    VXMD got = VXMD_DEFAULT;
-    std::memcpy(got.CorrelId, md.MsgId, sizeof got.CorrelId);
-    VXGMO gmo = VXGMO_DEFAULT;
-    gmo.Options = VX_GMO_WAIT | VX_GMO_NO_SYNCPOINT;
-    gmo.WaitInterval = 30000;
-    int32_t length = 0;
-    VXGET(hconn, replies, &got, &gmo, 4096, buffer.data(), &length, &c.cc, &c.rc);
-    if (c.cc != VX_CC_OK) {
+    if (!raw.exchange()) {
       state.SkipWithError("no reply");
       break;
     }
   }
-  VXCLOSE(hconn, &echoStop, VX_CO_NONE, &c.cc, &c.rc);
-  echo.join();
-  VXDISC(&hconn, &c.cc, &c.rc);
   state.counters["exchanges"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.counters["request_bytes"] = requestLength;

@@ -58,41 +58,9 @@ void BM_WriteProtobuf(benchmark::State& state) {
   report(state, size);
 }
 
-// A msgpack output that appends to memory obtained once.
-struct FixedBuffer {
-  char* data;
-  size_t size = 0;
-  void write(const char* bytes, size_t n) {
-    std::memcpy(data + size, bytes, n);
-    size += n;
-  }
-};
-
-void pack(msgpack::packer<FixedBuffer>& pk, const std::vector<Entry>& content) {
-  pk.pack_array(static_cast<uint32_t>(content.size()));
-  for (const Entry& e : content) {
-    pk.pack_array(2);
-    pk.pack_int32(e.selector);
-    switch (e.kind) {
-      case Entry::kInteger:
-        pk.pack_int32(e.value);
-        break;
-      case Entry::kString:
-        pk.pack_str(static_cast<uint32_t>(e.text.size()));
-        pk.pack_str_body(e.text.data(), static_cast<uint32_t>(e.text.size()));
-        break;
-      case Entry::kList:
-        pk.pack_array(2);
-        pk.pack_int32(e.list[0]);
-        pk.pack_int32(e.list[1]);
-        break;
-    }
-  }
-}
-
 void BM_WriteMsgpack(benchmark::State& state) {
   const std::vector<Entry> content = makeContent(static_cast<int32_t>(state.range(0)));
-  std::vector<char> memory(64 + content.size() * 128);
+  std::vector<char> memory(packedRoom(content));
   size_t size = 0;
   for (auto _ : state) {
     FixedBuffer out{memory.data()};

@@ -4,7 +4,13 @@
 #ifndef ZAI_BENCH_PCF_BENCH_CONTENT_H
 #define ZAI_BENCH_PCF_BENCH_CONTENT_H
 
+#ifndef MSGPACK_NO_BOOST
+#define MSGPACK_NO_BOOST
+#endif
+#include <msgpack.hpp>
+
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -86,6 +92,52 @@ inline Bag makeProto(const std::vector<Entry>& content) {
     }
   }
   return bag;
+}
+
+// A msgpack output that appends to memory obtained once, of packedRoom() bytes.
+struct FixedBuffer {
+  char* data;
+  size_t size = 0;
+  void write(const char* bytes, size_t n) {
+    std::memcpy(data + size, bytes, n);
+    size += n;
+  }
+};
+
+inline size_t packedRoom(const std::vector<Entry>& content) { return 64 + content.size() * 128; }
+
+// The content packed as an array of [selector, value] pairs, a list's value an array of its two
+// integers.
+inline void pack(msgpack::packer<FixedBuffer>& pk, const std::vector<Entry>& content) {
+  pk.pack_array(static_cast<uint32_t>(content.size()));
+  for (const Entry& e : content) {
+    pk.pack_array(2);
+    pk.pack_int32(e.selector);
+    switch (e.kind) {
+      case Entry::kInteger:
+        pk.pack_int32(e.value);
+        break;
+      case Entry::kString:
+        pk.pack_str(static_cast<uint32_t>(e.text.size()));
+        pk.pack_str_body(e.text.data(), static_cast<uint32_t>(e.text.size()));
+        break;
+      case Entry::kList:
+        pk.pack_array(2);
+        pk.pack_int32(e.list[0]);
+        pk.pack_int32(e.list[1]);
+        break;
+    }
+  }
+}
+
+// The packed bytes of the content.
+inline std::vector<char> packed(const std::vector<Entry>& content) {
+  std::vector<char> memory(packedRoom(content));
+  FixedBuffer out{memory.data()};
+  msgpack::packer<FixedBuffer> pk(out);
+  pack(pk, content);
+  memory.resize(out.size);
+  return memory;
 }
 
 }  // namespace zaibench

@@ -84,25 +84,14 @@ void BM_ReadProtobuf(benchmark::State& state) {
 }
 
 void BM_ReadMsgpack(benchmark::State& state) {
-  // The same wire form as the writing case: an array of [selector, value] pairs.
-  const std::vector<Entry> content = makeContent(static_cast<int32_t>(state.range(0)));
-  msgpack::zone zone;
-  std::vector<msgpack::object> items;
-  for (const Entry& e : content) {
-    std::vector<msgpack::object> pair{msgpack::object(e.selector)};
-    if (e.kind == Entry::kInteger) pair.emplace_back(e.value);
-    if (e.kind == Entry::kString) pair.emplace_back(e.text, zone);
-    if (e.kind == Entry::kList) pair.emplace_back(std::vector<int32_t>{e.list[0], e.list[1]}, zone);
-    items.emplace_back(pair, zone);
-  }
-  msgpack::sbuffer packed;
-  msgpack::pack(packed, items);
+  // The same wire form as the writing case.
+  const std::vector<char> bytes = packed(makeContent(static_cast<int32_t>(state.range(0))));
   for (auto _ : state) {
-    msgpack::object_handle unpacked = msgpack::unpack(packed.data(), packed.size());
+    msgpack::object_handle unpacked = msgpack::unpack(bytes.data(), bytes.size());
     benchmark::DoNotOptimize(unpacked.get().via.array.ptr);
     benchmark::ClobberMemory();
   }
-  report(state, packed.size());
+  report(state, bytes.size());
 }
 
 void BM_ReadMemcpy(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "raw_exchange.h"
 #include "vxic.h"
 #include "works.h"
 #include "zai.h"
@@ -193,9 +194,15 @@ __attribute__((noinline)) void work_execute(int32_t hconn, int32_t request, int3
   }
 }
 
+// The exchange of an execute without the library, against an echoing thread.
+__attribute__((noinline)) void work_raw_exchange(zaibench::RawExchange& raw, int32_t n) {
+  for (int32_t i = 0; i < n; i++) raw.exchange();
+}
+
 // One-reply executes against the in-process command server: an inquiry of three attributes of
-// one queue.
-int executeWork(int32_t n) {
+// one queue. With raw set, one execute gives the lengths of its request and reply, and the raw
+// exchange of those lengths runs once the server has stopped.
+int executeWork(bool raw, int32_t n) {
   int32_t hconn = 0, cc, rc;
   VXCONN("QM.INSTR", &hconn, &cc, &rc);
   VXQA qa = VXQA_DEFAULT;
@@ -212,11 +219,21 @@ int executeWork(int32_t n) {
   zaiVXAddInquiry(request, ZAIS_SEL_OPEN_INPUT_COUNT, &cc, &rc);
   zaiVXExecute(hconn, ZAIS_CMD_INQUIRE_QUEUE, ZAI_NO_BAG, request, response, 0, 0, &cc, &rc);
   if (setUpFailed("zaiVXExecute", cc, rc)) return 1;
-  work_execute(hconn, request, response, n);
+  int32_t requestLength = 0, replyLength = 0;
+  if (raw) {
+    zaibench::exchangeLengths(request, ZAIS_CMD_INQUIRE_QUEUE, response, &requestLength,
+                              &replyLength);
+  } else {
+    work_execute(hconn, request, response, n);
+  }
   deleteBag(request);
   deleteBag(response);
   zaiServerStop(&server, &cc, &rc);
   VXDISC(&hconn, &cc, &rc);
+  if (raw) {
+    zaibench::RawExchange exchange("QM.INSTR.RAW", requestLength, replyLength);
+    work_raw_exchange(exchange, n);
+  }
   return 0;
 }
 
@@ -288,8 +305,8 @@ int main(int argc, char** argv) {
   } else if (std::strcmp(work, "read_mixed_10k") == 0 ||
              std::strcmp(work, "write_mixed_10k") == 0) {
     return mixedWork(work[0] == 'r', 10000, n);
-  } else if (std::strcmp(work, "execute") == 0) {
-    return executeWork(n);
+  } else if (std::strcmp(work, "execute") == 0 || std::strcmp(work, "raw_exchange") == 0) {
+    return executeWork(work[0] == 'r', n);
   } else {
     return unknownWork(work);
   }
