@@ -1,18 +1,10 @@
 // Bag and selector checks of the exported calls.
 #include "bag/bag_checks.h"
 
-#include "bag/bag_handles.h"
 #include "bag/filters.h"
 #include "bag/selectors.h"
 
 namespace zai {
-
-zaiBAG* checkBag(ApiCall& call, int32_t handle) {
-  if (!call.ok()) return nullptr;
-  zaiBAG* bag = resolveBag(handle);
-  call.failIf(bag == nullptr, ZAI_RC_BAG_HANDLE);
-  return bag;
-}
 
 void checkChangeable(ApiCall& call, const zaiBAG* bag) {
   if (call.ok()) call.failIf(bag->systemBag != 0, ZAI_RC_SYSTEM_BAG_READ_ONLY);
@@ -59,26 +51,27 @@ void checkAnySelector(ApiCall& call, const zaiBAG* bag, int32_t selector) {
               ZAI_RC_SELECTOR_RANGE);
 }
 
-ByteView checkStringInput(ApiCall& c, TraceParam& buffer, int32_t bufferLength) {
+ByteView checkStringInput(ApiCall& c, TraceParam& buffer, const char* data,
+                          int32_t bufferLength) {
   c.failIf(bufferLength < -1, ZAI_RC_BUFFER_LENGTH);
-  if (bufferLength == -1) return c.readableString(buffer, ZAI_RC_BUFFER_ADDRESS);
-  return c.readableBytes(buffer, bufferLength, ZAI_RC_BUFFER_ADDRESS);
+  if (bufferLength == -1) return c.readableString(buffer, data, ZAI_RC_BUFFER_ADDRESS);
+  return c.readableBytes(buffer, data, bufferLength, ZAI_RC_BUFFER_ADDRESS);
 }
 
-ByteView checkBytesInput(ApiCall& c, TraceParam& buffer, int32_t bufferLength) {
+ByteView checkBytesInput(ApiCall& c, TraceParam& buffer, const void* data, int32_t bufferLength) {
   c.failIf(bufferLength < 0, ZAI_RC_BUFFER_LENGTH);
-  return c.readableBytes(buffer, bufferLength, ZAI_RC_BUFFER_ADDRESS);
+  return c.readableBytes(buffer, data, bufferLength, ZAI_RC_BUFFER_ADDRESS);
 }
 
-void checkBufferOutput(ApiCall& c, TraceParam& buffer, int32_t bufferLength) {
+void checkBufferOutput(ApiCall& c, TraceParam& buffer, const void* data, int32_t bufferLength) {
   c.failIf(bufferLength < 0, ZAI_RC_BUFFER_LENGTH);
-  c.writableBuffer(buffer, bufferLength, ZAI_RC_BUFFER_ADDRESS);
+  c.writableBuffer(buffer, data, bufferLength, ZAI_RC_BUFFER_ADDRESS);
 }
 
-void checkBufferOutputs(ApiCall& c, TraceParam& buffer, int32_t bufferLength,
-                        TraceParam& length) {
-  checkBufferOutput(c, buffer, bufferLength);
-  c.writable(length, sizeof(int32_t), ZAI_RC_STRING_LENGTH_ADDRESS);
+void checkBufferOutputs(ApiCall& c, TraceParam& buffer, const void* data, int32_t bufferLength,
+                        TraceParam& length, const int32_t* lengthOut) {
+  checkBufferOutput(c, buffer, data, bufferLength);
+  c.writable(length, lengthOut, sizeof(int32_t), ZAI_RC_STRING_LENGTH_ADDRESS);
 }
 
 void checkFilterOperator(ApiCall& c, int32_t op) {
