@@ -9,29 +9,6 @@
 
 namespace zai {
 
-ByteView ApiCall::readableBytes(TraceParam& param, const void* addr, int32_t length,
-                               int32_t reason) {
-  if (!ok() || length <= 0) return {};
-  if (xcsCheckPointer(addr, static_cast<size_t>(length), kXcsCheckRead) != 0) {
-    codes_.fail(reason);
-    return {};
-  }
-  showBytes(param, length);
-  return ByteView::checked(addr, length);
-}
-
-ApiCall& ApiCall::writableBuffer(TraceParam& param, const void* addr, int64_t length,
-                                 int32_t reason) {
-  if (!ok() || length <= 0) return *this;
-  if (addr == nullptr ||
-      xcsCheckPointer(addr, static_cast<size_t>(length), kXcsCheckWrite) != 0) {
-    codes_.fail(reason);
-  } else {
-    showBytes(param, length);
-  }
-  return *this;
-}
-
 // Counts up to the null byte a page at a time, checking each further page before reading it, so
 // that a string without its null byte is refused rather than read past its mapping.
 ByteView ApiCall::readableString(TraceParam& param, const char* s, int32_t reason) {

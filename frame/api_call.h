@@ -91,10 +91,27 @@ class ApiCall {
   }
   // An output area writable for `length` bytes; with `length` 0 the address is not looked at.
   // On success the trace may show those bytes.
-  ApiCall& writableBuffer(TraceParam& param, const void* addr, int64_t length, int32_t reason);
+  ApiCall& writableBuffer(TraceParam& param, const void* addr, int64_t length, int32_t reason) {
+    if (!ok() || length <= 0) return *this;
+    if (addr == nullptr ||
+        xcsCheckPointer(addr, static_cast<size_t>(length), kXcsCheckWrite) != 0) {
+      codes_.fail(reason);
+    } else {
+      showBytes(param, length);
+    }
+    return *this;
+  }
   // An input area readable for `length` bytes, as a view; with `length` 0 or less the address
   // is not looked at and the view is empty. On success the trace may show those bytes.
-  ByteView readableBytes(TraceParam& param, const void* addr, int32_t length, int32_t reason);
+  ByteView readableBytes(TraceParam& param, const void* addr, int32_t length, int32_t reason) {
+    if (!ok() || length <= 0) return {};
+    if (xcsCheckPointer(addr, static_cast<size_t>(length), kXcsCheckRead) != 0) {
+      codes_.fail(reason);
+      return {};
+    }
+    showBytes(param, length);
+    return ByteView::checked(addr, length);
+  }
   // A null-terminated input: readable for its first byte, then counted up to the null byte.
   // The view holds the bytes before the null byte.
   ByteView readableString(TraceParam& param, const char* addr, int32_t reason);

@@ -81,7 +81,10 @@ inline void writeEntryRecord(xihTHREADBLOCK* tb, FnId fn) {
   const uint32_t marker = entryMarker(fn);
   const int32_t depth = tb->stackDepth;
   const uint32_t next = tb->historyNext;
-  if (depth >= 0 && depth < kXihStackCapacity) tb->functionStack[depth] = marker;
+  // One unsigned comparison keeps both a negative depth and one past the end off the stack.
+  if (static_cast<uint32_t>(depth) < kXihStackCapacity) [[likely]] {
+    tb->functionStack[depth] = marker;
+  }
   tb->functionHistory[next % kXihHistoryCapacity] = marker;
   tb->stackDepth = depth + 1;
   tb->historyNext = next + 1;
