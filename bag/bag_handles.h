@@ -12,8 +12,8 @@
 
 namespace zai {
 
-// The record of the table as a bag, or null: it must be usable for a bag record's length and
-// carry the bag eye-catcher.
+// A record that the handle table holds, as a live bag: usable for a bag record's length and
+// carrying the bag eye-catcher; else null.
 inline zaiBAG* liveBag(void* record) {
   auto* bag = static_cast<zaiBAG*>(record);
   if (bag == nullptr || xcsCheckPointer(bag, sizeof(zaiBAG), kXcsCheckReadWrite) != 0 ||
