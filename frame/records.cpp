@@ -20,6 +20,10 @@ uint32_t decideTrace(const xihTHREADBLOCK* tb) {
 }
 
 xihTHREADBLOCK* decideParmsThread() {
+  // The shared word first: without it no thread writes parameter lines.
+  if (xtrSharedSegment == nullptr || xtrSharedSegment->load(std::memory_order_relaxed) == 0) {
+    return nullptr;
+  }
   xihTHREADBLOCK* tb = xihThreadBlock();
   return (decideTrace(tb) & kTraceParms) != 0 ? tb : nullptr;
 }
