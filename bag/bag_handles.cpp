@@ -1,29 +1,17 @@
 // Resolving and registering bag handles.
 #include "bag/bag_handles.h"
 
-#include <cstring>
-
 #include "frame/caller_memory.h"
 #include "frame/handle_table.h"
-#include "platform/xcs/xcs.h"
 
 namespace zai {
 
 zaiBAG* resolveBag(int32_t handle, bool* inTable) {
   *inTable = false;
   if (handle == ZAI_NO_BAG) return nullptr;
-  auto* bag = static_cast<zaiBAG*>(lookupRecord(handle));
-  *inTable = bag != nullptr;
-  if (bag == nullptr || xcsCheckPointer(bag, sizeof(zaiBAG), kXcsCheckReadWrite) != 0 ||
-      std::memcmp(bag->eyeCatcher, "ZABG", 4) != 0) {
-    return nullptr;
-  }
-  return bag;
-}
-
-zaiBAG* resolveBag(int32_t handle) {
-  bool inTable = false;
-  return resolveBag(handle, &inTable);
+  void* record = lookupRecord(handle);
+  *inTable = record != nullptr;
+  return liveBag(record);
 }
 
 zaiBAG* resolveNested(NestedRef ref) {

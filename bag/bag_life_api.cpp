@@ -17,10 +17,12 @@ bool both(int32_t options, int32_t a, int32_t b) { return (options & a) && (opti
 }  // namespace
 
 void zaiVXCreateBag(int32_t Options, int32_t* Bag, int32_t* Compcode, int32_t* Reason) {
-  TraceParam options = inValue("Options", Options);
-  TraceParam bagOut = outValue("Bag", Bag);
-  runExported(api::kCreateBag, {&options}, {&bagOut}, Compcode, Reason, [&](ApiCall& c) {
-    c.writable(bagOut, sizeof(int32_t), ZAI_RC_BAG_HANDLE);
+  TraceParam options, bagOut;
+  runExported(api::kCreateBag, Compcode, Reason, [&](TraceList& t) {
+    t.in(options = inValue("Options", Options));
+    t.out(bagOut = outValue("Bag", Bag));
+  }, [&](ApiCall& c) {
+    c.writable(bagOut, Bag, sizeof(int32_t), ZAI_RC_BAG_HANDLE);
     c.beginTrace();
     c.failIf((Options & ~kCallerOptions) != 0, ZAI_RC_OPTIONS);
     c.failIf(both(Options, ZAI_OPT_ADMIN_BAG, ZAI_OPT_COMMAND_BAG) ||
@@ -39,10 +41,12 @@ void zaiVXCreateBag(int32_t Options, int32_t* Bag, int32_t* Compcode, int32_t* R
 }
 
 void zaiVXDeleteBag(int32_t* Bag, int32_t* Compcode, int32_t* Reason) {
-  TraceParam handle = inOutValue("Bag", Bag);
-  runExported(api::kDeleteBag, {&handle}, {}, Compcode, Reason, [&](ApiCall& c) {
+  TraceParam handle;
+  runExported(api::kDeleteBag, Compcode, Reason, [&](TraceList& t) {
+    t.in(handle = inOutValue("Bag", Bag));
+  }, [&](ApiCall& c) {
     c.failIf(xcsCheckPointer(Bag, sizeof(int32_t), kXcsCheckReadWrite) != 0, ZAI_RC_BAG_HANDLE);
-    handle.shown = c.ok();
+    c.show(handle, c.ok());
     c.beginTrace();
     zaiBAG* bag = c.ok() ? checkBag(c, loadFrom(Bag)) : nullptr;
     c.failIf(c.ok() && bag->systemBag != 0, ZAI_RC_SYSTEM_BAG_DELETE);

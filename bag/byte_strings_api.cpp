@@ -18,22 +18,16 @@ void changeBytes(const ExportedCall& desc, int32_t Bag, int32_t Selector,
                  const unsigned char* Buffer, std::optional<int32_t> op, int32_t* Compcode,
                  int32_t* Reason) {
   int32_t type = op ? ZAI_ITEM_BYTE_STRING_FILTER : ZAI_ITEM_BYTE_STRING;
-  int32_t indexValue = itemIndex.value_or(0);
-  int32_t opValue = op.value_or(0);
-  TraceParam bagIn = inValue("Bag", Bag), selector = inValue("Selector", Selector),
-             index = inValue("ItemIndex", indexValue),
-             length = inValue("BufferLength", BufferLength), buffer = inBuffer("Buffer", Buffer),
-             opIn = inValue("Operator", opValue);
-  TraceParam* in[6] = {&bagIn, &selector};
-  size_t n = 2;
-  if (itemIndex) in[n++] = &index;
-  in[n++] = &length;
-  in[n++] = &buffer;
-  if (op) in[n++] = &opIn;
-  runExported(desc, {in, n}, {}, Compcode, Reason, [&](ApiCall& c) {
+  TraceParam bagIn, selector, index, length, buffer, opIn;
+  runExported(desc, Compcode, Reason, [&](TraceList& t) {
+    t.in(bagIn = inValue("Bag", Bag), selector = inValue("Selector", Selector));
+    if (itemIndex) t.in(index = inValue("ItemIndex", *itemIndex));
+    t.in(length = inValue("BufferLength", BufferLength), buffer = inBuffer("Buffer", Buffer));
+    if (op) t.in(opIn = inValue("Operator", *op));
+  }, [&](ApiCall& c) {
     zaiBAG* bag = itemIndex ? checkSetTarget(c, Bag, Selector, type)
                             : checkAddTarget(c, Bag, Selector, type);
-    ByteView bytes = checkBytesInput(c, buffer, BufferLength);
+    ByteView bytes = checkBytesInput(c, buffer, Buffer, BufferLength);
     if (op) checkFilterOperator(c, *op);
     c.beginTraceAlways();
     if (!c.ok()) return;
@@ -82,16 +76,16 @@ void zaiVXSetByteStringFilter(int32_t Bag, int32_t Selector, int32_t ItemIndex,
 void zaiVXInquireByteString(int32_t Bag, int32_t Selector, int32_t ItemIndex,
                             int32_t BufferLength, unsigned char* Buffer, int32_t* StringLength,
                             int32_t* Compcode, int32_t* Reason) {
-  TraceParam bagIn = inValue("Bag", Bag), selector = inValue("Selector", Selector),
-             index = inValue("ItemIndex", ItemIndex),
-             length = inValue("BufferLength", BufferLength);
-  TraceParam buffer = outBuffer("Buffer", Buffer),
-             stringLength = outValue("Stringlength", StringLength);
-  runExported(api::kInquireByteString, {&bagIn, &selector, &index, &length},
-              {&buffer, &stringLength}, Compcode, Reason, [&](ApiCall& c) {
-    checkBufferOutput(c, buffer, BufferLength);
+  TraceParam bagIn, selector, index, length, buffer, stringLength;
+  runExported(api::kInquireByteString, Compcode, Reason, [&](TraceList& t) {
+    t.in(bagIn = inValue("Bag", Bag), selector = inValue("Selector", Selector),
+         index = inValue("ItemIndex", ItemIndex), length = inValue("BufferLength", BufferLength));
+    t.out(buffer = outBuffer("Buffer", Buffer),
+          stringLength = outValue("Stringlength", StringLength));
+  }, [&](ApiCall& c) {
+    checkBufferOutput(c, buffer, Buffer, BufferLength);
     zaiBAG* bag = c.traced([&] { return checkBag(c, Bag); });
-    c.writable(stringLength, sizeof(int32_t), ZAI_RC_STRING_LENGTH_ADDRESS);
+    c.writable(stringLength, StringLength, sizeof(int32_t), ZAI_RC_STRING_LENGTH_ADDRESS);
     c.traced([&] { checkInquireSelector(c, bag, Selector, ZAI_ITEM_BYTE_STRING); });
     c.beginTrace();
     if (c.ok()) {
@@ -105,16 +99,16 @@ void zaiVXInquireByteStringFilter(int32_t Bag, int32_t Selector, int32_t ItemInd
                                   int32_t BufferLength, unsigned char* Buffer,
                                   int32_t* StringLength, int32_t* Operator, int32_t* Compcode,
                                   int32_t* Reason) {
-  TraceParam bagIn = inValue("Bag", Bag), selector = inValue("Selector", Selector),
-             index = inValue("ItemIndex", ItemIndex),
-             length = inValue("BufferLength", BufferLength);
-  TraceParam buffer = outBuffer("Buffer", Buffer),
-             stringLength = outValue("Stringlength", StringLength),
-             op = outValue("Operator", Operator);
-  runExported(api::kInquireByteStringFilter, {&bagIn, &selector, &index, &length},
-              {&buffer, &stringLength, &op}, Compcode, Reason, [&](ApiCall& c) {
-    checkBufferOutputs(c, buffer, BufferLength, stringLength);
-    c.writableOrNull(op, sizeof(int32_t), ZAI_RC_FILTER_OPERATOR);
+  TraceParam bagIn, selector, index, length, buffer, stringLength, op;
+  runExported(api::kInquireByteStringFilter, Compcode, Reason, [&](TraceList& t) {
+    t.in(bagIn = inValue("Bag", Bag), selector = inValue("Selector", Selector),
+         index = inValue("ItemIndex", ItemIndex), length = inValue("BufferLength", BufferLength));
+    t.out(buffer = outBuffer("Buffer", Buffer),
+          stringLength = outValue("Stringlength", StringLength),
+          op = outValue("Operator", Operator));
+  }, [&](ApiCall& c) {
+    checkBufferOutputs(c, buffer, Buffer, BufferLength, stringLength, StringLength);
+    c.writableOrNull(op, Operator, sizeof(int32_t), ZAI_RC_FILTER_OPERATOR);
     c.beginTrace();
     zaiBAG* bag = checkBag(c, Bag);
     checkInquireSelector(c, bag, Selector, ZAI_ITEM_BYTE_STRING_FILTER);

@@ -9,10 +9,11 @@ using namespace zai;
 
 void zaiVXAddIntegerFilter(int32_t Bag, int32_t Selector, int32_t ItemValue, int32_t Operator,
                            int32_t* Compcode, int32_t* Reason) {
-  TraceParam bagIn = inValue("Bag", Bag), selector = inValue("Selector", Selector),
-             value = inValue("ItemValue", ItemValue), op = inValue("Operator", Operator);
-  runExported(api::kAddIntegerFilter, {&bagIn, &selector, &value, &op}, {}, Compcode, Reason,
-              [&](ApiCall& c) {
+  TraceParam bagIn, selector, value, op;
+  runExported(api::kAddIntegerFilter, Compcode, Reason, [&](TraceList& t) {
+    t.in(bagIn = inValue("Bag", Bag), selector = inValue("Selector", Selector),
+         value = inValue("ItemValue", ItemValue), op = inValue("Operator", Operator));
+  }, [&](ApiCall& c) {
     c.beginTrace();
     zaiBAG* bag = checkAddTarget(c, Bag, Selector, ZAI_ITEM_INTEGER_FILTER);
     checkFilterOperator(c, Operator);
@@ -22,11 +23,12 @@ void zaiVXAddIntegerFilter(int32_t Bag, int32_t Selector, int32_t ItemValue, int
 
 void zaiVXSetIntegerFilter(int32_t Bag, int32_t Selector, int32_t ItemIndex, int32_t ItemValue,
                            int32_t Operator, int32_t* Compcode, int32_t* Reason) {
-  TraceParam bagIn = inValue("Bag", Bag), selector = inValue("Selector", Selector),
-             index = inValue("ItemIndex", ItemIndex), value = inValue("ItemValue", ItemValue),
-             op = inValue("Operator", Operator);
-  runExported(api::kSetIntegerFilter, {&bagIn, &selector, &index, &value, &op}, {}, Compcode,
-              Reason, [&](ApiCall& c) {
+  TraceParam bagIn, selector, index, value, op;
+  runExported(api::kSetIntegerFilter, Compcode, Reason, [&](TraceList& t) {
+    t.in(bagIn = inValue("Bag", Bag), selector = inValue("Selector", Selector),
+         index = inValue("ItemIndex", ItemIndex), value = inValue("ItemValue", ItemValue),
+         op = inValue("Operator", Operator));
+  }, [&](ApiCall& c) {
     c.beginTrace();
     zaiBAG* bag = checkSetTarget(c, Bag, Selector, ZAI_ITEM_INTEGER_FILTER);
     checkFilterOperator(c, Operator);
@@ -38,13 +40,14 @@ void zaiVXSetIntegerFilter(int32_t Bag, int32_t Selector, int32_t ItemIndex, int
 void zaiVXInquireIntegerFilter(int32_t Bag, int32_t Selector, int32_t ItemIndex,
                                int32_t* ItemValue, int32_t* Operator, int32_t* Compcode,
                                int32_t* Reason) {
-  TraceParam bagIn = inValue("Bag", Bag), selector = inValue("Selector", Selector),
-             index = inValue("ItemIndex", ItemIndex);
-  TraceParam value = outValue("ItemValue", ItemValue), op = outValue("Operator", Operator);
-  runExported(api::kInquireIntegerFilter, {&bagIn, &selector, &index}, {&value, &op}, Compcode,
-              Reason, [&](ApiCall& c) {
-    c.writable(value, sizeof(int32_t), ZAI_RC_ITEM_VALUE);
-    c.writable(op, sizeof(int32_t), ZAI_RC_FILTER_OPERATOR);
+  TraceParam bagIn, selector, index, value, op;
+  runExported(api::kInquireIntegerFilter, Compcode, Reason, [&](TraceList& t) {
+    t.in(bagIn = inValue("Bag", Bag), selector = inValue("Selector", Selector),
+         index = inValue("ItemIndex", ItemIndex));
+    t.out(value = outValue("ItemValue", ItemValue), op = outValue("Operator", Operator));
+  }, [&](ApiCall& c) {
+    c.writable(value, ItemValue, sizeof(int32_t), ZAI_RC_ITEM_VALUE);
+    c.writable(op, Operator, sizeof(int32_t), ZAI_RC_FILTER_OPERATOR);
     c.beginTrace();
     zaiBAG* bag = checkBag(c, Bag);
     checkInquireSelector(c, bag, Selector, ZAI_ITEM_INTEGER_FILTER);
@@ -56,13 +59,14 @@ void zaiVXInquireIntegerFilter(int32_t Bag, int32_t Selector, int32_t ItemIndex,
 // both traces whatever they found.
 void zaiVXAddStringFilter(int32_t Bag, int32_t Selector, int32_t BufferLength, const char* Buffer,
                           int32_t Operator, int32_t* Compcode, int32_t* Reason) {
-  TraceParam bagIn = inValue("Bag", Bag), selector = inValue("Selector", Selector),
-             length = inValue("BufferLength", BufferLength), buffer = inBuffer("Buffer", Buffer),
-             op = inValue("Operator", Operator);
-  runExported(api::kAddStringFilter, {&bagIn, &selector, &length, &buffer, &op}, {}, Compcode,
-              Reason, [&](ApiCall& c) {
+  TraceParam bagIn, selector, length, buffer, op;
+  runExported(api::kAddStringFilter, Compcode, Reason, [&](TraceList& t) {
+    t.in(bagIn = inValue("Bag", Bag), selector = inValue("Selector", Selector),
+         length = inValue("BufferLength", BufferLength), buffer = inBuffer("Buffer", Buffer),
+         op = inValue("Operator", Operator));
+  }, [&](ApiCall& c) {
     zaiBAG* bag = checkAddTarget(c, Bag, Selector, ZAI_ITEM_STRING_FILTER);
-    ByteView bytes = checkStringInput(c, buffer, BufferLength);
+    ByteView bytes = checkStringInput(c, buffer, Buffer, BufferLength);
     int32_t ccsid = 0;
     if (c.ok()) readBagCcsid(bag, &ccsid, c.codes());
     c.failIf(ccsid == -1, ZAI_RC_CCSID);
@@ -75,16 +79,16 @@ void zaiVXAddStringFilter(int32_t Bag, int32_t Selector, int32_t BufferLength, c
 void zaiVXSetStringFilter(int32_t Bag, int32_t Selector, int32_t ItemIndex, int32_t BufferLength,
                           const char* Buffer, int32_t Operator, int32_t* Compcode,
                           int32_t* Reason) {
-  TraceParam bagIn = inValue("Bag", Bag), selector = inValue("Selector", Selector),
-             index = inValue("ItemIndex", ItemIndex),
-             length = inValue("BufferLength", BufferLength), buffer = inUnshownBuffer("Buffer"),
-             op = inValue("Operator", Operator);
-  buffer.addr = Buffer;
-  runExported(api::kSetStringFilter, {&bagIn, &selector, &index, &length, &buffer, &op}, {},
-              Compcode, Reason, [&](ApiCall& c) {
+  TraceParam bagIn, selector, index, length, buffer, op;
+  runExported(api::kSetStringFilter, Compcode, Reason, [&](TraceList& t) {
+    t.in(bagIn = inValue("Bag", Bag), selector = inValue("Selector", Selector),
+         index = inValue("ItemIndex", ItemIndex), length = inValue("BufferLength", BufferLength),
+         buffer = inUnshownBuffer("Buffer"), op = inValue("Operator", Operator));
+    buffer.addr = Buffer;
+  }, [&](ApiCall& c) {
     c.beginTrace();
     zaiBAG* bag = checkSetTarget(c, Bag, Selector, ZAI_ITEM_STRING_FILTER);
-    ByteView bytes = checkStringInput(c, buffer, BufferLength);
+    ByteView bytes = checkStringInput(c, buffer, Buffer, BufferLength);
     checkFilterOperator(c, Operator);
     if (c.ok()) zaiSetStringFilter(bag, Selector, ItemIndex, bytes, Operator, c.codes());
   });
@@ -94,17 +98,17 @@ void zaiVXInquireStringFilter(int32_t Bag, int32_t Selector, int32_t ItemIndex,
                               int32_t BufferLength, char* Buffer, int32_t* StringLength,
                               int32_t* CodedCharSetId, int32_t* Operator, int32_t* Compcode,
                               int32_t* Reason) {
-  TraceParam bagIn = inValue("Bag", Bag), selector = inValue("Selector", Selector),
-             index = inValue("ItemIndex", ItemIndex),
-             length = inValue("BufferLength", BufferLength);
-  TraceParam buffer = outBuffer("Buffer", Buffer),
-             stringLength = outValue("Stringlength", StringLength),
-             ccsid = outValue("CodedCharSetId", CodedCharSetId), op = outValue("Operator", Operator);
-  runExported(api::kInquireStringFilter, {&bagIn, &selector, &index, &length},
-              {&buffer, &stringLength, &ccsid, &op}, Compcode, Reason, [&](ApiCall& c) {
-    checkBufferOutputs(c, buffer, BufferLength, stringLength);
-    c.writableOrNull(ccsid, sizeof(int32_t), ZAI_RC_CCSID);
-    c.writableOrNull(op, sizeof(int32_t), ZAI_RC_FILTER_OPERATOR);
+  TraceParam bagIn, selector, index, length, buffer, stringLength, ccsid, op;
+  runExported(api::kInquireStringFilter, Compcode, Reason, [&](TraceList& t) {
+    t.in(bagIn = inValue("Bag", Bag), selector = inValue("Selector", Selector),
+         index = inValue("ItemIndex", ItemIndex), length = inValue("BufferLength", BufferLength));
+    t.out(buffer = outBuffer("Buffer", Buffer),
+          stringLength = outValue("Stringlength", StringLength),
+          ccsid = outValue("CodedCharSetId", CodedCharSetId), op = outValue("Operator", Operator));
+  }, [&](ApiCall& c) {
+    checkBufferOutputs(c, buffer, Buffer, BufferLength, stringLength, StringLength);
+    c.writableOrNull(ccsid, CodedCharSetId, sizeof(int32_t), ZAI_RC_CCSID);
+    c.writableOrNull(op, Operator, sizeof(int32_t), ZAI_RC_FILTER_OPERATOR);
     c.beginTrace();
     zaiBAG* bag = checkBag(c, Bag);
     checkInquireSelector(c, bag, Selector, ZAI_ITEM_STRING_FILTER);

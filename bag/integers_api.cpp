@@ -26,9 +26,11 @@ constexpr int32_t kItemType = sizeof(Value) == 8 ? ZAI_ITEM_INTEGER64 : ZAI_ITEM
 template <typename Value>
 void addInteger(const ExportedCall& desc, int32_t Bag, int32_t Selector, Value ItemValue,
                 int32_t* Compcode, int32_t* Reason) {
-  TraceParam bagIn = inValue("Bag", Bag), selector = inValue("Selector", Selector),
-             value = inValue("ItemValue", ItemValue);
-  runExported(desc, {&bagIn, &selector, &value}, {}, Compcode, Reason, [&](ApiCall& c) {
+  TraceParam bagIn, selector, value;
+  runExported(desc, Compcode, Reason, [&](TraceList& t) {
+    t.in(bagIn = inValue("Bag", Bag), selector = inValue("Selector", Selector),
+         value = inValue("ItemValue", ItemValue));
+  }, [&](ApiCall& c) {
     c.beginTrace();
     zaiBAG* bag = checkAddTarget(c, Bag, Selector, kItemType<Value>);
     if (c.ok()) add(bag, Selector, ItemValue, c.codes());
@@ -38,9 +40,11 @@ void addInteger(const ExportedCall& desc, int32_t Bag, int32_t Selector, Value I
 template <typename Value>
 void setInteger(const ExportedCall& desc, int32_t Bag, int32_t Selector, int32_t ItemIndex,
                 Value ItemValue, int32_t* Compcode, int32_t* Reason) {
-  TraceParam bagIn = inValue("Bag", Bag), selector = inValue("Selector", Selector),
-             index = inValue("ItemIndex", ItemIndex), value = inValue("ItemValue", ItemValue);
-  runExported(desc, {&bagIn, &selector, &index, &value}, {}, Compcode, Reason, [&](ApiCall& c) {
+  TraceParam bagIn, selector, index, value;
+  runExported(desc, Compcode, Reason, [&](TraceList& t) {
+    t.in(bagIn = inValue("Bag", Bag), selector = inValue("Selector", Selector),
+         index = inValue("ItemIndex", ItemIndex), value = inValue("ItemValue", ItemValue));
+  }, [&](ApiCall& c) {
     c.beginTrace();
     zaiBAG* bag = checkSetTarget(c, Bag, Selector, kItemType<Value>);
     if (c.ok()) set(bag, Selector, ItemIndex, ItemValue, c.codes());
@@ -50,11 +54,13 @@ void setInteger(const ExportedCall& desc, int32_t Bag, int32_t Selector, int32_t
 template <typename Value>
 void inquireInteger(const ExportedCall& desc, int32_t Bag, int32_t Selector, int32_t ItemIndex,
                     Value* ItemValue, int32_t* Compcode, int32_t* Reason) {
-  TraceParam bagIn = inValue("Bag", Bag), selector = inValue("Selector", Selector),
-             index = inValue("ItemIndex", ItemIndex);
-  TraceParam value = outValue("ItemValue", ItemValue);
-  runExported(desc, {&bagIn, &selector, &index}, {&value}, Compcode, Reason, [&](ApiCall& c) {
-    c.writable(value, sizeof(Value), ZAI_RC_ITEM_VALUE);
+  TraceParam bagIn, selector, index, value;
+  runExported(desc, Compcode, Reason, [&](TraceList& t) {
+    t.in(bagIn = inValue("Bag", Bag), selector = inValue("Selector", Selector),
+         index = inValue("ItemIndex", ItemIndex));
+    t.out(value = outValue("ItemValue", ItemValue));
+  }, [&](ApiCall& c) {
+    c.writable(value, ItemValue, sizeof(Value), ZAI_RC_ITEM_VALUE);
     c.beginTrace();
     zaiBAG* bag = checkBag(c, Bag);
     checkInquireSelector(c, bag, Selector, kItemType<Value>);
@@ -95,8 +101,10 @@ void zaiVXSetInteger64(int32_t Bag, int32_t Selector, int32_t ItemIndex, int64_t
 }
 
 void zaiVXAddInquiry(int32_t Bag, int32_t Selector, int32_t* Compcode, int32_t* Reason) {
-  TraceParam bagIn = inValue("Bag", Bag), selector = inValue("Selector", Selector);
-  runExported(api::kAddInquiry, {&bagIn, &selector}, {}, Compcode, Reason, [&](ApiCall& c) {
+  TraceParam bagIn, selector;
+  runExported(api::kAddInquiry, Compcode, Reason, [&](TraceList& t) {
+    t.in(bagIn = inValue("Bag", Bag), selector = inValue("Selector", Selector));
+  }, [&](ApiCall& c) {
     c.beginTrace();
     zaiBAG* bag = checkBag(c, Bag);
     checkChangeable(c, bag);

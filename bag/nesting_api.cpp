@@ -24,9 +24,11 @@ zaiBAG* checkBagToNest(ApiCall& c, int32_t handle) {
 
 void zaiVXAddBag(int32_t Bag, int32_t Selector, int32_t ItemValue, int32_t* Compcode,
                  int32_t* Reason) {
-  TraceParam bagIn = inValue("Bag", Bag), selector = inValue("Selector", Selector),
-             value = inValue("ItemValue", ItemValue).labelOnEntry("Bag:");
-  runExported(api::kAddBag, {&bagIn, &selector, &value}, {}, Compcode, Reason, [&](ApiCall& c) {
+  TraceParam bagIn, selector, value;
+  runExported(api::kAddBag, Compcode, Reason, [&](TraceList& t) {
+    t.in(bagIn = inValue("Bag", Bag), selector = inValue("Selector", Selector),
+         value = inValue("ItemValue", ItemValue).labelOnEntry("Bag:"));
+  }, [&](ApiCall& c) {
     c.beginTrace();
     c.failIf(Bag == ItemValue, ZAI_RC_BAG_HANDLE);
     zaiBAG* bag = checkBag(c, Bag);
@@ -47,12 +49,13 @@ void zaiVXAddBag(int32_t Bag, int32_t Selector, int32_t ItemValue, int32_t* Comp
 
 void zaiVXInquireBag(int32_t Bag, int32_t Selector, int32_t ItemIndex, int32_t* ItemValue,
                      int32_t* Compcode, int32_t* Reason) {
-  TraceParam bagIn = inValue("Bag", Bag), selector = inValue("Selector", Selector),
-             index = inValue("ItemIndex", ItemIndex);
-  TraceParam value = outValue("ItemValue", ItemValue);
-  runExported(api::kInquireBag, {&bagIn, &selector, &index}, {&value}, Compcode, Reason,
-              [&](ApiCall& c) {
-    c.writable(value, sizeof(int32_t), ZAI_RC_ITEM_VALUE);
+  TraceParam bagIn, selector, index, value;
+  runExported(api::kInquireBag, Compcode, Reason, [&](TraceList& t) {
+    t.in(bagIn = inValue("Bag", Bag), selector = inValue("Selector", Selector),
+         index = inValue("ItemIndex", ItemIndex));
+    t.out(value = outValue("ItemValue", ItemValue));
+  }, [&](ApiCall& c) {
+    c.writable(value, ItemValue, sizeof(int32_t), ZAI_RC_ITEM_VALUE);
     c.beginTrace();
     zaiBAG* bag = checkBag(c, Bag);
     checkInquireSelector(c, bag, Selector, ZAI_ITEM_BAG);

@@ -8,9 +8,11 @@ using namespace zai;
 
 void zaiVXDeleteItem(int32_t Bag, int32_t Selector, int32_t ItemIndex, int32_t* Compcode,
                      int32_t* Reason) {
-  TraceParam bagIn = inValue("Bag", Bag), selector = inValue("Selector", Selector),
-             index = inValue("ItemIndex", ItemIndex);
-  runExported(api::kDeleteItem, {&bagIn, &selector, &index}, {}, Compcode, Reason, [&](ApiCall& c) {
+  TraceParam bagIn, selector, index;
+  runExported(api::kDeleteItem, Compcode, Reason, [&](TraceList& t) {
+    t.in(bagIn = inValue("Bag", Bag), selector = inValue("Selector", Selector),
+         index = inValue("ItemIndex", ItemIndex));
+  }, [&](ApiCall& c) {
     c.beginTrace();
     zaiBAG* bag = checkBag(c, Bag);
     checkChangeable(c, bag);
@@ -27,8 +29,10 @@ void zaiVXDeleteItem(int32_t Bag, int32_t Selector, int32_t ItemIndex, int32_t* 
 }
 
 void zaiVXTruncateBag(int32_t Bag, int32_t ItemCount, int32_t* Compcode, int32_t* Reason) {
-  TraceParam bagIn = inValue("Bag", Bag), count = inValue("ItemCount", ItemCount);
-  runExported(api::kTruncateBag, {&bagIn, &count}, {}, Compcode, Reason, [&](ApiCall& c) {
+  TraceParam bagIn, count;
+  runExported(api::kTruncateBag, Compcode, Reason, [&](TraceList& t) {
+    t.in(bagIn = inValue("Bag", Bag), count = inValue("ItemCount", ItemCount));
+  }, [&](ApiCall& c) {
     c.beginTrace();
     zaiBAG* bag = checkBag(c, Bag);
     checkChangeable(c, bag);
@@ -38,8 +42,10 @@ void zaiVXTruncateBag(int32_t Bag, int32_t ItemCount, int32_t* Compcode, int32_t
 }
 
 void zaiVXClearBag(int32_t Bag, int32_t* Compcode, int32_t* Reason) {
-  TraceParam bagIn = inValue("Bag", Bag);
-  runExported(api::kClearBag, {&bagIn}, {}, Compcode, Reason, [&](ApiCall& c) {
+  TraceParam bagIn;
+  runExported(api::kClearBag, Compcode, Reason, [&](TraceList& t) {
+    t.in(bagIn = inValue("Bag", Bag));
+  }, [&](ApiCall& c) {
     c.beginTrace();
     zaiBAG* bag = checkBag(c, Bag);
     checkChangeable(c, bag);

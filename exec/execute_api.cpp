@@ -19,12 +19,13 @@ zaiBAG* checkCommandBag(ApiCall& c, int32_t handle) {
 void zaiVXExecute(int32_t Hconn, int32_t Command, int32_t OptionsBag, int32_t RequestBag,
                   int32_t ReplyBag, int32_t Requestq, int32_t Replyq, int32_t* Compcode,
                   int32_t* Reason) {
-  TraceParam hconn = inValue("Hconn", Hconn), command = inValue("Command", Command),
-             options = inValue("OptionsBag", OptionsBag),
-             request = inValue("RequestBag", RequestBag), reply = inValue("ReplyBag", ReplyBag),
-             requestq = inValue("Requestq", Requestq), replyq = inValue("Replyq", Replyq);
-  runExported(api::kExecute, {&hconn, &command, &options, &request, &reply, &requestq, &replyq},
-              {}, Compcode, Reason, [&](ApiCall& c) {
+  TraceParam hconn, command, options, request, reply, requestq, replyq;
+  runExported(api::kExecute, Compcode, Reason, [&](TraceList& t) {
+    t.in(hconn = inValue("Hconn", Hconn), command = inValue("Command", Command),
+         options = inValue("OptionsBag", OptionsBag), request = inValue("RequestBag", RequestBag),
+         reply = inValue("ReplyBag", ReplyBag), requestq = inValue("Requestq", Requestq),
+         replyq = inValue("Replyq", Replyq));
+  }, [&](ApiCall& c) {
     c.beginTrace();
     const zaiBAG* optionsBag = OptionsBag == ZAI_NO_BAG ? nullptr : checkBag(c, OptionsBag);
     zaiBAG* requestBag = checkCommandBag(c, RequestBag);

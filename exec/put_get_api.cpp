@@ -17,20 +17,21 @@ constexpr size_t kGetOptionsBytes = 12;
 // to the messaging call for the options, and for the descriptor on exit.
 struct MessageTrace {
   TraceParam hconn, hobj, msgdesc, options, bag;
-  MessageTrace(const int32_t& hc, const int32_t& ho, const void* md, size_t mdBytes,
-               const char* optionsText, const char* descText, const int32_t& b)
-      : hconn(inValue("Hconn", hc)),
-        hobj(inValue("Hobj", ho)),
-        msgdesc(inDump("Msgdesc", md, static_cast<int64_t>(mdBytes)).textOnExit(descText)),
-        options(inTexts("Options", optionsText, optionsText)),
-        bag(inValue("Bag", b)) {}
+  // Describes them and lists them as the call's inputs.
+  void describe(TraceList& t, const int32_t& hc, const int32_t& ho, const void* md,
+                size_t mdBytes, const char* optionsText, const char* descText, const int32_t& b) {
+    t.in(hconn = inValue("Hconn", hc), hobj = inValue("Hobj", ho),
+         msgdesc = inDump("Msgdesc", md, static_cast<int64_t>(mdBytes)).textOnExit(descText),
+         options = inTexts("Options", optionsText, optionsText), bag = inValue("Bag", b));
+  }
 };
 
 // A caller's record usable for size bytes in mode, else reason; the trace may then dump it.
-void checkRecord(ApiCall& c, TraceParam& param, size_t size, int32_t mode, int32_t reason) {
+void checkRecord(ApiCall& c, TraceParam& param, const void* record, size_t size, int32_t mode,
+                 int32_t reason) {
   if (!c.ok()) return;
-  c.failIf(xcsCheckPointer(param.addr, size, mode) != 0, reason);
-  param.shown = c.ok();
+  c.failIf(xcsCheckPointer(record, size, mode) != 0, reason);
+  c.show(param, c.ok());
 }
 
 bool writableRecord(const void* record, size_t size) {
@@ -49,11 +50,13 @@ zaiBAG* checkGetTarget(ApiCall& c, int32_t handle) {
 
 void zaiVXPutBag(int32_t Hconn, int32_t Hobj, void* Msgdesc, void* Putmsgopts, int32_t Bag,
                  int32_t* Compcode, int32_t* Reason) {
-  MessageTrace t(Hconn, Hobj, Msgdesc, kPutDescriptorBytes, "Putmsgopts    : Refer to VXPUT",
-                 "Msgdesc       : Refer to VXPUT", Bag);
-  runExported(api::kPutBag, {&t.hconn, &t.hobj, &t.msgdesc, &t.options, &t.bag}, {}, Compcode,
-              Reason, [&](ApiCall& c) {
-    checkRecord(c, t.msgdesc, kPutDescriptorBytes, kXcsCheckReadWrite, ZAI_RC_MSG_DESCRIPTOR);
+  MessageTrace t;
+  runExported(api::kPutBag, Compcode, Reason, [&](TraceList& list) {
+    t.describe(list, Hconn, Hobj, Msgdesc, kPutDescriptorBytes, "Putmsgopts    : Refer to VXPUT",
+               "Msgdesc       : Refer to VXPUT", Bag);
+  }, [&](ApiCall& c) {
+    checkRecord(c, t.msgdesc, Msgdesc, kPutDescriptorBytes, kXcsCheckReadWrite,
+                ZAI_RC_MSG_DESCRIPTOR);
     c.beginTrace();
     auto* md = static_cast<VXMD*>(Msgdesc);
     c.failIf(c.ok() && md->Encoding != kNativeEncoding, ZAI_RC_ENCODING);
@@ -68,15 +71,17 @@ void zaiVXPutBag(int32_t Hconn, int32_t Hobj, void* Msgdesc, void* Putmsgopts, i
 
 void zaiVXGetBag(int32_t Hconn, int32_t Hobj, void* Msgdesc, void* Getmsgopts, int32_t Bag,
                  int32_t* Compcode, int32_t* Reason) {
-  MessageTrace t(Hconn, Hobj, Msgdesc, kGetDescriptorBytes, "Getmsgopts    : Refer to VXGET",
-                 "Msgdesc       : Refer to VXGET", Bag);
-  t.options.addr = Getmsgopts;
-  runExported(api::kGetBag, {&t.hconn, &t.hobj, &t.msgdesc, &t.options, &t.bag}, {}, Compcode,
-              Reason, [&](ApiCall& c) {
+  MessageTrace t;
+  runExported(api::kGetBag, Compcode, Reason, [&](TraceList& list) {
+    t.describe(list, Hconn, Hobj, Msgdesc, kGetDescriptorBytes, "Getmsgopts    : Refer to VXGET",
+               "Msgdesc       : Refer to VXGET", Bag);
+    t.options.addr = Getmsgopts;
+  }, [&](ApiCall& c) {
     const bool discard = Bag == ZAI_NO_BAG;
-    checkRecord(c, t.msgdesc, kGetDescriptorBytes, kXcsCheckReadWrite, ZAI_RC_MSG_DESCRIPTOR);
-    checkRecord(c, t.options, kGetOptionsBytes, discard ? kXcsCheckReadWrite : kXcsCheckRead,
-                ZAI_RC_GET_OPTIONS);
+    checkRecord(c, t.msgdesc, Msgdesc, kGetDescriptorBytes, kXcsCheckReadWrite,
+                ZAI_RC_MSG_DESCRIPTOR);
+    checkRecord(c, t.options, Getmsgopts, kGetOptionsBytes,
+                discard ? kXcsCheckReadWrite : kXcsCheckRead, ZAI_RC_GET_OPTIONS);
     c.beginTrace();
     zaiBAG* bag = discard ? nullptr : checkGetTarget(c, Bag);
     auto* md = static_cast<VXMD*>(Msgdesc);

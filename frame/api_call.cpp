@@ -9,50 +9,11 @@
 
 namespace zai {
 
-ApiCall& ApiCall::writable(TraceParam& param, size_t size, int32_t reason) {
-  if (!ok()) return *this;
-  if (xcsCheckPointer(param.addr, size, kXcsCheckWrite) != 0) {
-    codes_.fail(reason);
-  } else {
-    param.shown = true;
-  }
-  return *this;
-}
-
-ApiCall& ApiCall::writableOrNull(TraceParam& param, size_t size, int32_t reason) {
-  if (!ok() || param.addr == nullptr) return *this;
-  return writable(param, size, reason);
-}
-
-ByteView ApiCall::readableBytes(TraceParam& param, int32_t length, int32_t reason) {
-  if (!ok() || length <= 0) return {};
-  if (xcsCheckPointer(param.addr, static_cast<size_t>(length), kXcsCheckRead) != 0) {
-    codes_.fail(reason);
-    return {};
-  }
-  param.shown = true;
-  param.setLength(length);
-  return ByteView::checked(param.addr, length);
-}
-
-ApiCall& ApiCall::writableBuffer(TraceParam& param, int64_t length, int32_t reason) {
-  if (!ok() || length <= 0) return *this;
-  if (param.addr == nullptr ||
-      xcsCheckPointer(param.addr, static_cast<size_t>(length), kXcsCheckWrite) != 0) {
-    codes_.fail(reason);
-  } else {
-    param.shown = true;
-    param.setLength(length);
-  }
-  return *this;
-}
-
 // Counts up to the null byte a page at a time, checking each further page before reading it, so
 // that a string without its null byte is refused rather than read past its mapping.
-ByteView ApiCall::readableString(TraceParam& param, int32_t reason) {
+ByteView ApiCall::readableString(TraceParam& param, const char* s, int32_t reason) {
   if (!ok()) return {};
   constexpr uintptr_t kPage = 4096;
-  const char* s = static_cast<const char*>(param.addr);
   if (xcsCheckPointer(s, 1, kXcsCheckRead) != 0) {
     codes_.fail(reason);
     return {};
@@ -71,8 +32,7 @@ ByteView ApiCall::readableString(TraceParam& param, int32_t reason) {
     }
   }
   auto length = static_cast<int32_t>(n);
-  param.shown = true;
-  param.setLength(length);
+  showBytes(param, length);
   return ByteView::checked(s, length);
 }
 

@@ -12,7 +12,6 @@
 
 #include "frame/codes.h"
 #include "frame/exported_calls.h"
-#include "platform/xcs/xcs.h"
 
 namespace zai {
 
@@ -27,25 +26,28 @@ enum class TraceForm : uint8_t {
   kDump,    // value label and `length` bytes as they are
 };
 
-// Built by every exported call whether trace is on or not, so it is kept to three words that
-// the compiler fills with a few stores: what is only needed for some forms (a length, fixed
-// texts) is written only where a call or a check gives it, and read only where that is marked.
+// Described by an exported call only when its trace is on (the frame's describe step), so a call
+// with trace off builds none: a default-made TraceParam holds nothing until a description is
+// assigned to it. What is only needed for some forms (a length, fixed texts) is written only
+// where a call or a check gives it, and read only where that is marked.
 struct TraceParam {
   const char* name;  // as in the padded label ("BufferLength")
-  const void* addr = nullptr;
+  const void* addr;
   TraceForm entry;
   TraceForm exit;
-  uint8_t width = 4;      // kValue: 4 or 8 bytes
-  bool shown = true;      // the address passed its check
-  bool hasLength = false;  // length holds the bytes the trace may read
-  bool hasTexts = false;   // entryText and exitText hold texts (or null)
-  int64_t length;          // kBuffer, kString, kDump, once hasLength
+  uint8_t width;     // kValue: 4 or 8 bytes
+  bool shown;        // the address passed its check
+  bool hasLength;    // length holds the bytes the trace may read
+  bool hasTexts;     // entryText and exitText hold texts (or null)
+  int64_t length;    // kBuffer, kString, kDump, once hasLength
   const char* entryText;  // kText on entry; with kValue, the value label on entry
   const char* exitText;   // kText on exit
 
+  TraceParam() = default;
   TraceParam(const char* n, TraceForm en, TraceForm ex, const void* a = nullptr, uint8_t w = 4,
              bool s = true)
-      : name(n), addr(a), entry(en), exit(ex), width(w), shown(s) {}
+      : name(n), addr(a), entry(en), exit(ex), width(w), shown(s), hasLength(false),
+        hasTexts(false) {}
 
   void setLength(int64_t n) {
     length = n;
@@ -124,12 +126,6 @@ struct ApiTrace {
   std::span<TraceParam* const> out;
 };
 
-// Whether the thread of block tb (null: a thread without one) writes the exported-call trace now.
-inline bool apiTraceOn(const xihTHREADBLOCK* tb) {
-  if (tb == nullptr) return false;
-  return (tb->traceActive != 0 && (tb->traceOptions & kXihOptApi) != 0) ||
-         xihProcess.traceAll.load(std::memory_order_relaxed) != 0;
-}
 void writeApiEntry(const ApiTrace& trace);
 void writeApiExit(const ApiTrace& trace, const Codes& codes);
 

@@ -24,8 +24,8 @@ constexpr int32_t kProbeNotInTable = 110;
 constexpr int32_t kRankCreationLock = 1;
 constexpr int32_t kRankTableLock = 2;
 
-// Process-wide state, made on first use and never destroyed.
-std::atomic<zaiHANDLETABLE*> gTable{nullptr};
+// Process-wide state, made on first use and never destroyed (the table's address is
+// gHandleTable, below).
 std::atomic<xcsHMTX> gTableLock{nullptr};
 std::atomic<xcsHMTX> gCreationLock{nullptr};
 // Serialises only the making of the creation lock, so that it comes into being once.
@@ -397,16 +397,16 @@ void zaiFreeHandleTable(std::atomic<zaiHANDLETABLE*>* table) {
   }
 }
 
-zaiHANDLETABLE* processHandleTable() { return gTable.load(std::memory_order_acquire); }
+constinit std::atomic<zaiHANDLETABLE*> gHandleTable{nullptr};
 
 int32_t enterRecord(void* record, int32_t* handle) {
   int32_t reason = takeCreationLock(__LINE__);
   if (reason != 0) return reason;
-  reason = zaiCreateHandleTable(&gTable, kTableLocked);
+  reason = zaiCreateHandleTable(&gHandleTable, kTableLocked);
   // The store writes the new handle here, so that the caller's is written only on success.
   int32_t newHandle = *handle;
   if (reason == 0)
-    reason = zaiStoreHandle(gTable.load(std::memory_order_acquire), record, &newHandle);
+    reason = zaiStoreHandle(gHandleTable.load(std::memory_order_acquire), record, &newHandle);
   dropCreationLock();
   if (reason == 0) *handle = newHandle;
   return reason;
@@ -415,7 +415,7 @@ int32_t enterRecord(void* record, int32_t* handle) {
 int32_t removeRecord(const void* record, size_t recordSize) {
   int32_t reason = takeCreationLock(__LINE__);
   if (reason != 0) return reason;
-  int32_t result = zaiDeleteHandle(gTable.load(std::memory_order_acquire), record, recordSize);
+  int32_t result = zaiDeleteHandle(gHandleTable.load(std::memory_order_acquire), record, recordSize);
   dropCreationLock();
   return result == 0 ? 0 : ZAI_RC_UNEXPECTED;
 }

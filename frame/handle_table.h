@@ -54,18 +54,30 @@ void* zaiLookupHandle(zaiHANDLETABLE* table, int32_t handle);
 // table lives to the end.
 void zaiFreeHandleTable(std::atomic<zaiHANDLETABLE*>* table);
 
-// The process's table, null until the first record is entered.
-zaiHANDLETABLE* processHandleTable();
+// The process's table, null until the first record is entered. Made on first use and never
+// destroyed; read through processHandleTable().
+extern constinit std::atomic<zaiHANDLETABLE*> gHandleTable;
+inline zaiHANDLETABLE* processHandleTable() {
+  return gHandleTable.load(std::memory_order_acquire);
+}
 
 // Under the creation lock: makes the table if needed and enters record, writing its handle to
 // *handle only on success. Returns a reason (0, 2071, 2102, 2195).
 int32_t enterRecord(void* record, int32_t* handle);
 // Under the creation lock: removes record from the table. Returns a reason (0 or 2195).
 int32_t removeRecord(const void* record, size_t recordSize);
-// The record that handle names in the process's table, or null.
+// The record that handle names in the process's table, or null. An even handle below 512 names
+// an inline slot, read here without a call; others go to zaiLookupHandle.
 inline void* lookupRecord(int32_t handle) {
   zaiHANDLETABLE* table = processHandleTable();
-  return table != nullptr ? zaiLookupHandle(table, handle) : nullptr;
+  if (table == nullptr) return nullptr;
+  constexpr uint32_t kNotInlineSlot = ~static_cast<uint32_t>(2 * kInlineSlots - 2);
+  if ((static_cast<uint32_t>(handle) & kNotInlineSlot) == 0) [[likely]] {
+    const int32_t slot = handle / 2;
+    if (slot >= table->count.load(std::memory_order_acquire)) return nullptr;
+    return table->slots[slot].load(std::memory_order_acquire);
+  }
+  return zaiLookupHandle(table, handle);
 }
 
 }  // namespace zai

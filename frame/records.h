@@ -5,10 +5,11 @@
 // Parameter lines go to the trace only when parameter tracing is on. All of it writes to the
 // calling thread's own block: nothing here locks.
 //
-// An exported call reads the thread block from its slot once, at its start, and keeps it in
-// CallThread for the records, checks and trace switches of everything it runs; the frame clears
-// it when the call ends, so nothing of it outlives the call. Outside an exported call the block
-// is read from its slot each time.
+// An exported call takes the thread block once, at its start, decides there what of its records
+// reaches the trace, and keeps both in the thread's CallContext for the records, checks and
+// trace switches of everything it runs; the frame puts back the context that was there before
+// when the call ends, so nothing of it outlives the call. Outside an exported call the block is
+// read from its slot and the trace state decided each time.
 #ifndef ZAI_FRAME_RECORDS_H
 #define ZAI_FRAME_RECORDS_H
 
@@ -22,26 +23,50 @@ namespace zai {
 
 inline constexpr uint32_t kEntryMarkerBase = 0xF0000000u;
 
-// The thread block of the exported call the calling thread is running, or null. Set and cleared
-// by the frame only (CallThread).
-extern thread_local constinit xihTHREADBLOCK* tCallThread;
+// What of a call's records reaches the trace (bits of CallContext::trace).
+inline constexpr uint32_t kTraceRecords = 0x1;  // entry and exit records: the trace-active flag
+inline constexpr uint32_t kTraceParms = 0x2;    // internal parameter lines
+inline constexpr uint32_t kTraceApi = 0x4;      // the exported-call trace
+inline constexpr uint32_t kTraceUndecided = 0x80000000u;  // no exported call: ask each time
 
-// Makes tb the block of the calling thread's exported call for the scope's life; the block that
-// was there before (an exported call around this one, or none) comes back at its end.
+// The trace state of the thread of block tb (null: a thread without one), as it stands now.
+uint32_t decideTrace(const xihTHREADBLOCK* tb);
+// The same, without a call when nothing traces (the common case).
+inline uint32_t traceStateOf(const xihTHREADBLOCK* tb) {
+  if (tb == nullptr) return 0;
+  if ((tb->traceActive | xihProcess.traceAll.load(std::memory_order_relaxed)) == 0) [[likely]] {
+    return 0;
+  }
+  return decideTrace(tb);
+}
+
+// The exported call the calling thread is running: its thread block and trace state; outside
+// one, a null block and kTraceUndecided. Set by the frame only (CallThread). Initial-exec, so
+// that a read is one load: the library's thread-local data is a few words, which the C library
+// keeps room for when the library is loaded with dlopen.
+struct CallContext {
+  xihTHREADBLOCK* tb;
+  uint32_t trace;
+};
+extern thread_local constinit CallContext tCall __attribute__((tls_model("initial-exec")));
+
+// Makes tb, with its trace state, the context of the calling thread's exported call for the
+// scope's life; the context that was there before (an exported call around this one, or none)
+// comes back at its end.
 class CallThread {
  public:
-  explicit CallThread(xihTHREADBLOCK* tb) : saved_(tCallThread) { tCallThread = tb; }
-  ~CallThread() { tCallThread = saved_; }
+  CallThread(xihTHREADBLOCK* tb, uint32_t trace) : saved_(tCall) { tCall = {tb, trace}; }
+  ~CallThread() { tCall = saved_; }
   CallThread(const CallThread&) = delete;
   CallThread& operator=(const CallThread&) = delete;
 
  private:
-  xihTHREADBLOCK* saved_;
+  CallContext saved_;
 };
 
 // The calling thread's block, or null when it has none.
 inline xihTHREADBLOCK* callingThread() {
-  xihTHREADBLOCK* tb = tCallThread;
+  xihTHREADBLOCK* tb = tCall.tb;
   return tb != nullptr ? tb : xihThreadBlock();
 }
 
@@ -56,7 +81,10 @@ inline void writeEntryRecord(xihTHREADBLOCK* tb, FnId fn) {
   const uint32_t marker = entryMarker(fn);
   const int32_t depth = tb->stackDepth;
   const uint32_t next = tb->historyNext;
-  if (depth >= 0 && depth < kXihStackCapacity) tb->functionStack[depth] = marker;
+  // One unsigned comparison keeps both a negative depth and one past the end off the stack.
+  if (static_cast<uint32_t>(depth) < kXihStackCapacity) [[likely]] {
+    tb->functionStack[depth] = marker;
+  }
   tb->functionHistory[next % kXihHistoryCapacity] = marker;
   tb->stackDepth = depth + 1;
   tb->historyNext = next + 1;
@@ -81,9 +109,9 @@ inline void writeExitRecord(xihTHREADBLOCK* tb, FnId fn, int32_t reason) {
 // itself (replayRecords) and do their work directly.
 inline bool recordsQuiet(const xihTHREADBLOCK* tb) {
   if (tb == nullptr) return true;
-  if (tb->traceActive != 0) return false;
-  return xtrSharedSegment == nullptr || xtrSharedSegment->load(std::memory_order_relaxed) == 0 ||
-         xihProcess.traceAll.load(std::memory_order_relaxed) == 0;
+  uint32_t trace = tCall.trace;
+  if ((trace & kTraceUndecided) != 0) [[unlikely]] trace = decideTrace(tb);
+  return (trace & (kTraceRecords | kTraceParms)) == 0;
 }
 
 // One entry or exit record of a function a bulk path stands for.
@@ -148,15 +176,12 @@ inline constexpr int32_t kParmKindExit = 0;
 inline constexpr int32_t kParmKindEntry = 2;
 
 // The thread block when parameter lines are to be written, else null.
+xihTHREADBLOCK* decideParmsThread();
 inline xihTHREADBLOCK* parmsThread() {
-  if (xtrSharedSegment == nullptr || xtrSharedSegment->load(std::memory_order_relaxed) == 0) {
-    return nullptr;
-  }
-  xihTHREADBLOCK* tb = callingThread();
-  if (tb == nullptr) return nullptr;
-  bool on = (tb->traceActive != 0 && (tb->traceOptions & kXihOptParms) != 0) ||
-            xihProcess.traceAll.load(std::memory_order_relaxed) != 0;
-  return on ? tb : nullptr;
+  const uint32_t trace = tCall.trace;
+  if ((trace & (kTraceParms | kTraceUndecided)) == 0) [[likely]] return nullptr;
+  if ((trace & kTraceUndecided) != 0) return decideParmsThread();
+  return tCall.tb;
 }
 
 template <typename... Args>

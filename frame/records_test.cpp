@@ -232,6 +232,22 @@ INSTANTIATE_TEST_SUITE_P(
                       ParmsCase{"ProcessSwitchNoSharedWord", {false, 0, -1, true, false}, false}),
     [](const ::testing::TestParamInfo<ParmsCase>& info) { return std::string(info.param.name); });
 
+// An exported call decides its trace state for itself and what it runs; once it has ended, the
+// state is asked again, so a switch made after it counts at once.
+TEST_F(RecordsTest, TraceStateOfAnEndedCallDoesNotLinger) {
+  int32_t count = -1;
+  Codes c;
+  zaiVXCountItems(3, ZAI_SEL_ALL, &count, &c.cc, &c.rc);
+  ASSERT_EQ(c, test::failed(ZAI_RC_BAG_HANDLE));
+  TraceCapture capture({true, 0x40000, -1, false, true});
+  EXPECT_FALSE(recordsQuiet(tb_));
+  EXPECT_EQ(parmsThread(), tb_);
+  traceParms(fn::kTruncateBag, kParmKindEntry, "pBag:%p, ItemCount:%d", nullptr, 7);
+  std::vector<XcsTraceRecord> records = capture.take();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].kind, Kind::kParms);
+}
+
 TEST_F(RecordsTest, ExportedCallWritesEntryAndExitOfItselfAndItsInternalCalls) {
   int32_t count = -1;
   Codes c;

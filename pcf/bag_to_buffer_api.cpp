@@ -9,13 +9,14 @@ using namespace zai;
 
 void zaiVXBagToBuffer(int32_t OptionsBag, int32_t DataBag, int32_t BufferLength, void* Buffer,
                       int32_t* DataLength, int32_t* Compcode, int32_t* Reason) {
-  TraceParam options = inValue("OptionsBag", OptionsBag), data = inValue("DataBag", DataBag),
-             length = inValue("BufferLength", BufferLength);
-  TraceParam buffer = outBuffer("Buffer", Buffer), dataLength = outValue("DataLength", DataLength);
-  runExported(api::kBagToBuffer, {&options, &data, &length}, {&buffer, &dataLength}, Compcode,
-              Reason, [&](ApiCall& c) {
-    c.writableBuffer(buffer, BufferLength, ZAI_RC_BUFFER_ADDRESS);
-    c.writable(dataLength, sizeof(int32_t), ZAI_RC_DATA_LENGTH_ADDRESS);
+  TraceParam options, data, length, buffer, dataLength;
+  runExported(api::kBagToBuffer, Compcode, Reason, [&](TraceList& t) {
+    t.in(options = inValue("OptionsBag", OptionsBag), data = inValue("DataBag", DataBag),
+         length = inValue("BufferLength", BufferLength));
+    t.out(buffer = outBuffer("Buffer", Buffer), dataLength = outValue("DataLength", DataLength));
+  }, [&](ApiCall& c) {
+    c.writableBuffer(buffer, Buffer, BufferLength, ZAI_RC_BUFFER_ADDRESS);
+    c.writable(dataLength, DataLength, sizeof(int32_t), ZAI_RC_DATA_LENGTH_ADDRESS);
     c.beginTrace();
     c.failIf(OptionsBag != ZAI_NO_BAG, ZAI_RC_OPTIONS);
     zaiBAG* bag = checkBag(c, DataBag);

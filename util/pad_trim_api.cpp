@@ -6,13 +6,15 @@ using namespace zai;
 
 void zaiVXPad(const char* String, int32_t BufferLength, char* Buffer, int32_t* Compcode,
               int32_t* Reason) {
-  TraceParam string = inString("String", String), length = inValue("BufferLength", BufferLength);
-  TraceParam buffer = outBuffer("Buffer", Buffer);
-  runExported(api::kPad, {&string, &length}, {&buffer}, Compcode, Reason, [&](ApiCall& c) {
+  TraceParam string, length, buffer;
+  runExported(api::kPad, Compcode, Reason, [&](TraceList& t) {
+    t.in(string = inString("String", String), length = inValue("BufferLength", BufferLength));
+    t.out(buffer = outBuffer("Buffer", Buffer));
+  }, [&](ApiCall& c) {
     c.failIf(BufferLength < 0, ZAI_RC_BUFFER_LENGTH);
-    c.writableBuffer(buffer, BufferLength, ZAI_RC_BUFFER_ADDRESS);
+    c.writableBuffer(buffer, Buffer, BufferLength, ZAI_RC_BUFFER_ADDRESS);
     ByteView counted;
-    if (String != nullptr) counted = c.readableString(string, ZAI_RC_STRING_ADDRESS);
+    if (String != nullptr) counted = c.readableString(string, String, ZAI_RC_STRING_ADDRESS);
     c.beginTrace();
     if (!c.ok()) return;
     zaiPadString(String, Buffer, BufferLength);
@@ -22,13 +24,15 @@ void zaiVXPad(const char* String, int32_t BufferLength, char* Buffer, int32_t* C
 
 void zaiVXTrim(int32_t BufferLength, const char* Buffer, char* String, int32_t* Compcode,
                int32_t* Reason) {
-  TraceParam length = inValue("BufferLength", BufferLength), buffer = inBuffer("Buffer", Buffer);
-  TraceParam string = outString("String", String);
-  runExported(api::kTrim, {&length, &buffer}, {&string}, Compcode, Reason, [&](ApiCall& c) {
+  TraceParam length, buffer, string;
+  runExported(api::kTrim, Compcode, Reason, [&](TraceList& t) {
+    t.in(length = inValue("BufferLength", BufferLength), buffer = inBuffer("Buffer", Buffer));
+    t.out(string = outString("String", String));
+  }, [&](ApiCall& c) {
     c.failIf(BufferLength < 0, ZAI_RC_BUFFER_LENGTH);
     c.failIf(BufferLength > 0 && Buffer == nullptr, ZAI_RC_BUFFER_ADDRESS);
-    c.readableBytes(buffer, BufferLength, ZAI_RC_BUFFER_ADDRESS);
-    c.writableBuffer(string, int64_t{BufferLength} + 1, ZAI_RC_STRING_ADDRESS);
+    c.readableBytes(buffer, Buffer, BufferLength, ZAI_RC_BUFFER_ADDRESS);
+    c.writableBuffer(string, String, int64_t{BufferLength} + 1, ZAI_RC_STRING_ADDRESS);
     c.beginTrace();
     if (c.ok()) zaiTrimBuffer(Buffer, BufferLength, String);
   });

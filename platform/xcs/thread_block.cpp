@@ -9,13 +9,18 @@
 #include "platform/xcs/xcs_internal.h"
 
 pthread_key_t xihTLSIndex;
+thread_local constinit xihTHREADBLOCK* xihThreadBlockValue = nullptr;
 xihPROCESSBLOCK xihProcess;
 
 namespace {
 
 std::atomic<int32_t> sharedTraceWord{0};
 
-void freeThreadBlock(void* block) { std::free(block); }
+// Runs on the ending thread itself, so its copy of the slot goes with the block.
+void freeThreadBlock(void* block) {
+  if (xihThreadBlockValue == block) xihThreadBlockValue = nullptr;
+  std::free(block);
+}
 
 // Runs before the library's other load-time code, so the key exists before any thread asks.
 __attribute__((constructor(101))) void createThreadKey() {
@@ -67,5 +72,6 @@ int32_t xcsInitialize(int32_t, int32_t, int32_t, int32_t, int32_t) {
     std::free(tb);
     return kXcsNoMemory;
   }
+  xihThreadBlockValue = tb;
   return 0;
 }

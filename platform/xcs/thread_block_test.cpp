@@ -1,6 +1,7 @@
 // Tests of thread blocks: made once per thread, each thread its own, freed when the thread ends.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <latch>
 #include <set>
@@ -24,6 +25,7 @@ xihTHREADBLOCK* prepareAndCheck() {
   EXPECT_EQ(std::memcmp(tb->eyeCatcher, "XIHT", 4), 0);
   EXPECT_EQ(tb->pInit, &tb->init);
   EXPECT_EQ(tb->init.initialised, 1);
+  EXPECT_EQ(pthread_getspecific(xihTLSIndex), tb);
   // The frame, not a local: AddressSanitizer may keep locals on a stack of its own.
   auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   EXPECT_LE(tb->stackLow, here);
@@ -79,6 +81,25 @@ TEST(ThreadBlockTest, FreedWhenTheThreadEnds) {
 #if defined(__SANITIZE_ADDRESS__)
   EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
 #endif
+}
+
+// Thread data destroyed around the block finds the slot and the thread's copy of it agreeing:
+// once the block is freed both are empty, so nothing that runs then can reach it.
+TEST(ThreadBlockTest, TheSlotsCopyGoesWithTheBlock) {
+  static std::atomic<int> agreed{-1};
+  pthread_key_t later;
+  ASSERT_EQ(pthread_key_create(&later,
+                               [](void*) {
+                                 agreed = xihThreadBlock() ==
+                                          pthread_getspecific(xihTLSIndex);
+                               }),
+            0);
+  std::thread([&] {
+    prepareAndCheck();
+    pthread_setspecific(later, &agreed);
+  }).join();
+  EXPECT_EQ(agreed.load(), 1);
+  pthread_key_delete(later);
 }
 
 }  // namespace

@@ -60,14 +60,15 @@ struct xihPROCESSBLOCK {
 
 // Slot whose value is the calling thread's xihTHREADBLOCK, or null before xcsInitialize.
 XCS_EXPORT extern pthread_key_t xihTLSIndex;
+// What xihTLSIndex holds for the calling thread, kept beside it in thread-local data so that it
+// is read without a call: set with the slot, cleared when the thread's block is freed.
+XCS_EXPORT extern thread_local constinit xihTHREADBLOCK* xihThreadBlockValue;
 XCS_EXPORT extern xihPROCESSBLOCK xihProcess;
 // Address of a word that is non-zero while any trace is active.
 XCS_EXPORT extern std::atomic<int32_t>* xtrSharedSegment;
 
 // The calling thread's block, or null (what a read of xihTLSIndex gives).
-inline xihTHREADBLOCK* xihThreadBlock() {
-  return static_cast<xihTHREADBLOCK*>(pthread_getspecific(xihTLSIndex));
-}
+inline xihTHREADBLOCK* xihThreadBlock() { return xihThreadBlockValue; }
 
 // Prepares the calling thread: creates its block (trace settings taken from the environment) and
 // stores it in xihTLSIndex. The block is freed when the thread ends. Returns 0.
