@@ -123,10 +123,48 @@ void unlockAllBlocks();
 
 // Maps and registers a new chunk for the class; 0 when it cannot be mapped or the table is full.
 uintptr_t newChunk(int sizeClass);
+
+// The table that finds the chunk of an address (block_chunks.cpp), read here without a lock: an
+// open-addressing hash set of chunk starts, the low bits of each entry holding the chunk's size
+// class, 0 in an empty slot. Entries are only ever added. Every chunk lies in
+// [chunksLowest, chunksHighest), so most other addresses need no look into the table.
+inline constexpr int kChunkTableBits = 16;
+inline constexpr size_t kChunkTableSlots = size_t{1} << kChunkTableBits;
+inline constexpr uintptr_t kChunkOffsetBits = kChunkBytes - 1;
+extern std::atomic<uintptr_t> chunkTable[kChunkTableSlots];
+extern std::atomic<uintptr_t> chunksLowest;
+extern std::atomic<uintptr_t> chunksHighest;
+
+inline size_t firstChunkSlot(uintptr_t start) {
+  return static_cast<size_t>((uint64_t{start / kChunkBytes} * 0x9E3779B97F4A7C15u) >>
+                             (64 - kChunkTableBits));
+}
+inline size_t nextChunkSlot(size_t slot) { return (slot + 1) & (kChunkTableSlots - 1); }
+
+// The entry of the chunk starting at start, or 0.
+inline uintptr_t findChunkEntry(uintptr_t start) {
+  if (start < chunksLowest.load(std::memory_order_relaxed) ||
+      start >= chunksHighest.load(std::memory_order_relaxed)) {
+    return 0;
+  }
+  for (size_t slot = firstChunkSlot(start);; slot = nextChunkSlot(slot)) {
+    uintptr_t entry = chunkTable[slot].load(std::memory_order_acquire);
+    if (entry == 0 || (entry & ~kChunkOffsetBits) == start) return entry;
+  }
+}
+
 // The class of the chunk address lies in, or -1 when it lies in none. Lock-free.
-int chunkClassOf(uintptr_t address);
-// True when the non-empty [begin, end) lies wholly within one chunk, so is mapped read-write.
-bool inBlockChunk(uintptr_t begin, uintptr_t end);
+inline int chunkClassOf(uintptr_t address) {
+  uintptr_t entry = findChunkEntry(address & ~kChunkOffsetBits);
+  return entry == 0 ? -1 : static_cast<int>(entry & kChunkOffsetBits);
+}
+
+// True when [begin, end) lies wholly within one chunk, so is mapped read-write. An end that
+// wrapped round lies below begin and is refused.
+inline bool inBlockChunk(uintptr_t begin, uintptr_t end) {
+  uintptr_t start = begin & ~kChunkOffsetBits;
+  return end - start <= kChunkBytes && findChunkEntry(start) != 0;
+}
 
 // The live large blocks (large_blocks.cpp), recorded once usable and forgotten before they are
 // freed or moved. isLargeBlock is true when [begin, end) starts at a recorded block and ends
