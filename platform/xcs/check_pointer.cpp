@@ -126,9 +126,9 @@ int32_t xcsCheckPointer(const void* addr, size_t length, int32_t mode) {
   asm("" : "+r"(stack));  // one look-up of the thread's data, not one per field
   bool unchanged = xcs::changeSequence.load(std::memory_order_acquire) == 0;
   if (unchanged) [[likely]] {
-    // An end that wraps round fails the chunk test; so does a null address.
+    // A null address fails both tests: no chunk starts at 0.
     if (withinLiveStack(*stack, stackPointer(), begin, length) ||
-        xcs::inBlockChunk(begin, begin + length)) {
+        xcs::chunkHolds(begin, length)) {
       return 0;
     }
   }

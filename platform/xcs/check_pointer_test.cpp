@@ -598,6 +598,20 @@ TEST(CheckPointerTest, ChangedChunkPageIsRefused) {
   for (void* block : held) xcsFreeMemFn(0, 1, 0, block);
 }
 
+// A length so large that the range's end wraps round to just past its start is refused, on the
+// stack as in a block of the library's records: no sum of start and length may be trusted.
+TEST(CheckPointerTest, LengthsThatWrapRoundAreRefused) {
+  void* block = blockFromAnotherThread(56);
+  char local[64] = {};
+  const char* starts[] = {static_cast<const char*>(block) + 16, local + 32};
+  for (const char* at : starts) {
+    auto back = static_cast<size_t>(-8);  // the end lands 8 bytes before the start
+    EXPECT_EQ(xcsCheckPointer(at, back, kXcsCheckRead), kXcsBadPointer);
+    EXPECT_EQ(xcsCheckPointer(at, SIZE_MAX, kXcsCheckReadWrite), kXcsBadPointer);
+  }
+  xcsFreeMemFn(0, 1, 0, block);
+}
+
 // At the end of a chunk the library mapped, a range running past it is refused, into unmapped
 // memory as into another mapping that forbids the access.
 TEST(CheckPointerTest, RangesPastAChunkEndAreRefused) {

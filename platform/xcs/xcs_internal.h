@@ -159,12 +159,14 @@ inline int chunkClassOf(uintptr_t address) {
   return entry == 0 ? -1 : static_cast<int>(entry & kChunkOffsetBits);
 }
 
-// True when [begin, end) lies wholly within one chunk, so is mapped read-write. An end that
-// wrapped round lies below begin and is refused.
-inline bool inBlockChunk(uintptr_t begin, uintptr_t end) {
+// True when [begin, begin + length) lies wholly within one chunk, so is mapped read-write; for any
+// length, also one that would carry the sum past the end of memory.
+inline bool chunkHolds(uintptr_t begin, size_t length) {
   uintptr_t start = begin & ~kChunkOffsetBits;
-  return end - start <= kChunkBytes && findChunkEntry(start) != 0;
+  return length <= kChunkBytes - (begin - start) && findChunkEntry(start) != 0;
 }
+// The same for [begin, end), begin <= end.
+inline bool inBlockChunk(uintptr_t begin, uintptr_t end) { return chunkHolds(begin, end - begin); }
 
 // The live large blocks (large_blocks.cpp), recorded once usable and forgotten before they are
 // freed or moved. isLargeBlock is true when [begin, end) starts at a recorded block and ends
