@@ -91,10 +91,12 @@ bool accessible(uintptr_t begin, size_t length, xcs::Access access, bool fastTri
   return accessible(begin, length, accessFor(mode), fastTried) ? 0 : kXcsBadPointer;
 }
 
+#ifdef XCS_TEST_CONTROL
 [[gnu::noinline, gnu::cold]] int32_t checkWhileArmed(uintptr_t begin, size_t length, int32_t mode) {
   if (xcs::faultDue(XcsFault::kThrow)) throw std::runtime_error("injected");
   return checkBeyondFastTests(begin, length, mode, false);
 }
+#endif
 
 // The current stack pointer: everything from it up to the top of the stack is live.
 inline uintptr_t stackPointer() {
@@ -119,9 +121,11 @@ bool rangeAccessible(uintptr_t begin, size_t length, Access access) {
 
 int32_t xcsCheckPointer(const void* addr, size_t length, int32_t mode) {
   auto begin = reinterpret_cast<uintptr_t>(addr);
+#ifdef XCS_TEST_CONTROL
   if (xcs::faultsArmed.load(std::memory_order_relaxed)) [[unlikely]] {
     return checkWhileArmed(begin, length, mode);
   }
+#endif
   const CachedStack* stack = &cachedStack;
   asm("" : "+r"(stack));  // one look-up of the thread's data, not one per field
   bool unchanged = xcs::changeSequence.load(std::memory_order_acquire) == 0;
