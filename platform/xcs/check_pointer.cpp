@@ -13,9 +13,10 @@
 // pages whose protection or mapping the program changed (changed_ranges.cpp): so their answers
 // are exact.
 //
-// The stack test and the chunk test come first and are inlined into the exported call: while the
-// program changed no mapping they are a few compares against the thread's bounds and one probe
-// of the chunk table, with plain loads only.
+// The stack test and the chunk test come first and are inlined into the exported call, the
+// large-block test just after them: while the program changed no mapping they are a few compares
+// against the thread's bounds and a probe of the chunk table and of the large blocks' table, with
+// plain loads only, and save no registers.
 #include <cstdint>
 #include <stdexcept>
 
@@ -66,8 +67,8 @@ xcs::Access accessFor(int32_t mode) {
   }
 }
 
-// The whole check; fastTried when the stack and chunk tests have already refused the range, with
-// the thread's bounds, while nothing was changed.
+// The whole check; fastTried when the tests of the stack and of the own blocks have already
+// refused the range, with the thread's bounds, while nothing was changed.
 bool accessible(uintptr_t begin, size_t length, xcs::Access access, bool fastTried) {
   if (begin == 0) return false;
   if (length == 0) return true;
@@ -77,18 +78,25 @@ bool accessible(uintptr_t begin, size_t length, xcs::Access access, bool fastTri
   if (!fastTried &&
       (withinLiveStack(foundStack(), reinterpret_cast<uintptr_t>(__builtin_frame_address(0)),
                        begin, length) ||
-       xcs::inBlockChunk(begin, end))) {
+       xcs::inBlockChunk(begin, end) || xcs::isLargeBlock(begin, end))) {
     return true;
   }
-  return xcs::isLargeBlock(begin, end) || xcs::inMainProgram(begin, end, access) ||
-         xcs::inBrkHeap(begin, end) || xcs::kernelAllows(begin, end, access);
+  return xcs::inMainProgram(begin, end, access) || xcs::inBrkHeap(begin, end) ||
+         xcs::kernelAllows(begin, end, access);
 }
 
-// The whole check after a refusal by the fast tests. Out of line, as is the check while a fault is
-// armed, so that the fast tests save no registers.
+[[gnu::noinline]] int32_t checkTheRest(uintptr_t begin, size_t length, int32_t mode,
+                                       bool fastTried) {
+  return accessible(begin, length, accessFor(mode), fastTried) ? 0 : kXcsBadPointer;
+}
+
+// The whole check after a refusal by the stack and chunk tests, starting with the large blocks.
+// Out of line, as is the check while a fault is armed, so that the tests before save no
+// registers; this one saves none either. A null address fails it: no large block starts at 0.
 [[gnu::noinline]] int32_t checkBeyondFastTests(uintptr_t begin, size_t length, int32_t mode,
                                                bool fastTried) {
-  return accessible(begin, length, accessFor(mode), fastTried) ? 0 : kXcsBadPointer;
+  if (fastTried && xcs::largeBlockHolds(begin, length)) return 0;
+  return checkTheRest(begin, length, mode, fastTried);
 }
 
 #ifdef XCS_TEST_CONTROL

@@ -169,13 +169,48 @@ inline bool chunkHolds(uintptr_t begin, size_t length) {
 inline bool inBlockChunk(uintptr_t begin, uintptr_t end) { return chunkHolds(begin, end - begin); }
 
 // The live large blocks (large_blocks.cpp), recorded once usable and forgotten before they are
-// freed or moved. isLargeBlock is true when [begin, end) starts at a recorded block and ends
-// within it; lock-free, without a read-modify-write. clearHeldLargeBlockSlots is for a forked
-// child.
+// freed or moved. clearHeldLargeBlockSlots is for a forked child.
 void recordLargeBlock(uintptr_t begin, size_t size);
 void forgetLargeBlock(uintptr_t begin);
-bool isLargeBlock(uintptr_t begin, uintptr_t end);
 void clearHeldLargeBlockSlots();
+
+// Their table, read here: a bucket of two slots, one cache line, per hash of a block's address.
+// A slot's sequence number is odd while the slot is being written.
+struct LargeBlockSlot {
+  std::atomic<uint64_t> sequence{0};
+  std::atomic<uintptr_t> begin{0};  // 0: empty
+  std::atomic<uintptr_t> end{0};
+};
+struct alignas(64) LargeBlockBucket {
+  LargeBlockSlot slots[2];
+};
+inline constexpr int kLargeBlockTableBits = 12;
+extern LargeBlockBucket largeBlockTable[size_t{1} << kLargeBlockTableBits];
+
+inline LargeBlockBucket& largeBlockBucketOf(uintptr_t begin) {
+  return largeBlockTable[static_cast<size_t>((uint64_t{begin / 16} * 0x9E3779B97F4A7C15u) >>
+                                             (64 - kLargeBlockTableBits))];
+}
+
+// True when [begin, begin + length) starts at a recorded block and ends within it, for any length
+// (and never for a null begin, which an empty slot holds); lock-free, without a read-modify-write:
+// the sequence number, the block and the number again.
+inline bool largeBlockHolds(uintptr_t begin, size_t length) {
+  for (const LargeBlockSlot& slot : largeBlockBucketOf(begin).slots) {
+    uint64_t s = slot.sequence.load(std::memory_order_acquire);
+    uintptr_t blockBegin = slot.begin.load(std::memory_order_acquire);
+    uintptr_t blockEnd = slot.end.load(std::memory_order_acquire);
+    if (blockBegin == begin) {
+      return begin != 0 && (s & 1) == 0 && length <= blockEnd - begin &&
+             slot.sequence.load(std::memory_order_relaxed) == s;
+    }
+  }
+  return false;
+}
+// The same for [begin, end), begin <= end.
+inline bool isLargeBlock(uintptr_t begin, uintptr_t end) {
+  return largeBlockHolds(begin, end - begin);
+}
 
 // ---- Fork (locks.cpp, fork_handlers.cpp) --------------------------------------------------------
 
