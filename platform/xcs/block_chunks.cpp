@@ -3,8 +3,9 @@
 // A chunk is kChunkBytes long and aligned to its length, so the only chunk an address can lie in
 // starts at the address rounded down. The table is an open-addressing hash set of chunk starts,
 // the low bits of each entry holding the chunk's size class. Entries are added with
-// compare-and-swap and read without a lock; none is ever removed and no chunk is ever unmapped or
-// re-protected, so what a lookup finds stays true while the process lives.
+// compare-and-swap and read without a lock (the lookups are inline, in xcs_internal.h, for the
+// pointer check's fast path); none is ever removed and no chunk is ever unmapped or re-protected,
+// so what a lookup finds stays true while the process lives.
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -15,39 +16,18 @@
 #include "platform/xcs/xcs_internal.h"
 
 namespace xcs {
+
+std::atomic<uintptr_t> chunkTable[kChunkTableSlots];
+// Widened before a chunk is registered, and so before any of its blocks is handed out.
+constinit std::atomic<uintptr_t> chunksLowest{UINTPTR_MAX};
+constinit std::atomic<uintptr_t> chunksHighest{0};
+
 namespace {
 
-constexpr int kTableBits = 16;
-constexpr size_t kTableSlots = size_t{1} << kTableBits;
 // At most half the slots fill, which keeps probe runs short and guarantees an empty slot.
-constexpr int64_t kMaxChunks = kTableSlots / 2;
-constexpr uintptr_t kOffsetBits = kChunkBytes - 1;
+constexpr int64_t kMaxChunks = kChunkTableSlots / 2;
 
-std::atomic<uintptr_t> table[kTableSlots];  // 0: empty; otherwise chunk start | size class
-std::atomic<int64_t> chunkCount{0};         // chunks registered or being mapped
-// Every chunk lies in [lowest, highest), so most other addresses need no look into the table. They
-// are widened before a chunk is registered, and so before any of its blocks is handed out.
-std::atomic<uintptr_t> lowest{UINTPTR_MAX};
-std::atomic<uintptr_t> highest{0};
-
-size_t firstSlot(uintptr_t start) {
-  return static_cast<size_t>((uint64_t{start / kChunkBytes} * 0x9E3779B97F4A7C15u) >>
-                             (64 - kTableBits));
-}
-
-size_t nextSlot(size_t slot) { return (slot + 1) & (kTableSlots - 1); }
-
-// The entry of the chunk starting at start, or 0.
-uintptr_t findEntry(uintptr_t start) {
-  if (start < lowest.load(std::memory_order_relaxed) ||
-      start >= highest.load(std::memory_order_relaxed)) {
-    return 0;
-  }
-  for (size_t slot = firstSlot(start);; slot = nextSlot(slot)) {
-    uintptr_t entry = table[slot].load(std::memory_order_acquire);
-    if (entry == 0 || (entry & ~kOffsetBits) == start) return entry;
-  }
-}
+std::atomic<int64_t> chunkCount{0};  // chunks registered or being mapped
 
 // The services' own mappings go straight to the kernel: they are no change of the program's.
 void unmapOwn(uintptr_t begin, uintptr_t length) { syscall(SYS_munmap, begin, length); }
@@ -59,7 +39,7 @@ uintptr_t mapAlignedChunk() {
                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == -1) return 0;
   auto at = static_cast<uintptr_t>(mapped);
-  uintptr_t start = (at + kOffsetBits) & ~kOffsetBits;
+  uintptr_t start = (at + kChunkOffsetBits) & ~kChunkOffsetBits;
   if (start > at) unmapOwn(at, start - at);
   unmapOwn(start + kChunkBytes, at + kChunkBytes - start);
   forgetChanges(start, start + kChunkBytes);
@@ -67,12 +47,14 @@ uintptr_t mapAlignedChunk() {
 }
 
 void widenBounds(uintptr_t start) {
-  uintptr_t low = lowest.load(std::memory_order_relaxed);
-  while (start < low && !lowest.compare_exchange_weak(low, start, std::memory_order_relaxed)) {
+  uintptr_t low = chunksLowest.load(std::memory_order_relaxed);
+  while (start < low &&
+         !chunksLowest.compare_exchange_weak(low, start, std::memory_order_relaxed)) {
   }
   const uintptr_t end = start + kChunkBytes;
-  uintptr_t high = highest.load(std::memory_order_relaxed);
-  while (end > high && !highest.compare_exchange_weak(high, end, std::memory_order_relaxed)) {
+  uintptr_t high = chunksHighest.load(std::memory_order_relaxed);
+  while (end > high &&
+         !chunksHighest.compare_exchange_weak(high, end, std::memory_order_relaxed)) {
   }
 }
 
@@ -90,23 +72,13 @@ uintptr_t newChunk(int sizeClass) {
   }
   widenBounds(start);
   uintptr_t entry = start | static_cast<uintptr_t>(sizeClass);
-  for (size_t slot = firstSlot(start);; slot = nextSlot(slot)) {
+  for (size_t slot = firstChunkSlot(start);; slot = nextChunkSlot(slot)) {
     uintptr_t empty = 0;
-    if (table[slot].compare_exchange_strong(empty, entry, std::memory_order_release,
-                                            std::memory_order_relaxed)) {
+    if (chunkTable[slot].compare_exchange_strong(empty, entry, std::memory_order_release,
+                                                 std::memory_order_relaxed)) {
       return start;
     }
   }
-}
-
-int chunkClassOf(uintptr_t address) {
-  uintptr_t entry = findEntry(address & ~kOffsetBits);
-  return entry == 0 ? -1 : static_cast<int>(entry & kOffsetBits);
-}
-
-bool inBlockChunk(uintptr_t begin, uintptr_t end) {
-  uintptr_t start = begin & ~kOffsetBits;
-  return end - start <= kChunkBytes && findEntry(start) != 0;
 }
 
 }  // namespace xcs

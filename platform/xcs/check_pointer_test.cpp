@@ -565,6 +565,53 @@ TEST(CheckPointerTest, ChangedLargeBlockIsRefused) {
   xcsFreeMemFn(0, 1, 0, block);
 }
 
+// A page of the small blocks' chunks that the program re-protects is refused for the access it
+// lost, though the chunk table still holds its chunk. The page is one whose every block the test
+// holds, so that nothing else writes to it while it is read-only.
+TEST(CheckPointerTest, ChangedChunkPageIsRefused) {
+  if (!xcs::kPooledBlocks) GTEST_SKIP() << kHeapOnly;
+  const size_t bytes = xcs::kSmallBlockMax;
+  const size_t perPage = kPage / bytes;
+  std::vector<void*> held;
+  std::vector<uintptr_t> pages;
+  char* page = nullptr;
+  while (page == nullptr && held.size() < 64 * perPage) {
+    void* block = nullptr;
+    ASSERT_EQ(xcsGetMemFn(0, 1, 2, bytes, 0, &block), 0);
+    held.push_back(block);
+    uintptr_t start = reinterpret_cast<uintptr_t>(block) & ~(kPage - 1);
+    pages.push_back(start);
+    if (static_cast<size_t>(std::count(pages.begin(), pages.end(), start)) == perPage) {
+      page = reinterpret_cast<char*>(start);
+    }
+  }
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(xcsCheckPointer(page, bytes, kXcsCheckReadWrite), 0);
+  ASSERT_EQ(mprotect(page, kPage, PROT_READ), 0);
+  EXPECT_EQ(xcsCheckPointer(page, bytes, kXcsCheckRead), 0);
+  EXPECT_EQ(xcsCheckPointer(page, bytes, kXcsCheckWrite), kXcsBadPointer);
+  EXPECT_EQ(xcsCheckPointer(page + kPage - 8, 16, kXcsCheckWrite), kXcsBadPointer);
+  ASSERT_EQ(mprotect(page, kPage, PROT_NONE), 0);
+  EXPECT_EQ(xcsCheckPointer(page, bytes, kXcsCheckRead), kXcsBadPointer);
+  ASSERT_EQ(mprotect(page, kPage, PROT_READ | PROT_WRITE), 0);
+  EXPECT_EQ(xcsCheckPointer(page, bytes, kXcsCheckReadWrite), 0);
+  for (void* block : held) xcsFreeMemFn(0, 1, 0, block);
+}
+
+// A length so large that the range's end wraps round to just past its start is refused, on the
+// stack as in a block of the library's records: no sum of start and length may be trusted.
+TEST(CheckPointerTest, LengthsThatWrapRoundAreRefused) {
+  void* block = blockFromAnotherThread(56);
+  char local[64] = {};
+  const char* starts[] = {static_cast<const char*>(block) + 16, local + 32};
+  for (const char* at : starts) {
+    auto back = static_cast<size_t>(-8);  // the end lands 8 bytes before the start
+    EXPECT_EQ(xcsCheckPointer(at, back, kXcsCheckRead), kXcsBadPointer);
+    EXPECT_EQ(xcsCheckPointer(at, SIZE_MAX, kXcsCheckReadWrite), kXcsBadPointer);
+  }
+  xcsFreeMemFn(0, 1, 0, block);
+}
+
 // At the end of a chunk the library mapped, a range running past it is refused, into unmapped
 // memory as into another mapping that forbids the access.
 TEST(CheckPointerTest, RangesPastAChunkEndAreRefused) {

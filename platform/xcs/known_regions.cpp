@@ -10,6 +10,7 @@
 #include <sys/auxv.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,6 +23,9 @@ constexpr int kMaxSegments = 24;
 
 struct KnownRegions {
   uintptr_t startBrk = 0;  // 0: the heap is not used as a fast path
+  // Every segment lies in [programBegin, programEnd), so most other ranges skip the table.
+  uintptr_t programBegin = UINTPTR_MAX;
+  uintptr_t programEnd = 0;
   int segmentCount = 0;
   Segment segments[kMaxSegments];
 };
@@ -64,6 +68,10 @@ const KnownRegions& knownRegions() {
     auto& r = *new KnownRegions;
     r.startBrk = readStartBrk();
     dl_iterate_phdr(collectMainProgram, &r);
+    for (int i = 0; i < r.segmentCount; ++i) {
+      r.programBegin = std::min(r.programBegin, r.segments[i].begin);
+      r.programEnd = std::max(r.programEnd, r.segments[i].end);
+    }
     return r;
   }();
   return regions;
@@ -86,6 +94,7 @@ bool inBrkHeap(uintptr_t begin, uintptr_t end) {
 
 bool inMainProgram(uintptr_t begin, uintptr_t end, Access access) {
   const KnownRegions& regions = knownRegions();
+  if (begin < regions.programBegin || end > regions.programEnd) return false;
   for (int i = 0; i < regions.segmentCount; ++i) {
     const Segment& s = regions.segments[i];
     if (begin >= s.begin && end <= s.end) {

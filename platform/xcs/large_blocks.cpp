@@ -20,27 +20,12 @@
 #include "platform/xcs/xcs_internal.h"
 
 namespace xcs {
+
+LargeBlockBucket largeBlockTable[size_t{1} << kLargeBlockTableBits];
+
 namespace {
 
-constexpr int kTableBits = 12;
-constexpr size_t kBuckets = size_t{1} << kTableBits;
-
-struct Slot {
-  std::atomic<uint64_t> sequence{0};
-  std::atomic<uintptr_t> begin{0};  // 0: empty
-  std::atomic<uintptr_t> end{0};
-};
-
-struct alignas(64) Bucket {
-  Slot slots[2];
-};
-
-Bucket table[kBuckets];
-
-Bucket& bucketOf(uintptr_t begin) {
-  return table[static_cast<size_t>((uint64_t{begin / 16} * 0x9E3779B97F4A7C15u) >>
-                                   (64 - kTableBits))];
-}
+using Slot = LargeBlockSlot;
 
 // Claims the slot for writing; false when another writer holds it.
 bool claim(Slot& slot, uint64_t* sequence) {
@@ -65,7 +50,7 @@ void write(Slot& slot, uint64_t sequence, uintptr_t begin, uintptr_t end) {
 }  // namespace
 
 void recordLargeBlock(uintptr_t begin, size_t size) {
-  for (Slot& slot : bucketOf(begin).slots) {
+  for (Slot& slot : largeBlockBucketOf(begin).slots) {
     if (slot.begin.load(std::memory_order_relaxed) != 0) continue;
     uint64_t s = 0;
     if (!claim(slot, &s)) continue;  // another block is being recorded there
@@ -78,7 +63,7 @@ void recordLargeBlock(uintptr_t begin, size_t size) {
 }
 
 void forgetLargeBlock(uintptr_t begin) {
-  for (Slot& slot : bucketOf(begin).slots) {
+  for (Slot& slot : largeBlockBucketOf(begin).slots) {
     if (slot.begin.load(std::memory_order_relaxed) != begin) continue;
     // Only the block's owner forgets it, so the slot still holds it once claimed; a recorder of
     // another block may hold the slot for a moment, and then gives it up at once.
@@ -92,24 +77,12 @@ void forgetLargeBlock(uintptr_t begin) {
 // A slot being written when another thread forked is held by a thread the child does not have:
 // whether it was recording a block or forgetting one, leaving the slot empty is sound.
 void clearHeldLargeBlockSlots() {
-  for (Bucket& bucket : table) {
+  for (LargeBlockBucket& bucket : largeBlockTable) {
     for (Slot& slot : bucket.slots) {
       uint64_t s = slot.sequence.load(std::memory_order_relaxed);
       if ((s & 1) != 0) write(slot, s - 1, 0, 0);
     }
   }
-}
-
-bool isLargeBlock(uintptr_t begin, uintptr_t end) {
-  for (const Slot& slot : bucketOf(begin).slots) {
-    uint64_t s = slot.sequence.load(std::memory_order_acquire);
-    uintptr_t blockBegin = slot.begin.load(std::memory_order_acquire);
-    uintptr_t blockEnd = slot.end.load(std::memory_order_acquire);
-    if (blockBegin == begin) {
-      return (s & 1) == 0 && end <= blockEnd && slot.sequence.load(std::memory_order_relaxed) == s;
-    }
-  }
-  return false;
 }
 
 }  // namespace xcs

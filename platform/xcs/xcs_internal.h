@@ -123,19 +123,94 @@ void unlockAllBlocks();
 
 // Maps and registers a new chunk for the class; 0 when it cannot be mapped or the table is full.
 uintptr_t newChunk(int sizeClass);
+
+// The table that finds the chunk of an address (block_chunks.cpp), read here without a lock: an
+// open-addressing hash set of chunk starts, the low bits of each entry holding the chunk's size
+// class, 0 in an empty slot. Entries are only ever added. Every chunk lies in
+// [chunksLowest, chunksHighest), so most other addresses need no look into the table.
+inline constexpr int kChunkTableBits = 16;
+inline constexpr size_t kChunkTableSlots = size_t{1} << kChunkTableBits;
+inline constexpr uintptr_t kChunkOffsetBits = kChunkBytes - 1;
+extern std::atomic<uintptr_t> chunkTable[kChunkTableSlots];
+extern std::atomic<uintptr_t> chunksLowest;
+extern std::atomic<uintptr_t> chunksHighest;
+
+inline size_t firstChunkSlot(uintptr_t start) {
+  return static_cast<size_t>((uint64_t{start / kChunkBytes} * 0x9E3779B97F4A7C15u) >>
+                             (64 - kChunkTableBits));
+}
+inline size_t nextChunkSlot(size_t slot) { return (slot + 1) & (kChunkTableSlots - 1); }
+
+// The entry of the chunk starting at start, or 0.
+inline uintptr_t findChunkEntry(uintptr_t start) {
+  if (start < chunksLowest.load(std::memory_order_relaxed) ||
+      start >= chunksHighest.load(std::memory_order_relaxed)) {
+    return 0;
+  }
+  for (size_t slot = firstChunkSlot(start);; slot = nextChunkSlot(slot)) {
+    uintptr_t entry = chunkTable[slot].load(std::memory_order_acquire);
+    if (entry == 0 || (entry & ~kChunkOffsetBits) == start) return entry;
+  }
+}
+
 // The class of the chunk address lies in, or -1 when it lies in none. Lock-free.
-int chunkClassOf(uintptr_t address);
-// True when the non-empty [begin, end) lies wholly within one chunk, so is mapped read-write.
-bool inBlockChunk(uintptr_t begin, uintptr_t end);
+inline int chunkClassOf(uintptr_t address) {
+  uintptr_t entry = findChunkEntry(address & ~kChunkOffsetBits);
+  return entry == 0 ? -1 : static_cast<int>(entry & kChunkOffsetBits);
+}
+
+// True when [begin, begin + length) lies wholly within one chunk, so is mapped read-write; for any
+// length, also one that would carry the sum past the end of memory.
+inline bool chunkHolds(uintptr_t begin, size_t length) {
+  uintptr_t start = begin & ~kChunkOffsetBits;
+  return length <= kChunkBytes - (begin - start) && findChunkEntry(start) != 0;
+}
+// The same for [begin, end), begin <= end.
+inline bool inBlockChunk(uintptr_t begin, uintptr_t end) { return chunkHolds(begin, end - begin); }
 
 // The live large blocks (large_blocks.cpp), recorded once usable and forgotten before they are
-// freed or moved. isLargeBlock is true when [begin, end) starts at a recorded block and ends
-// within it; lock-free, without a read-modify-write. clearHeldLargeBlockSlots is for a forked
-// child.
+// freed or moved. clearHeldLargeBlockSlots is for a forked child.
 void recordLargeBlock(uintptr_t begin, size_t size);
 void forgetLargeBlock(uintptr_t begin);
-bool isLargeBlock(uintptr_t begin, uintptr_t end);
 void clearHeldLargeBlockSlots();
+
+// Their table, read here: a bucket of two slots, one cache line, per hash of a block's address.
+// A slot's sequence number is odd while the slot is being written.
+struct LargeBlockSlot {
+  std::atomic<uint64_t> sequence{0};
+  std::atomic<uintptr_t> begin{0};  // 0: empty
+  std::atomic<uintptr_t> end{0};
+};
+struct alignas(64) LargeBlockBucket {
+  LargeBlockSlot slots[2];
+};
+inline constexpr int kLargeBlockTableBits = 12;
+extern LargeBlockBucket largeBlockTable[size_t{1} << kLargeBlockTableBits];
+
+inline LargeBlockBucket& largeBlockBucketOf(uintptr_t begin) {
+  return largeBlockTable[static_cast<size_t>((uint64_t{begin / 16} * 0x9E3779B97F4A7C15u) >>
+                                             (64 - kLargeBlockTableBits))];
+}
+
+// True when [begin, begin + length) starts at a recorded block and ends within it, for any length
+// (and never for a null begin, which an empty slot holds); lock-free, without a read-modify-write:
+// the sequence number, the block and the number again.
+inline bool largeBlockHolds(uintptr_t begin, size_t length) {
+  for (const LargeBlockSlot& slot : largeBlockBucketOf(begin).slots) {
+    uint64_t s = slot.sequence.load(std::memory_order_acquire);
+    uintptr_t blockBegin = slot.begin.load(std::memory_order_acquire);
+    uintptr_t blockEnd = slot.end.load(std::memory_order_acquire);
+    if (blockBegin == begin) {
+      return begin != 0 && (s & 1) == 0 && length <= blockEnd - begin &&
+             slot.sequence.load(std::memory_order_relaxed) == s;
+    }
+  }
+  return false;
+}
+// The same for [begin, end), begin <= end.
+inline bool isLargeBlock(uintptr_t begin, uintptr_t end) {
+  return largeBlockHolds(begin, end - begin);
+}
 
 // ---- Fork (locks.cpp, fork_handlers.cpp) --------------------------------------------------------
 
