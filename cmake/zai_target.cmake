@@ -14,6 +14,11 @@ function(zai_configure_target target)
   endif()
   if(ZAI_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
+    # GCC 12 at -O3 warns of overlaps and overflows inside the standard library's own string and
+    # vector copies that cannot happen; they stay warnings there.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+      target_compile_options(${target} PRIVATE -Wno-error=restrict -Wno-error=stringop-overflow)
+    endif()
   endif()
   zai_sanitize(${target})
 endfunction()
