@@ -38,7 +38,7 @@ struct Worker {
   // zaiServerStop to end the worker's wait.
   std::atomic<int32_t> input{VX_HO_UNUSABLE};
   int32_t request = ZAI_NO_BAG;  // each command, as got from the queue
-  int32_t reply = ZAI_NO_BAG;    // each reply, before it is put
+  ReplyBag reply;                // each reply, before it is put
   std::thread thread;
 
   // Closes the input handle unless it was closed already; the codes of the close.
@@ -51,7 +51,7 @@ struct Worker {
     int32_t cc, rc;
     closeInput(&cc, &rc);
     if (request != ZAI_NO_BAG) zaiVXDeleteBag(&request, &cc, &rc);
-    if (reply != ZAI_NO_BAG) zaiVXDeleteBag(&reply, &cc, &rc);
+    if (reply.handle != ZAI_NO_BAG) zaiVXDeleteBag(&reply.handle, &cc, &rc);
     if (hconn != VX_HCONN_UNUSABLE) VXDISC(&hconn, &cc, &rc);
   }
 };
@@ -179,7 +179,7 @@ void prepare(const char* name, Worker* w, int32_t* cc, int32_t* rc) {
   }
   zaiVXCreateBag(ZAI_OPT_NONE, &w->request, cc, rc);
   if (*cc == ZAI_CC_OK) {
-    zaiVXCreateBag(ZAI_OPT_LIST_FORM | ZAI_OPT_CHECK_SELECTORS, &w->reply, cc, rc);
+    zaiVXCreateBag(ZAI_OPT_LIST_FORM | ZAI_OPT_CHECK_SELECTORS, &w->reply.handle, cc, rc);
   }
   if (*cc != ZAI_CC_OK) return;
   VXOD od = VXOD_DEFAULT;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -114,8 +115,9 @@ struct Args {
   VXQA attrs = VXQA_DEFAULT;  // the queue type and the VX_QA_ fields to define or change
   int32_t fields = 0;
   int32_t purge = 0;
-  std::vector<int32_t> wanted;  // the attributes asked for; none: all
+  uint32_t wanted = 0;  // the attributes asked for, as bits of their table indexes; none: all
 };
+static_assert(std::size(kQueueAttrs) <= 32 && std::size(kQmgrAttrs) <= 32);
 
 // A fixed-length field of the queue manager without its trailing blanks and nulls.
 std::string trimmed(const char* field, size_t length) {
@@ -213,11 +215,10 @@ bool readArgs(int32_t request, unsigned command, const Attr* attrs, size_t attrC
         args->purge = value;
         break;
       default: {  // an attribute asked for
-        valid = false;
-        for (size_t a = 0; a < attrCount; a++) valid = valid || attrs[a].selector == value;
-        if (!valid) return replies.fail(ZAIS_RC_PARAMETER_VALUE, value);
-        if (args->wanted.empty()) args->wanted.reserve(static_cast<size_t>(count - i));
-        args->wanted.push_back(value);
+        size_t a = 0;
+        while (a < attrCount && attrs[a].selector != value) a++;
+        if (a == attrCount) return replies.fail(ZAIS_RC_PARAMETER_VALUE, value);
+        args->wanted |= uint32_t{1} << a;
       }
     }
     if (!valid) return replies.fail(ZAIS_RC_PARAMETER_VALUE, selector);
@@ -256,9 +257,7 @@ void addAttrs(int32_t bag, const void* record, const Attr* attrs, size_t count, 
   const char* base = static_cast<const char*>(record);
   for (size_t i = 0; i < count; i++) {
     const Attr& a = attrs[i];
-    bool wanted = args.wanted.empty() || i < always;
-    for (int32_t w : args.wanted) wanted = wanted || w == a.selector;
-    if (!wanted) continue;
+    if (args.wanted != 0 && i >= always && (args.wanted >> i & 1) == 0) continue;
     if (a.length > 0) {
       addString(bag, a.selector, trimmed(base + a.offset, a.length));
     } else {
@@ -269,7 +268,6 @@ void addAttrs(int32_t bag, const void* record, const Attr* attrs, size_t count, 
   }
 }
 
-// The queues that match a name or pattern (and the type, when given), with their attributes.
 // A queue name handed to the messaging layer from this thread's stack, whose addresses the
 // layer's pointer check answers without a system call (a worker's heap may lie in an arena the
 // check does not know). A name too long for a field is handed over as it is, to be refused.
@@ -288,17 +286,19 @@ class NameOnStack {
   const char* name_;
 };
 
-bool matchingQueues(int32_t hconn, const Args& args, std::vector<VXQA>* queues, Replier& replies) {
+// The queues that match a name or pattern (and the type, when given), with their attributes.
+// For a name alone the queue's record is `one`, and no list is made.
+bool matchingQueues(int32_t hconn, const Args& args, VXQA* one, std::vector<VXQA>* many,
+                    std::span<const VXQA>* found, Replier& replies) {
   int32_t cc = VX_CC_OK, rc = VX_RC_NONE;
-  // Takes the queue of that name when it is there and of the type asked for.
-  auto take = [&](const std::string& name) {
-    VXQA q = VXQA_DEFAULT;
-    vxicInquireQueue(hconn, NameOnStack(name).get(), &q, &cc, &rc);
-    if (cc == VX_CC_OK && (!args.hasType || q.QueueType == args.attrs.QueueType))
-      queues->push_back(q);
+  // Whether the queue of that name is there, into *q, and of the type asked for.
+  auto take = [&](const std::string& name, VXQA* q) {
+    *q = VXQA_DEFAULT;
+    vxicInquireQueue(hconn, NameOnStack(name).get(), q, &cc, &rc);
+    return cc == VX_CC_OK && (!args.hasType || q->QueueType == args.attrs.QueueType);
   };
   if (args.name.back() != '*') {
-    take(args.name);  // a name alone needs no list
+    *found = std::span<const VXQA>(one, take(args.name, one) ? 1 : 0);
     return true;
   }
   std::vector<char> area;
@@ -313,7 +313,10 @@ bool matchingQueues(int32_t hconn, const Args& args, std::vector<VXQA>* queues, 
     names.push_back(trimmed(&area[static_cast<size_t>(i) * VX_NAME_LENGTH], VX_NAME_LENGTH));
   }
   // A queue deleted since the list was taken is passed over.
-  for (const std::string& name : names) take(name);
+  for (const std::string& name : names) {
+    if (take(name, one)) many->push_back(*one);
+  }
+  *found = *many;
   return true;
 }
 
@@ -401,8 +404,10 @@ void runCommand(int32_t hconn, int32_t command, int32_t request, int64_t served,
       return replies.send(ZAI_CC_OK, ZAI_RC_NONE, true);
     }
   }
-  std::vector<VXQA> queues;
-  if (!matchingQueues(hconn, args, &queues, replies)) return;
+  VXQA one;
+  std::vector<VXQA> many;
+  std::span<const VXQA> queues;
+  if (!matchingQueues(hconn, args, &one, &many, &queues, replies)) return;
   if (bit == kNames) {
     // One string list: the names blank-padded to the longest, as list elements share a length.
     size_t longest = 0;

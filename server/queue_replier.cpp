@@ -36,8 +36,8 @@ bool mayPass(int32_t reason) { return fullOrNoMemory(reason) || reason == VX_RC_
 
 }  // namespace
 
-QueueReplier::QueueReplier(int32_t hconn, const VXMD& command, int32_t commandNumber, int32_t bag,
-                           const std::atomic<bool>& stopping)
+QueueReplier::QueueReplier(int32_t hconn, const VXMD& command, int32_t commandNumber,
+                           ReplyBag& bag, const std::atomic<bool>& stopping)
     : hconn_(hconn),
       command_(command),
       commandNumber_(commandNumber),
@@ -71,7 +71,7 @@ QueueReplier::~QueueReplier() {
 int32_t QueueReplier::next() {
   if (filling_) emptyBag();
   filling_ = true;
-  return bag_;
+  return bag_.handle;
 }
 
 // A reply that cannot be put for a reason other than a full queue is replaced by a failed reply
@@ -89,7 +89,7 @@ void QueueReplier::send(int32_t compcode, int32_t reason, bool last) {
     if (putReason != VX_RC_QUEUE_FULL && !stopping_.load()) {
       emptyBag();
       int32_t cc, rc;
-      zaiVXAddInteger(bag_, ZAIS_SEL_ERROR_REASON, putReason, &cc, &rc);
+      zaiVXAddInteger(bag_.handle, ZAIS_SEL_ERROR_REASON, putReason, &cc, &rc);
       compcode_ = ZAI_CC_FAILED;
       reason_ = ZAIS_RC_REPLY_NOT_DELIVERED;
       setHeader(compcode_, reason_, true);
@@ -104,21 +104,22 @@ void QueueReplier::send(int32_t compcode, int32_t reason, bool last) {
 // again; setHeader() sets every header item.
 void QueueReplier::emptyBag() {
   int32_t cc, rc;
-  zaiVXTruncateBag(bag_, 0, &cc, &rc);
+  zaiVXTruncateBag(bag_.handle, 0, &cc, &rc);
   filling_ = false;
 }
 
 void QueueReplier::setHeader(int32_t compcode, int32_t reason, bool last) {
-  const int32_t header[][2] = {{ZAI_SEL_TYPE, 2},
-                               {ZAI_SEL_COMMAND, commandNumber_},
-                               {ZAI_SEL_MSG_SEQ_NUMBER, sequence_},
-                               {ZAI_SEL_CONTROL, last ? 1 : 0},
-                               {ZAI_SEL_COMP_CODE, compcode},
-                               {ZAI_SEL_REASON, reason}};
-  int32_t cc, rc;
-  // The type and the command stay from the command's first reply: nothing else sets them.
-  for (size_t i = sequence_ == 1 ? 0 : 2; i < std::size(header); i++) {
-    zaiVXSetInteger(bag_, header[i][0], ZAI_INDEX_ONLY, header[i][1], &cc, &rc);
+  static constexpr int32_t kSelectors[ReplyBag::kHeaderItems] = {
+      ZAI_SEL_TYPE, ZAI_SEL_COMMAND, ZAI_SEL_MSG_SEQ_NUMBER,
+      ZAI_SEL_CONTROL, ZAI_SEL_COMP_CODE, ZAI_SEL_REASON};
+  const int32_t values[ReplyBag::kHeaderItems] = {2,           commandNumber_, sequence_,
+                                                  last ? 1 : 0, compcode,      reason};
+  for (int i = 0; i < ReplyBag::kHeaderItems; i++) {
+    if (bag_.known[i] && bag_.header[i] == values[i]) continue;
+    int32_t cc, rc;
+    zaiVXSetInteger(bag_.handle, kSelectors[i], ZAI_INDEX_ONLY, values[i], &cc, &rc);
+    bag_.known[i] = cc == ZAI_CC_OK;
+    bag_.header[i] = values[i];
   }
 }
 
@@ -134,7 +135,7 @@ bool QueueReplier::put(bool (*canPass)(int32_t), int32_t* reason) {
     VXMD md = reply;
     VXPMO pmo = VXPMO_DEFAULT;
     int32_t cc;
-    zaiVXPutBag(hconn_, hobj_, &md, &pmo, bag_, &cc, reason);
+    zaiVXPutBag(hconn_, hobj_, &md, &pmo, bag_.handle, &cc, reason);
     if (cc == ZAI_CC_OK) return true;
     if (!canPass(*reason) || stopping_.load() || std::chrono::steady_clock::now() >= deadline) {
       return false;

@@ -13,11 +13,21 @@
 
 namespace zaiserver {
 
+// A reply bag and the header items it holds as last set: the server's bags are its own, so an
+// item already holding the value it is to take is not set again (most replies repeat the header
+// of the one before).
+struct ReplyBag {
+  static constexpr int kHeaderItems = 6;
+  int32_t handle = ZAI_NO_BAG;
+  int32_t header[kHeaderItems] = {};
+  bool known[kHeaderItems] = {};
+};
+
 // The reply-to queue is opened once, and one reply bag (the worker's) is reused for each reply.
 // Used by one worker thread; `stopping` cuts every wait for room short.
 class QueueReplier : public Replier {
  public:
-  QueueReplier(int32_t hconn, const VXMD& command, int32_t commandNumber, int32_t bag,
+  QueueReplier(int32_t hconn, const VXMD& command, int32_t commandNumber, ReplyBag& bag,
                const std::atomic<bool>& stopping);
   ~QueueReplier() override;
   QueueReplier(const QueueReplier&) = delete;
@@ -41,7 +51,7 @@ class QueueReplier : public Replier {
   int32_t hconn_;
   const VXMD& command_;
   int32_t commandNumber_;
-  int32_t bag_;
+  ReplyBag& bag_;
   const std::atomic<bool>& stopping_;
   int32_t hobj_ = VX_HO_UNUSABLE;
   int32_t sequence_ = 0;
