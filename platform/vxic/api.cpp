@@ -301,11 +301,11 @@ void VXOPEN(int32_t Hconn, VXOD* ObjDesc, int32_t Options, int32_t* Hobj, int32_
     r.failIf(!wellFormedName(name), VX_RC_QUEUE_NAME);
     int32_t ignored;
     if (!r.ok() || scripted(VXIC_TEST_OPEN, &r, &ignored)) return r;
-    std::string made;
-    r = openObject(*conn, std::string(name), Options,
-                   readField(ObjDesc->DynamicQName, sizeof ObjDesc->DynamicQName), Hobj, &made);
-    if (r.ok() && !made.empty()) writeField(ObjDesc->ObjectName, sizeof ObjDesc->ObjectName, made);
-    return r;
+    // The names are read in place; the made name goes into the descriptor once the open is done
+    // with them.
+    return openObject(*conn, name, Options,
+                      fieldText(ObjDesc->DynamicQName, sizeof ObjDesc->DynamicQName), Hobj,
+                      ObjDesc->ObjectName);
   });
 }
 

@@ -130,8 +130,8 @@ Result disconnect(int32_t hconn) {
   return {};
 }
 
-Result openObject(Connection& conn, const std::string& queueName, int32_t options,
-                  const std::string& dynamicPattern, int32_t* hobj, std::string* madeName) {
+Result openObject(Connection& conn, std::string_view queueName, int32_t options,
+                  std::string_view dynamicPattern, int32_t* hobj, char* madeName) {
   StoreOpened opened = conn.link->open(queueName, options, dynamicPattern);
   if (!opened.result.ok()) return opened.result;
   std::shared_ptr<ObjectHandle> h;
@@ -164,7 +164,7 @@ Result openObject(Connection& conn, const std::string& queueName, int32_t option
     return Result::failed(VX_RC_CONNECTION);
   }
   *hobj = h->hobj;
-  if (opened.made) *madeName = h->queue->queueName();
+  if (opened.made) writeField(madeName, VX_NAME_LENGTH, h->queue->queueName());
   return {};
 }
 
