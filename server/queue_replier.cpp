@@ -36,8 +36,8 @@ bool mayPass(int32_t reason) { return fullOrNoMemory(reason) || reason == VX_RC_
 
 }  // namespace
 
-QueueReplier::QueueReplier(int32_t hconn, const VXMD& command, int32_t commandNumber,
-                           ReplyBag& bag, const std::atomic<bool>& stopping)
+QueueReplier::QueueReplier(int32_t hconn, const VXMD& command, int32_t commandNumber, ReplyBag& bag,
+                           const std::atomic<bool>& stopping)
     : hconn_(hconn),
       command_(command),
       commandNumber_(commandNumber),
@@ -110,10 +110,10 @@ void QueueReplier::emptyBag() {
 
 void QueueReplier::setHeader(int32_t compcode, int32_t reason, bool last) {
   static constexpr int32_t kSelectors[ReplyBag::kHeaderItems] = {
-      ZAI_SEL_TYPE, ZAI_SEL_COMMAND, ZAI_SEL_MSG_SEQ_NUMBER,
+      ZAI_SEL_TYPE,    ZAI_SEL_COMMAND,   ZAI_SEL_MSG_SEQ_NUMBER,
       ZAI_SEL_CONTROL, ZAI_SEL_COMP_CODE, ZAI_SEL_REASON};
-  const int32_t values[ReplyBag::kHeaderItems] = {2,           commandNumber_, sequence_,
-                                                  last ? 1 : 0, compcode,      reason};
+  const int32_t values[ReplyBag::kHeaderItems] = {2,        commandNumber_, sequence_, last ? 1 : 0,
+                                                  compcode, reason};
   for (int i = 0; i < ReplyBag::kHeaderItems; i++) {
     if (bag_.known[i] && bag_.header[i] == values[i]) continue;
     int32_t cc, rc;

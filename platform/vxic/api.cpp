@@ -14,6 +14,7 @@
 #include "platform/vxic/caller_checks.h"
 #include "platform/vxic/handles.h"
 #include "platform/vxic/names.h"
+#include "platform/vxic/payloads.h"
 #include "platform/vxic/records.h"
 #include "platform/vxic/test_scripts.h"
 #include "vxic.h"
@@ -28,8 +29,11 @@ constexpr int32_t kPutOptions = VX_PMO_NO_SYNCPOINT;
 constexpr int32_t kGetOptions =
     VX_GMO_WAIT | VX_GMO_NO_SYNCPOINT | VX_GMO_ACCEPT_TRUNCATED | VX_GMO_CONVERT;
 
+// Identifiers are tested at every put and get.
 bool allZero(const char* bytes, size_t n) {
-  return std::all_of(bytes, bytes + n, [](char c) { return c == 0; });
+  static constexpr char kZero[32] = {};
+  return n <= sizeof kZero ? memcmp(bytes, kZero, n) == 0
+                           : std::all_of(bytes, bytes + n, [](char c) { return c == 0; });
 }
 
 // What every put records of the process it comes from, found once. The process number and the
@@ -131,8 +135,7 @@ Result buildMessage(VXMD* md, const void* buffer, int32_t length, const std::str
   VXMD& m = msg->md;
   if (allZero(m.MsgId, sizeof m.MsgId)) newMsgId(m.MsgId);
   m.MsgLength = length;
-  if (fieldText(m.ReplyToQMgr, sizeof m.ReplyToQMgr).empty() &&
-      !fieldText(m.ReplyToQ, sizeof m.ReplyToQ).empty())
+  if (blankField(m.ReplyToQMgr, sizeof m.ReplyToQMgr) && !blankField(m.ReplyToQ, sizeof m.ReplyToQ))
     writeField(m.ReplyToQMgr, sizeof m.ReplyToQMgr, qmgrName);
   const Origin& o = origin();
   memcpy(m.UserIdentifier, o.user, sizeof m.UserIdentifier);
@@ -148,8 +151,7 @@ Result buildMessage(VXMD* md, const void* buffer, int32_t length, const std::str
   }
   msg->length = length;
   if (length > 0) {
-    msg->data.reset(new (std::nothrow) char[length]);
-    if (!msg->data) return Result::failed(VX_RC_STORAGE);
+    if (!allocatePayload(msg, length)) return Result::failed(VX_RC_STORAGE);
     memcpy(msg->data.get(), buffer, length);
   }
   return {};
@@ -379,6 +381,7 @@ void VXGET(int32_t Hconn, int32_t Hobj, VXMD* MsgDesc, VXGMO* GetMsgOpts, int32_
         got.result.rc == VX_RC_TRUNCATED_ACCEPTED)
       returnGot(got.msg, h->queue->queueName(), MsgDesc, GetMsgOpts, BufferLength, Buffer,
                 DataLength);
+    releasePayload(&got.msg);
     return got.result;
   });
 }

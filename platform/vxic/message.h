@@ -3,6 +3,7 @@
 #define VXIC_MESSAGE_H
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -16,6 +17,7 @@ struct Message {
   VXMD md;  // as put, with the put's own fields filled in
   std::unique_ptr<char[]> data;
   int32_t length = 0;
+  size_t capacity = 0;  // the bytes of a payload from allocatePayload, else 0
   bool expires = false;
   Clock::time_point expiresAt;
 };

@@ -47,7 +47,7 @@ TEST(MessageRingTest, KeepsTheOrderThroughGrowthWrapsAndErases) {
     int pushes;
     int erases;
     int where;  // 0 front, 1 middle, 2 back
-  } kSteps[] = {{3, 2, 0}, {6, 1, 1}, {9, 3, 2}, {1, 4, 1}, {20, 5, 0},
+  } kSteps[] = {{3, 2, 0}, {6, 1, 1},  {9, 3, 2},   {1, 4, 1},   {20, 5, 0},
                 {2, 6, 1}, {5, 30, 2}, {40, 10, 1}, {0, 100, 0}, {3, 1, 1}};
   for (const auto& step : kSteps) {
     for (int i = 0; i < step.pushes; i++) {
