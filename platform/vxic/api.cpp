@@ -410,7 +410,8 @@ void VXINQ(int32_t Hconn, int32_t Hobj, int32_t SelectorCount, int32_t* Selector
                 VX_RC_CHAR_ATTR_LENGTH);
     int32_t ignored;
     if (!r.ok() || scripted(VXIC_TEST_INQ, &r, &ignored)) return r;
-    QueueInfo q;
+    // Kept by the thread, so that the strings of the next inquiry find their room.
+    thread_local QueueInfo q;
     r = h->queue->inquire(&q);
     if (!r.ok()) return r;
     int32_t* nextInt = IntAttrs;

@@ -1,7 +1,7 @@
 // The messages of a queue in their order: a ring of slots that grows by doubling and is given
-// back once the queue is empty again, so that a queue that holds a message or two at a time (a
-// command queue, a reply queue) puts and gets without an allocation, and a new queue costs none
-// until its first put.
+// back once the queue is empty again. Its first slot is its own, so that a queue that holds one
+// message at a time (a reply queue, a command queue of one caller) puts and gets without an
+// allocation, and a new queue costs none.
 //
 // Thread safety: none of its own; the queue's lock guards it.
 #ifndef VXIC_MESSAGE_RING_H
@@ -35,6 +35,10 @@ class MessageRing {
     size_t at_;
   };
 
+  MessageRing() = default;
+  MessageRing(const MessageRing&) = delete;
+  MessageRing& operator=(const MessageRing&) = delete;
+
   size_t size() const { return count_; }
   bool empty() const { return count_ == 0; }
   iterator begin() { return {this, 0}; }
@@ -52,11 +56,11 @@ class MessageRing {
     size_t at = it.index();
     if (at < count_ / 2) {
       for (size_t i = at; i > 0; --i) slot(i) = std::move(slot(i - 1));
-      slot(0) = Message();
+      slot(0).data.reset();
       head_ = (head_ + 1) & (capacity_ - 1);
     } else {
       for (size_t i = at; i + 1 < count_; ++i) slot(i) = std::move(slot(i + 1));
-      slot(count_ - 1) = Message();
+      slot(count_ - 1).data.reset();
     }
     --count_;
     if (count_ == 0) {
@@ -76,25 +80,31 @@ class MessageRing {
   // The slots an empty ring keeps.
   static constexpr size_t kKeptCapacity = 16;
 
-  Message& slot(size_t at) { return slots_[(head_ + at) & (capacity_ - 1)]; }
+  Message& slot(size_t at) {
+    const size_t i = (head_ + at) & (capacity_ - 1);
+    return heap_ != nullptr ? heap_[i] : first_;
+  }
 
   void grow() {
-    const size_t capacity = capacity_ == 0 ? 1 : capacity_ * 2;
+    const size_t capacity = capacity_ * 2;
     std::unique_ptr<Message[]> slots(new Message[capacity]);
     for (size_t i = 0; i < count_; ++i) slots[i] = std::move(slot(i));
-    slots_ = std::move(slots);
+    heap_ = std::move(slots);
     capacity_ = capacity;
     head_ = 0;
   }
 
+  // Back to the ring's own slot alone.
   void release() {
-    slots_.reset();
-    capacity_ = 0;
+    heap_.reset();
+    first_.data.reset();
+    capacity_ = 1;
   }
 
-  std::unique_ptr<Message[]> slots_;
-  size_t capacity_ = 0;  // a power of two, or 0
-  size_t head_ = 0;      // the slot of the oldest message
+  Message first_;                    // the only slot while there is no heap_
+  std::unique_ptr<Message[]> heap_;  // the slots once the ring has grown
+  size_t capacity_ = 1;              // a power of two
+  size_t head_ = 0;                  // the slot of the oldest message
   size_t count_ = 0;
 };
 
