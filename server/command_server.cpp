@@ -168,6 +168,8 @@ void serve(zaiSERVER* server, Worker* worker) {
   // than wait for replies that never come.
   int32_t cc, rc;
   w.closeInput(&cc, &rc);
+  // The worker's bags are left as each command leaves them.
+  emptyHeld(w.reply);
 }
 
 // A worker's connection to the queue manager of `name`, its bags and its input handle.

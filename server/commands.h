@@ -13,6 +13,10 @@ class Replier {
  public:
   virtual ~Replier() = default;
   virtual int32_t next() = 0;
+  // The bag for a reply whose user items are to be those that `layout` names (not 0: a key for
+  // one order of selectors and item types). When *held is true the bag holds them already, from
+  // an earlier reply of the same layout, and they are to be set in place rather than added.
+  virtual int32_t nextLike(uint64_t layout, bool* held) = 0;
   virtual void send(int32_t compcode, int32_t reason, bool last) = 0;
   // Sends one failed reply, naming the parameter at fault and the queue manager's reason (0:
   // none). Returns false, so that a check can end with `return replies.fail(...)`.

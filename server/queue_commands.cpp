@@ -251,21 +251,51 @@ bool failFromQmgr(Replier& replies, int32_t qmgrReason, int32_t selector) {
   return replies.fail(reason, selector, qmgrReason);
 }
 
-// Adds the attributes asked for (all when none was) from a record of the queue manager.
-void addAttrs(int32_t bag, const void* record, const Attr* attrs, size_t count, size_t always,
-              const Args& args) {
+// Adds the attributes `included` names (bits of table indexes) from a record of the queue
+// manager, or with `set` sets them in place; false when a set failed.
+bool putAttrs(int32_t bag, const void* record, const Attr* attrs, size_t count, uint32_t included,
+              bool set) {
   const char* base = static_cast<const char*>(record);
   for (size_t i = 0; i < count; i++) {
+    if ((included >> i & 1) == 0) continue;
     const Attr& a = attrs[i];
-    if (args.wanted != 0 && i >= always && (args.wanted >> i & 1) == 0) continue;
+    int32_t cc = ZAI_CC_OK, rc;
     if (a.length > 0) {
-      addString(bag, a.selector, trimmed(base + a.offset, a.length));
+      const std::string value = trimmed(base + a.offset, a.length);
+      if (!set) {
+        addString(bag, a.selector, value);
+        continue;
+      }
+      zaiVXSetString(bag, a.selector, 0, static_cast<int32_t>(value.size()), value.data(), &cc,
+                     &rc);
     } else {
       int32_t value;
       std::memcpy(&value, base + a.offset, sizeof value);
-      addInteger(bag, a.selector, value);
+      if (!set) {
+        addInteger(bag, a.selector, value);
+        continue;
+      }
+      zaiVXSetInteger(bag, a.selector, 0, value, &cc, &rc);
     }
+    if (cc != ZAI_CC_OK) return false;
   }
+  return true;
+}
+
+// Fills the next reply with the attributes asked for (all when none was) from a record of the
+// queue manager of the table `table` names (1 queues, 2 the queue manager). A reply like the one
+// before sets the items that reply left in the bag.
+void replyAttrs(Replier& replies, uint64_t table, const void* record, const Attr* attrs,
+                size_t count, size_t always, const Args& args) {
+  uint32_t included = 0;
+  for (size_t i = 0; i < count; i++) {
+    if (args.wanted == 0 || i < always || (args.wanted >> i & 1) != 0) included |= uint32_t{1} << i;
+  }
+  bool held = false;
+  int32_t bag = replies.nextLike(table << 32 | included, &held);
+  if (held && putAttrs(bag, record, attrs, count, included, true)) return;
+  if (held) bag = replies.next();  // a set failed: the items are made afresh
+  putAttrs(bag, record, attrs, count, included, false);
 }
 
 // A queue name handed to the messaging layer from this thread's stack, whose addresses the
@@ -400,7 +430,7 @@ void runCommand(int32_t hconn, int32_t command, int32_t request, int64_t served,
         failFromQmgr(replies, rc, 0);
         return;
       }
-      addAttrs(replies.next(), &m, kQmgrAttrs, std::size(kQmgrAttrs), kQmgrAlways, args);
+      replyAttrs(replies, 2, &m, kQmgrAttrs, std::size(kQmgrAttrs), kQmgrAlways, args);
       return replies.send(ZAI_CC_OK, ZAI_RC_NONE, true);
     }
   }
@@ -425,7 +455,7 @@ void runCommand(int32_t hconn, int32_t command, int32_t request, int64_t served,
     return;
   }
   for (size_t i = 0; i < queues.size(); i++) {
-    addAttrs(replies.next(), &queues[i], kQueueAttrs, std::size(kQueueAttrs), kQueueAlways, args);
+    replyAttrs(replies, 1, &queues[i], kQueueAttrs, std::size(kQueueAttrs), kQueueAlways, args);
     replies.send(ZAI_CC_OK, ZAI_RC_NONE, i + 1 == queues.size());
   }
 }

@@ -67,10 +67,20 @@ QueueReplier::~QueueReplier() {
 }
 
 // The reply bag, without user items: send() empties it again after each put, while the reader of
-// the reply is busy with it, rather than before the next reply is made.
+// the reply is busy with it, rather than before the next reply is made. Only the items of a
+// reply of a known layout stay after its put, for the next reply of that layout to set.
 int32_t QueueReplier::next() {
-  if (filling_) emptyBag();
+  if (filling_ || bag_.heldLayout != 0) emptyBag();
   filling_ = true;
+  layout_ = 0;
+  return bag_.handle;
+}
+
+int32_t QueueReplier::nextLike(uint64_t layout, bool* held) {
+  *held = !filling_ && layout != 0 && bag_.heldLayout == layout;
+  if (!*held) next();
+  filling_ = true;
+  layout_ = layout;
   return bag_.handle;
 }
 
@@ -85,7 +95,13 @@ void QueueReplier::send(int32_t compcode, int32_t reason, bool last) {
   setHeader(compcode, reason, last);
   if (hobj_ == VX_HO_UNUSABLE) return;
   int32_t putReason = VX_RC_NONE;
-  if (!put(fullOrNoMemory, &putReason)) {
+  const bool sent = put(fullOrNoMemory, &putReason);
+  if (sent && layout_ != 0) {
+    bag_.heldLayout = layout_;
+    filling_ = false;
+    return;
+  }
+  if (!sent) {
     if (putReason != VX_RC_QUEUE_FULL && !stopping_.load()) {
       emptyBag();
       int32_t cc, rc;
@@ -106,6 +122,7 @@ void QueueReplier::emptyBag() {
   int32_t cc, rc;
   zaiVXTruncateBag(bag_.handle, 0, &cc, &rc);
   filling_ = false;
+  bag_.heldLayout = 0;
 }
 
 void QueueReplier::setHeader(int32_t compcode, int32_t reason, bool last) {
@@ -121,6 +138,13 @@ void QueueReplier::setHeader(int32_t compcode, int32_t reason, bool last) {
     bag_.known[i] = cc == ZAI_CC_OK;
     bag_.header[i] = values[i];
   }
+}
+
+void emptyHeld(ReplyBag& bag) {
+  if (bag.heldLayout == 0) return;
+  int32_t cc, rc;
+  zaiVXTruncateBag(bag.handle, 0, &cc, &rc);
+  bag.heldLayout = 0;
 }
 
 bool QueueReplier::put(bool (*canPass)(int32_t), int32_t* reason) {

@@ -21,7 +21,11 @@ struct ReplyBag {
   int32_t handle = ZAI_NO_BAG;
   int32_t header[kHeaderItems] = {};
   bool known[kHeaderItems] = {};
+  uint64_t heldLayout = 0;  // the layout of the user items the bag holds after a put; 0: none
 };
+
+// Removes the user items that a reply bag still holds from its last reply.
+void emptyHeld(ReplyBag& bag);
 
 // The reply-to queue is opened once, and one reply bag (the worker's) is reused for each reply.
 // Used by one worker thread; `stopping` cuts every wait for room short.
@@ -34,6 +38,7 @@ class QueueReplier : public Replier {
   QueueReplier& operator=(const QueueReplier&) = delete;
 
   int32_t next() override;
+  int32_t nextLike(uint64_t layout, bool* held) override;
   void send(int32_t compcode, int32_t reason, bool last) override;
 
   // The codes of the last reply sent.
@@ -58,6 +63,7 @@ class QueueReplier : public Replier {
   int32_t compcode_ = ZAI_CC_OK;
   int32_t reason_ = ZAI_RC_NONE;
   bool filling_ = false;  // next() has given out the bag, and send() has not emptied it yet
+  uint64_t layout_ = 0;   // of the reply being filled, when given by nextLike()
 };
 
 }  // namespace zaiserver
