@@ -106,7 +106,8 @@ bool getUnread(int32_t hconn, int32_t hobj, VXMD* md, bool takeOff) {
   return takeOff ? cc == VX_CC_OK || rc == VX_RC_TRUNCATED_ACCEPTED : rc == VX_RC_TRUNCATED;
 }
 
-// Answers the command that was got (or could not be read) into the worker's request bag.
+// Answers the command that was got (or could not be read) into the worker's request bag, whose
+// items are read only after a get that succeeded.
 void answer(zaiSERVER* server, Worker& w, const VXMD& md, bool read) {
   int32_t type = 0, command = 0, cc = read ? ZAI_CC_OK : ZAI_CC_FAILED, rc;
   if (cc == ZAI_CC_OK)
@@ -124,9 +125,7 @@ void answer(zaiSERVER* server, Worker& w, const VXMD& md, bool read) {
   }
   if (server->report != nullptr && replies.compcode() != ZAI_CC_OK)
     server->report(server->context, command, replies.compcode(), replies.reason());
-  // The command's items go now, while its caller reads the replies, rather than when the next
-  // command is read into the bag.
-  zaiVXTruncateBag(w.request, 0, &cc, &rc);
+  // The command's items stay until the next command is read into the bag, which clears it.
 }
 
 void serve(zaiSERVER* server, Worker* worker) {
@@ -168,7 +167,8 @@ void serve(zaiSERVER* server, Worker* worker) {
   // than wait for replies that never come.
   int32_t cc, rc;
   w.closeInput(&cc, &rc);
-  // The worker's bags are left as each command leaves them.
+  // The worker's bags are left without the items of its last command and reply.
+  zaiVXTruncateBag(w.request, 0, &cc, &rc);
   emptyHeld(w.reply);
 }
 
