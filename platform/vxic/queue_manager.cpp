@@ -169,9 +169,12 @@ std::shared_ptr<Queue> QueueManager::lookup(std::string_view queueName) {
 
 std::vector<std::string> QueueManager::list(const std::string& pattern) {
   std::vector<std::string> names;
-  std::lock_guard lock(mu_);
-  for (const auto& [queueName, queue] : queues_)
-    if (matchesPattern(queueName, pattern)) names.emplace_back(queueName);
+  {
+    std::lock_guard lock(mu_);
+    for (const auto& [queueName, queue] : queues_)
+      if (matchesPattern(queueName, pattern)) names.emplace_back(queueName);
+  }
+  std::sort(names.begin(), names.end());
   return names;
 }
 

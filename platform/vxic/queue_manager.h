@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/vxic/queue.h"
@@ -61,7 +62,7 @@ class QueueManager {
   bool enter(std::shared_ptr<Queue> queue);
 
   std::mutex mu_;
-  std::map<std::string_view, std::shared_ptr<Queue>, std::less<>> queues_;
+  std::unordered_map<std::string_view, std::shared_ptr<Queue>> queues_;
   uint64_t dynamicCounter_ = 0;
 };
 
