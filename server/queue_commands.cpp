@@ -252,17 +252,20 @@ bool failFromQmgr(Replier& replies, int32_t qmgrReason, int32_t selector) {
 }
 
 // Adds the attributes `included` names (bits of table indexes) from a record of the queue
-// manager, or with `set` sets them in place; false when a set failed.
+// manager, or with `held` (the record the bag's items were made from) sets those whose bytes
+// differ; false when a set failed.
 bool putAttrs(int32_t bag, const void* record, const Attr* attrs, size_t count, uint32_t included,
-              bool set) {
+              const char* held) {
   const char* base = static_cast<const char*>(record);
   for (size_t i = 0; i < count; i++) {
     if ((included >> i & 1) == 0) continue;
     const Attr& a = attrs[i];
+    const size_t bytes = a.length > 0 ? a.length : sizeof(int32_t);
+    if (held != nullptr && std::memcmp(base + a.offset, held + a.offset, bytes) == 0) continue;
     int32_t cc = ZAI_CC_OK, rc;
     if (a.length > 0) {
       const std::string value = trimmed(base + a.offset, a.length);
-      if (!set) {
+      if (held == nullptr) {
         addString(bag, a.selector, value);
         continue;
       }
@@ -271,7 +274,7 @@ bool putAttrs(int32_t bag, const void* record, const Attr* attrs, size_t count, 
     } else {
       int32_t value;
       std::memcpy(&value, base + a.offset, sizeof value);
-      if (!set) {
+      if (held == nullptr) {
         addInteger(bag, a.selector, value);
         continue;
       }
@@ -284,18 +287,18 @@ bool putAttrs(int32_t bag, const void* record, const Attr* attrs, size_t count, 
 
 // Fills the next reply with the attributes asked for (all when none was) from a record of the
 // queue manager of the table `table` names (1 queues, 2 the queue manager). A reply like the one
-// before sets the items that reply left in the bag.
-void replyAttrs(Replier& replies, uint64_t table, const void* record, const Attr* attrs,
-                size_t count, size_t always, const Args& args) {
+// before sets those of that reply's items whose values changed.
+void replyAttrs(Replier& replies, uint64_t table, const void* record, size_t size,
+                const Attr* attrs, size_t count, size_t always, const Args& args) {
   uint32_t included = 0;
   for (size_t i = 0; i < count; i++) {
     if (args.wanted == 0 || i < always || (args.wanted >> i & 1) != 0) included |= uint32_t{1} << i;
   }
-  bool held = false;
-  int32_t bag = replies.nextLike(table << 32 | included, &held);
-  if (held && putAttrs(bag, record, attrs, count, included, true)) return;
-  if (held) bag = replies.next();  // a set failed: the items are made afresh
-  putAttrs(bag, record, attrs, count, included, false);
+  const char* held = nullptr;
+  int32_t bag = replies.nextLike(table << 32 | included, record, size, &held);
+  if (held != nullptr && putAttrs(bag, record, attrs, count, included, held)) return;
+  if (held != nullptr) bag = replies.next();  // a set failed: the items are made afresh
+  putAttrs(bag, record, attrs, count, included, nullptr);
 }
 
 // A queue name handed to the messaging layer from this thread's stack, whose addresses the
@@ -430,7 +433,7 @@ void runCommand(int32_t hconn, int32_t command, int32_t request, int64_t served,
         failFromQmgr(replies, rc, 0);
         return;
       }
-      replyAttrs(replies, 2, &m, kQmgrAttrs, std::size(kQmgrAttrs), kQmgrAlways, args);
+      replyAttrs(replies, 2, &m, sizeof m, kQmgrAttrs, std::size(kQmgrAttrs), kQmgrAlways, args);
       return replies.send(ZAI_CC_OK, ZAI_RC_NONE, true);
     }
   }
@@ -455,7 +458,8 @@ void runCommand(int32_t hconn, int32_t command, int32_t request, int64_t served,
     return;
   }
   for (size_t i = 0; i < queues.size(); i++) {
-    replyAttrs(replies, 1, &queues[i], kQueueAttrs, std::size(kQueueAttrs), kQueueAlways, args);
+    replyAttrs(replies, 1, &queues[i], sizeof queues[i], kQueueAttrs, std::size(kQueueAttrs),
+               kQueueAlways, args);
     replies.send(ZAI_CC_OK, ZAI_RC_NONE, i + 1 == queues.size());
   }
 }

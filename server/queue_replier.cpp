@@ -76,11 +76,16 @@ int32_t QueueReplier::next() {
   return bag_.handle;
 }
 
-int32_t QueueReplier::nextLike(uint64_t layout, bool* held) {
-  *held = !filling_ && layout != 0 && bag_.heldLayout == layout;
-  if (!*held) next();
+int32_t QueueReplier::nextLike(uint64_t layout, const void* record, size_t size,
+                               const char** held) {
+  const bool same =
+      !filling_ && layout != 0 && bag_.heldLayout == layout && bag_.heldRecord.size() == size;
+  if (!same) next();
+  *held = same ? bag_.heldRecord.data() : nullptr;
   filling_ = true;
   layout_ = layout;
+  const char* bytes = static_cast<const char*>(record);
+  bag_.nextRecord.assign(bytes, bytes + size);
   return bag_.handle;
 }
 
@@ -98,6 +103,7 @@ void QueueReplier::send(int32_t compcode, int32_t reason, bool last) {
   const bool sent = put(fullOrNoMemory, &putReason);
   if (sent && layout_ != 0) {
     bag_.heldLayout = layout_;
+    bag_.heldRecord.swap(bag_.nextRecord);
     filling_ = false;
     return;
   }

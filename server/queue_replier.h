@@ -5,7 +5,9 @@
 #define ZAI_SERVER_QUEUE_REPLIER_H
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "commands.h"
 #include "vxic.h"
@@ -22,6 +24,8 @@ struct ReplyBag {
   int32_t header[kHeaderItems] = {};
   bool known[kHeaderItems] = {};
   uint64_t heldLayout = 0;  // the layout of the user items the bag holds after a put; 0: none
+  std::vector<char> heldRecord;  // the record those items were made from
+  std::vector<char> nextRecord;  // the record of the reply being filled
 };
 
 // Removes the user items that a reply bag still holds from its last reply.
@@ -38,7 +42,7 @@ class QueueReplier : public Replier {
   QueueReplier& operator=(const QueueReplier&) = delete;
 
   int32_t next() override;
-  int32_t nextLike(uint64_t layout, bool* held) override;
+  int32_t nextLike(uint64_t layout, const void* record, size_t size, const char** held) override;
   void send(int32_t compcode, int32_t reason, bool last) override;
 
   // The codes of the last reply sent.
