@@ -123,7 +123,7 @@ void QueueReplier::send(int32_t compcode, int32_t reason, bool last) {
 }
 
 // Removing the user items costs less than clearing the bag, which also makes its system items
-// again; setHeader() sets every header item.
+// again; setHeader() sets every header item that is not as the reply wants it.
 void QueueReplier::emptyBag() {
   int32_t cc, rc;
   zaiVXTruncateBag(bag_.handle, 0, &cc, &rc);

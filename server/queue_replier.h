@@ -15,9 +15,10 @@
 
 namespace zaiserver {
 
-// A reply bag and the header items it holds as last set: the server's bags are its own, so an
-// item already holding the value it is to take is not set again (most replies repeat the header
-// of the one before).
+// A worker's reply bag with what it holds: the header items as last set, and, after the put of a
+// reply of a known layout, that reply's user items and the record they were made from. The bag is
+// the server's own, so an item already holding the value it is to take is not set again: most
+// replies repeat the header, and often the items, of the one before.
 struct ReplyBag {
   static constexpr int kHeaderItems = 6;
   int32_t handle = ZAI_NO_BAG;
