@@ -17,6 +17,8 @@ namespace {
 // trailing blanks.
 std::string_view nameOf(const char* field) {
   size_t length = strnlen(field, VX_NAME_LENGTH);
+  // The queue manager pads names with blanks: eight at a time first.
+  while (length >= 8 && std::memcmp(field + length - 8, "        ", 8) == 0) length -= 8;
   while (length > 0 && field[length - 1] == ' ') length--;
   return {field, length};
 }

@@ -12,6 +12,8 @@ namespace vxic {
 
 std::string_view fieldText(const char* field, size_t width) {
   size_t n = strnlen(field, width);
+  // Names written back are padded with blanks to the width: eight at a time first.
+  while (n >= 8 && memcmp(field + n - 8, "        ", 8) == 0) n -= 8;
   while (n > 0 && field[n - 1] == ' ') --n;
   return {field, n};
 }
