@@ -160,11 +160,13 @@ Result buildMessage(VXMD* md, const void* buffer, int32_t length, const std::str
 // The caller's descriptor after a put: what the message carries, but its own priority,
 // persistence and expiry as it gave them.
 void returnPutDescriptor(const VXMD& put, VXMD* md) {
-  VXMD given = *md;
+  const int32_t priority = md->Priority;
+  const int32_t persistence = md->Persistence;
+  const int32_t expiry = md->Expiry;
   *md = put;
-  md->Priority = given.Priority;
-  md->Persistence = given.Persistence;
-  md->Expiry = given.Expiry;
+  md->Priority = priority;
+  md->Persistence = persistence;
+  md->Expiry = expiry;
 }
 
 GetRequest getRequest(const VXMD& md, const VXGMO& gmo, int32_t bufferLength) {
