@@ -38,7 +38,7 @@ struct Worker {
   // zaiServerStop to end the worker's wait.
   std::atomic<int32_t> input{VX_HO_UNUSABLE};
   int32_t request = ZAI_NO_BAG;  // each command, as got from the queue
-  int32_t reply = ZAI_NO_BAG;    // each reply, before it is put
+  ReplyBag reply;                // each reply, before it is put
   std::thread thread;
 
   // Closes the input handle unless it was closed already; the codes of the close.
@@ -51,7 +51,7 @@ struct Worker {
     int32_t cc, rc;
     closeInput(&cc, &rc);
     if (request != ZAI_NO_BAG) zaiVXDeleteBag(&request, &cc, &rc);
-    if (reply != ZAI_NO_BAG) zaiVXDeleteBag(&reply, &cc, &rc);
+    if (reply.handle != ZAI_NO_BAG) zaiVXDeleteBag(&reply.handle, &cc, &rc);
     if (hconn != VX_HCONN_UNUSABLE) VXDISC(&hconn, &cc, &rc);
   }
 };
@@ -106,7 +106,8 @@ bool getUnread(int32_t hconn, int32_t hobj, VXMD* md, bool takeOff) {
   return takeOff ? cc == VX_CC_OK || rc == VX_RC_TRUNCATED_ACCEPTED : rc == VX_RC_TRUNCATED;
 }
 
-// Answers the command that was got (or could not be read) into the worker's request bag.
+// Answers the command that was got (or could not be read) into the worker's request bag, whose
+// items are read only after a get that succeeded.
 void answer(zaiSERVER* server, Worker& w, const VXMD& md, bool read) {
   int32_t type = 0, command = 0, cc = read ? ZAI_CC_OK : ZAI_CC_FAILED, rc;
   if (cc == ZAI_CC_OK)
@@ -124,9 +125,7 @@ void answer(zaiSERVER* server, Worker& w, const VXMD& md, bool read) {
   }
   if (server->report != nullptr && replies.compcode() != ZAI_CC_OK)
     server->report(server->context, command, replies.compcode(), replies.reason());
-  // The command's items go now, while its caller reads the replies, rather than when the next
-  // command is read into the bag.
-  zaiVXTruncateBag(w.request, 0, &cc, &rc);
+  // The command's items stay until the next command is read into the bag, which clears it.
 }
 
 void serve(zaiSERVER* server, Worker* worker) {
@@ -168,6 +167,9 @@ void serve(zaiSERVER* server, Worker* worker) {
   // than wait for replies that never come.
   int32_t cc, rc;
   w.closeInput(&cc, &rc);
+  // The worker's bags are left without the items of its last command and reply.
+  zaiVXTruncateBag(w.request, 0, &cc, &rc);
+  emptyHeld(w.reply);
 }
 
 // A worker's connection to the queue manager of `name`, its bags and its input handle.
@@ -179,7 +181,7 @@ void prepare(const char* name, Worker* w, int32_t* cc, int32_t* rc) {
   }
   zaiVXCreateBag(ZAI_OPT_NONE, &w->request, cc, rc);
   if (*cc == ZAI_CC_OK) {
-    zaiVXCreateBag(ZAI_OPT_LIST_FORM | ZAI_OPT_CHECK_SELECTORS, &w->reply, cc, rc);
+    zaiVXCreateBag(ZAI_OPT_LIST_FORM | ZAI_OPT_CHECK_SELECTORS, &w->reply.handle, cc, rc);
   }
   if (*cc != ZAI_CC_OK) return;
   VXOD od = VXOD_DEFAULT;

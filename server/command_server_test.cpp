@@ -108,6 +108,60 @@ TEST_F(CommandServerTest, InquiryOfSomeAttributesCountsMessagesAndOpens) {
   VXCLOSE(hconn_, &reader, VX_CO_NONE, &c.cc, &c.rc);
 }
 
+// Replies of one form come one after the other from each worker: each carries its own values,
+// whatever came before it (another form, a failure, several replies to one command).
+TEST_F(CommandServerTest, RepeatedInquiriesEachCarryTheirOwnValues) {
+  create("APP.A");
+  create("APP.B");
+  Bag depthAndDesc;
+  depthAndDesc.add(ZAIS_SEL_QUEUE_NAME, "APP.A")
+      .inquire(ZAIS_SEL_QUEUE_DESC)
+      .inquire(ZAIS_SEL_CURRENT_DEPTH);
+  Bag other;
+  other.add(ZAIS_SEL_QUEUE_NAME, "APP.B").inquire(ZAIS_SEL_MAX_DEPTH);
+  Bag pattern;
+  pattern.add(ZAIS_SEL_QUEUE_NAME, "APP.*").inquire(ZAIS_SEL_CURRENT_DEPTH);
+  Bag unknown;
+  unknown.add(ZAIS_SEL_QUEUE_NAME, "NOPE").inquire(ZAIS_SEL_CURRENT_DEPTH);
+  int32_t depth = 0;
+  for (int32_t round = 1; round <= 3; round++) {
+    Bag change;
+    change.add(ZAIS_SEL_QUEUE_NAME, "APP.A")
+        .add(ZAIS_SEL_QUEUE_TYPE, ZAIS_QT_LOCAL)
+        .add(ZAIS_SEL_QUEUE_DESC, std::string(round, 'd'));
+    ASSERT_EQ(execute(ZAIS_CMD_CHANGE_QUEUE, change), kOk);
+    for (int k = 0; k < 2 * ZAIS_SERVER_WORKERS; k++) {
+      putMessages("APP.A", 1);
+      depth++;
+      ASSERT_EQ(execute(ZAIS_CMD_INQUIRE_QUEUE, depthAndDesc), kOk);
+      std::vector<int32_t> r = replies();
+      ASSERT_EQ(r.size(), 1u);
+      EXPECT_EQ(selectors(r[0]),
+                (std::vector<int32_t>{ZAIS_SEL_QUEUE_NAME, ZAIS_SEL_QUEUE_TYPE,
+                                      ZAIS_SEL_CURRENT_DEPTH, ZAIS_SEL_QUEUE_DESC}));
+      EXPECT_EQ(integer(r[0], ZAIS_SEL_CURRENT_DEPTH), depth);
+      EXPECT_EQ(text(r[0], ZAIS_SEL_QUEUE_DESC), std::string(round, 'd'));
+    }
+    std::vector<int32_t> r;
+    if (round % 3 == 0) {
+      expectFailure(ZAIS_CMD_INQUIRE_QUEUE, unknown, ZAIS_RC_UNKNOWN_QUEUE, ZAIS_SEL_QUEUE_NAME);
+    } else if (round % 2 == 0) {
+      ASSERT_EQ(execute(ZAIS_CMD_INQUIRE_QUEUE, other), kOk);
+      r = replies();
+      ASSERT_EQ(r.size(), 1u);
+      EXPECT_EQ(text(r[0], ZAIS_SEL_QUEUE_NAME), "APP.B");
+      EXPECT_EQ(count(r[0], ZAI_SEL_ALL_USER), 3);
+    } else {
+      ASSERT_EQ(execute(ZAIS_CMD_INQUIRE_QUEUE, pattern), kOk);
+      r = replies();
+      ASSERT_EQ(r.size(), 2u);
+      EXPECT_EQ(integer(r[0], ZAIS_SEL_CURRENT_DEPTH), depth);
+      EXPECT_EQ(text(r[1], ZAIS_SEL_QUEUE_NAME), "APP.B");
+      EXPECT_EQ(integer(r[1], ZAIS_SEL_CURRENT_DEPTH), 0);
+    }
+  }
+}
+
 TEST_F(CommandServerTest, APatternGivesOneReplyPerQueueInNameOrder) {
   create("APP.B");
   create("APP.A");
@@ -367,7 +421,6 @@ TEST_F(CommandServerTest, ParameterFaults) {
     expectFailure(c.command, request, c.reason, c.selector);
   }
 }
-
 
 TEST_F(RawCommandTest, RepliesCarryTheCommandsIdentifierAndTheReplyForm) {
   Bag request(ZAI_OPT_NONE);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -114,8 +115,9 @@ struct Args {
   VXQA attrs = VXQA_DEFAULT;  // the queue type and the VX_QA_ fields to define or change
   int32_t fields = 0;
   int32_t purge = 0;
-  std::vector<int32_t> wanted;  // the attributes asked for; none: all
+  uint32_t wanted = 0;  // the attributes asked for, as bits of their table indexes; none: all
 };
+static_assert(std::size(kQueueAttrs) <= 32 && std::size(kQmgrAttrs) <= 32);
 
 // A fixed-length field of the queue manager without its trailing blanks and nulls.
 std::string trimmed(const char* field, size_t length) {
@@ -213,11 +215,10 @@ bool readArgs(int32_t request, unsigned command, const Attr* attrs, size_t attrC
         args->purge = value;
         break;
       default: {  // an attribute asked for
-        valid = false;
-        for (size_t a = 0; a < attrCount; a++) valid = valid || attrs[a].selector == value;
-        if (!valid) return replies.fail(ZAIS_RC_PARAMETER_VALUE, value);
-        if (args->wanted.empty()) args->wanted.reserve(static_cast<size_t>(count - i));
-        args->wanted.push_back(value);
+        size_t a = 0;
+        while (a < attrCount && attrs[a].selector != value) a++;
+        if (a == attrCount) return replies.fail(ZAIS_RC_PARAMETER_VALUE, value);
+        args->wanted |= uint32_t{1} << a;
       }
     }
     if (!valid) return replies.fail(ZAIS_RC_PARAMETER_VALUE, selector);
@@ -250,26 +251,56 @@ bool failFromQmgr(Replier& replies, int32_t qmgrReason, int32_t selector) {
   return replies.fail(reason, selector, qmgrReason);
 }
 
-// Adds the attributes asked for (all when none was) from a record of the queue manager.
-void addAttrs(int32_t bag, const void* record, const Attr* attrs, size_t count, size_t always,
-              const Args& args) {
+// Adds the attributes `included` names (bits of table indexes) from a record of the queue
+// manager, or with `held` (the record the bag's items were made from) sets those whose bytes
+// differ; false when a set failed.
+bool putAttrs(int32_t bag, const void* record, const Attr* attrs, size_t count, uint32_t included,
+              const char* held) {
   const char* base = static_cast<const char*>(record);
   for (size_t i = 0; i < count; i++) {
+    if ((included >> i & 1) == 0) continue;
     const Attr& a = attrs[i];
-    bool wanted = args.wanted.empty() || i < always;
-    for (int32_t w : args.wanted) wanted = wanted || w == a.selector;
-    if (!wanted) continue;
+    const size_t bytes = a.length > 0 ? a.length : sizeof(int32_t);
+    if (held != nullptr && std::memcmp(base + a.offset, held + a.offset, bytes) == 0) continue;
+    int32_t cc = ZAI_CC_OK, rc;
     if (a.length > 0) {
-      addString(bag, a.selector, trimmed(base + a.offset, a.length));
+      const std::string value = trimmed(base + a.offset, a.length);
+      if (held == nullptr) {
+        addString(bag, a.selector, value);
+        continue;
+      }
+      zaiVXSetString(bag, a.selector, 0, static_cast<int32_t>(value.size()), value.data(), &cc,
+                     &rc);
     } else {
       int32_t value;
       std::memcpy(&value, base + a.offset, sizeof value);
-      addInteger(bag, a.selector, value);
+      if (held == nullptr) {
+        addInteger(bag, a.selector, value);
+        continue;
+      }
+      zaiVXSetInteger(bag, a.selector, 0, value, &cc, &rc);
     }
+    if (cc != ZAI_CC_OK) return false;
   }
+  return true;
 }
 
-// The queues that match a name or pattern (and the type, when given), with their attributes.
+// Fills the next reply with the attributes asked for (all when none was) from a record of the
+// queue manager of the table `table` names (1 queues, 2 the queue manager). A reply like the one
+// before sets those of that reply's items whose values changed.
+void replyAttrs(Replier& replies, uint64_t table, const void* record, size_t size,
+                const Attr* attrs, size_t count, size_t always, const Args& args) {
+  uint32_t included = 0;
+  for (size_t i = 0; i < count; i++) {
+    if (args.wanted == 0 || i < always || (args.wanted >> i & 1) != 0) included |= uint32_t{1} << i;
+  }
+  const char* held = nullptr;
+  int32_t bag = replies.nextLike(table << 32 | included, record, size, &held);
+  if (held != nullptr && putAttrs(bag, record, attrs, count, included, held)) return;
+  if (held != nullptr) bag = replies.next();  // a set failed: the items are made afresh
+  putAttrs(bag, record, attrs, count, included, nullptr);
+}
+
 // A queue name handed to the messaging layer from this thread's stack, whose addresses the
 // layer's pointer check answers without a system call (a worker's heap may lie in an arena the
 // check does not know). A name too long for a field is handed over as it is, to be refused.
@@ -288,17 +319,19 @@ class NameOnStack {
   const char* name_;
 };
 
-bool matchingQueues(int32_t hconn, const Args& args, std::vector<VXQA>* queues, Replier& replies) {
+// The queues that match a name or pattern (and the type, when given), with their attributes.
+// For a name alone the queue's record is `one`, and no list is made.
+bool matchingQueues(int32_t hconn, const Args& args, VXQA* one, std::vector<VXQA>* many,
+                    std::span<const VXQA>* found, Replier& replies) {
   int32_t cc = VX_CC_OK, rc = VX_RC_NONE;
-  // Takes the queue of that name when it is there and of the type asked for.
-  auto take = [&](const std::string& name) {
-    VXQA q = VXQA_DEFAULT;
-    vxicInquireQueue(hconn, NameOnStack(name).get(), &q, &cc, &rc);
-    if (cc == VX_CC_OK && (!args.hasType || q.QueueType == args.attrs.QueueType))
-      queues->push_back(q);
+  // Whether the queue of that name is there, into *q, and of the type asked for.
+  auto take = [&](const std::string& name, VXQA* q) {
+    *q = VXQA_DEFAULT;
+    vxicInquireQueue(hconn, NameOnStack(name).get(), q, &cc, &rc);
+    return cc == VX_CC_OK && (!args.hasType || q->QueueType == args.attrs.QueueType);
   };
   if (args.name.back() != '*') {
-    take(args.name);  // a name alone needs no list
+    *found = std::span<const VXQA>(one, take(args.name, one) ? 1 : 0);
     return true;
   }
   std::vector<char> area;
@@ -313,7 +346,10 @@ bool matchingQueues(int32_t hconn, const Args& args, std::vector<VXQA>* queues, 
     names.push_back(trimmed(&area[static_cast<size_t>(i) * VX_NAME_LENGTH], VX_NAME_LENGTH));
   }
   // A queue deleted since the list was taken is passed over.
-  for (const std::string& name : names) take(name);
+  for (const std::string& name : names) {
+    if (take(name, one)) many->push_back(*one);
+  }
+  *found = *many;
   return true;
 }
 
@@ -397,12 +433,14 @@ void runCommand(int32_t hconn, int32_t command, int32_t request, int64_t served,
         failFromQmgr(replies, rc, 0);
         return;
       }
-      addAttrs(replies.next(), &m, kQmgrAttrs, std::size(kQmgrAttrs), kQmgrAlways, args);
+      replyAttrs(replies, 2, &m, sizeof m, kQmgrAttrs, std::size(kQmgrAttrs), kQmgrAlways, args);
       return replies.send(ZAI_CC_OK, ZAI_RC_NONE, true);
     }
   }
-  std::vector<VXQA> queues;
-  if (!matchingQueues(hconn, args, &queues, replies)) return;
+  VXQA one;
+  std::vector<VXQA> many;
+  std::span<const VXQA> queues;
+  if (!matchingQueues(hconn, args, &one, &many, &queues, replies)) return;
   if (bit == kNames) {
     // One string list: the names blank-padded to the longest, as list elements share a length.
     size_t longest = 0;
@@ -420,7 +458,8 @@ void runCommand(int32_t hconn, int32_t command, int32_t request, int64_t served,
     return;
   }
   for (size_t i = 0; i < queues.size(); i++) {
-    addAttrs(replies.next(), &queues[i], kQueueAttrs, std::size(kQueueAttrs), kQueueAlways, args);
+    replyAttrs(replies, 1, &queues[i], sizeof queues[i], kQueueAttrs, std::size(kQueueAttrs),
+               kQueueAlways, args);
     replies.send(ZAI_CC_OK, ZAI_RC_NONE, i + 1 == queues.size());
   }
 }

@@ -17,6 +17,8 @@ namespace {
 // trailing blanks.
 std::string_view nameOf(const char* field) {
   size_t length = strnlen(field, VX_NAME_LENGTH);
+  // The queue manager pads names with blanks: eight at a time first.
+  while (length >= 8 && std::memcmp(field + length - 8, "        ", 8) == 0) length -= 8;
   while (length > 0 && field[length - 1] == ' ') length--;
   return {field, length};
 }
@@ -36,7 +38,7 @@ bool mayPass(int32_t reason) { return fullOrNoMemory(reason) || reason == VX_RC_
 
 }  // namespace
 
-QueueReplier::QueueReplier(int32_t hconn, const VXMD& command, int32_t commandNumber, int32_t bag,
+QueueReplier::QueueReplier(int32_t hconn, const VXMD& command, int32_t commandNumber, ReplyBag& bag,
                            const std::atomic<bool>& stopping)
     : hconn_(hconn),
       command_(command),
@@ -67,11 +69,26 @@ QueueReplier::~QueueReplier() {
 }
 
 // The reply bag, without user items: send() empties it again after each put, while the reader of
-// the reply is busy with it, rather than before the next reply is made.
+// the reply is busy with it, rather than before the next reply is made. Only the items of a
+// reply of a known layout stay after its put, for the next reply of that layout to set.
 int32_t QueueReplier::next() {
-  if (filling_) emptyBag();
+  if (filling_ || bag_.heldLayout != 0) emptyBag();
   filling_ = true;
-  return bag_;
+  layout_ = 0;
+  return bag_.handle;
+}
+
+int32_t QueueReplier::nextLike(uint64_t layout, const void* record, size_t size,
+                               const char** held) {
+  const bool same =
+      !filling_ && layout != 0 && bag_.heldLayout == layout && bag_.heldRecord.size() == size;
+  if (!same) next();
+  *held = same ? bag_.heldRecord.data() : nullptr;
+  filling_ = true;
+  layout_ = layout;
+  const char* bytes = static_cast<const char*>(record);
+  bag_.nextRecord.assign(bytes, bytes + size);
+  return bag_.handle;
 }
 
 // A reply that cannot be put for a reason other than a full queue is replaced by a failed reply
@@ -85,11 +102,18 @@ void QueueReplier::send(int32_t compcode, int32_t reason, bool last) {
   setHeader(compcode, reason, last);
   if (hobj_ == VX_HO_UNUSABLE) return;
   int32_t putReason = VX_RC_NONE;
-  if (!put(fullOrNoMemory, &putReason)) {
+  const bool sent = put(fullOrNoMemory, &putReason);
+  if (sent && layout_ != 0) {
+    bag_.heldLayout = layout_;
+    bag_.heldRecord.swap(bag_.nextRecord);
+    filling_ = false;
+    return;
+  }
+  if (!sent) {
     if (putReason != VX_RC_QUEUE_FULL && !stopping_.load()) {
       emptyBag();
       int32_t cc, rc;
-      zaiVXAddInteger(bag_, ZAIS_SEL_ERROR_REASON, putReason, &cc, &rc);
+      zaiVXAddInteger(bag_.handle, ZAIS_SEL_ERROR_REASON, putReason, &cc, &rc);
       compcode_ = ZAI_CC_FAILED;
       reason_ = ZAIS_RC_REPLY_NOT_DELIVERED;
       setHeader(compcode_, reason_, true);
@@ -101,25 +125,34 @@ void QueueReplier::send(int32_t compcode, int32_t reason, bool last) {
 }
 
 // Removing the user items costs less than clearing the bag, which also makes its system items
-// again; setHeader() sets every header item.
+// again; setHeader() sets every header item that is not as the reply wants it.
 void QueueReplier::emptyBag() {
   int32_t cc, rc;
-  zaiVXTruncateBag(bag_, 0, &cc, &rc);
+  zaiVXTruncateBag(bag_.handle, 0, &cc, &rc);
   filling_ = false;
+  bag_.heldLayout = 0;
 }
 
 void QueueReplier::setHeader(int32_t compcode, int32_t reason, bool last) {
-  const int32_t header[][2] = {{ZAI_SEL_TYPE, 2},
-                               {ZAI_SEL_COMMAND, commandNumber_},
-                               {ZAI_SEL_MSG_SEQ_NUMBER, sequence_},
-                               {ZAI_SEL_CONTROL, last ? 1 : 0},
-                               {ZAI_SEL_COMP_CODE, compcode},
-                               {ZAI_SEL_REASON, reason}};
-  int32_t cc, rc;
-  // The type and the command stay from the command's first reply: nothing else sets them.
-  for (size_t i = sequence_ == 1 ? 0 : 2; i < std::size(header); i++) {
-    zaiVXSetInteger(bag_, header[i][0], ZAI_INDEX_ONLY, header[i][1], &cc, &rc);
+  static constexpr int32_t kSelectors[ReplyBag::kHeaderItems] = {
+      ZAI_SEL_TYPE,    ZAI_SEL_COMMAND,   ZAI_SEL_MSG_SEQ_NUMBER,
+      ZAI_SEL_CONTROL, ZAI_SEL_COMP_CODE, ZAI_SEL_REASON};
+  const int32_t values[ReplyBag::kHeaderItems] = {2,        commandNumber_, sequence_, last ? 1 : 0,
+                                                  compcode, reason};
+  for (int i = 0; i < ReplyBag::kHeaderItems; i++) {
+    if (bag_.known[i] && bag_.header[i] == values[i]) continue;
+    int32_t cc, rc;
+    zaiVXSetInteger(bag_.handle, kSelectors[i], ZAI_INDEX_ONLY, values[i], &cc, &rc);
+    bag_.known[i] = cc == ZAI_CC_OK;
+    bag_.header[i] = values[i];
   }
+}
+
+void emptyHeld(ReplyBag& bag) {
+  if (bag.heldLayout == 0) return;
+  int32_t cc, rc;
+  zaiVXTruncateBag(bag.handle, 0, &cc, &rc);
+  bag.heldLayout = 0;
 }
 
 bool QueueReplier::put(bool (*canPass)(int32_t), int32_t* reason) {
@@ -134,7 +167,7 @@ bool QueueReplier::put(bool (*canPass)(int32_t), int32_t* reason) {
     VXMD md = reply;
     VXPMO pmo = VXPMO_DEFAULT;
     int32_t cc;
-    zaiVXPutBag(hconn_, hobj_, &md, &pmo, bag_, &cc, reason);
+    zaiVXPutBag(hconn_, hobj_, &md, &pmo, bag_.handle, &cc, reason);
     if (cc == ZAI_CC_OK) return true;
     if (!canPass(*reason) || stopping_.load() || std::chrono::steady_clock::now() >= deadline) {
       return false;

@@ -146,7 +146,8 @@ void vxicInquireQueue(int32_t Hconn, const char* QName, VXQA* Attrs, int32_t* Co
     Target t = target(Hconn, QName);
     t.result.failIf(!usableRecord(Attrs, "QA  ", kXcsCheckReadWrite), VX_RC_ATTRIBUTES);
     if (!t.result.ok()) return t.result;
-    QueueInfo q;
+    // Kept by the thread, so that the strings of the next inquiry find their room.
+    thread_local QueueInfo q;
     Result r = t.conn->link->inquireQueue(t.name, &q);
     if (r.ok()) fillQueueAttributes(q, Attrs);
     return r;

@@ -14,6 +14,7 @@
 #include "platform/vxic/caller_checks.h"
 #include "platform/vxic/handles.h"
 #include "platform/vxic/names.h"
+#include "platform/vxic/payloads.h"
 #include "platform/vxic/records.h"
 #include "platform/vxic/test_scripts.h"
 #include "vxic.h"
@@ -28,8 +29,11 @@ constexpr int32_t kPutOptions = VX_PMO_NO_SYNCPOINT;
 constexpr int32_t kGetOptions =
     VX_GMO_WAIT | VX_GMO_NO_SYNCPOINT | VX_GMO_ACCEPT_TRUNCATED | VX_GMO_CONVERT;
 
+// Identifiers are tested at every put and get.
 bool allZero(const char* bytes, size_t n) {
-  return std::all_of(bytes, bytes + n, [](char c) { return c == 0; });
+  static constexpr char kZero[32] = {};
+  return n <= sizeof kZero ? memcmp(bytes, kZero, n) == 0
+                           : std::all_of(bytes, bytes + n, [](char c) { return c == 0; });
 }
 
 // What every put records of the process it comes from, found once. The process number and the
@@ -131,8 +135,7 @@ Result buildMessage(VXMD* md, const void* buffer, int32_t length, const std::str
   VXMD& m = msg->md;
   if (allZero(m.MsgId, sizeof m.MsgId)) newMsgId(m.MsgId);
   m.MsgLength = length;
-  if (fieldText(m.ReplyToQMgr, sizeof m.ReplyToQMgr).empty() &&
-      !fieldText(m.ReplyToQ, sizeof m.ReplyToQ).empty())
+  if (blankField(m.ReplyToQMgr, sizeof m.ReplyToQMgr) && !blankField(m.ReplyToQ, sizeof m.ReplyToQ))
     writeField(m.ReplyToQMgr, sizeof m.ReplyToQMgr, qmgrName);
   const Origin& o = origin();
   memcpy(m.UserIdentifier, o.user, sizeof m.UserIdentifier);
@@ -148,8 +151,7 @@ Result buildMessage(VXMD* md, const void* buffer, int32_t length, const std::str
   }
   msg->length = length;
   if (length > 0) {
-    msg->data.reset(new (std::nothrow) char[length]);
-    if (!msg->data) return Result::failed(VX_RC_STORAGE);
+    if (!allocatePayload(msg, length)) return Result::failed(VX_RC_STORAGE);
     memcpy(msg->data.get(), buffer, length);
   }
   return {};
@@ -158,11 +160,13 @@ Result buildMessage(VXMD* md, const void* buffer, int32_t length, const std::str
 // The caller's descriptor after a put: what the message carries, but its own priority,
 // persistence and expiry as it gave them.
 void returnPutDescriptor(const VXMD& put, VXMD* md) {
-  VXMD given = *md;
+  const int32_t priority = md->Priority;
+  const int32_t persistence = md->Persistence;
+  const int32_t expiry = md->Expiry;
   *md = put;
-  md->Priority = given.Priority;
-  md->Persistence = given.Persistence;
-  md->Expiry = given.Expiry;
+  md->Priority = priority;
+  md->Persistence = persistence;
+  md->Expiry = expiry;
 }
 
 GetRequest getRequest(const VXMD& md, const VXGMO& gmo, int32_t bufferLength) {
@@ -301,11 +305,11 @@ void VXOPEN(int32_t Hconn, VXOD* ObjDesc, int32_t Options, int32_t* Hobj, int32_
     r.failIf(!wellFormedName(name), VX_RC_QUEUE_NAME);
     int32_t ignored;
     if (!r.ok() || scripted(VXIC_TEST_OPEN, &r, &ignored)) return r;
-    std::string made;
-    r = openObject(*conn, std::string(name), Options,
-                   readField(ObjDesc->DynamicQName, sizeof ObjDesc->DynamicQName), Hobj, &made);
-    if (r.ok() && !made.empty()) writeField(ObjDesc->ObjectName, sizeof ObjDesc->ObjectName, made);
-    return r;
+    // The names are read in place; the made name goes into the descriptor once the open is done
+    // with them.
+    return openObject(*conn, name, Options,
+                      fieldText(ObjDesc->DynamicQName, sizeof ObjDesc->DynamicQName), Hobj,
+                      ObjDesc->ObjectName);
   });
 }
 
@@ -379,6 +383,7 @@ void VXGET(int32_t Hconn, int32_t Hobj, VXMD* MsgDesc, VXGMO* GetMsgOpts, int32_
         got.result.rc == VX_RC_TRUNCATED_ACCEPTED)
       returnGot(got.msg, h->queue->queueName(), MsgDesc, GetMsgOpts, BufferLength, Buffer,
                 DataLength);
+    releasePayload(&got.msg);
     return got.result;
   });
 }
@@ -407,7 +412,8 @@ void VXINQ(int32_t Hconn, int32_t Hobj, int32_t SelectorCount, int32_t* Selector
                 VX_RC_CHAR_ATTR_LENGTH);
     int32_t ignored;
     if (!r.ok() || scripted(VXIC_TEST_INQ, &r, &ignored)) return r;
-    QueueInfo q;
+    // Kept by the thread, so that the strings of the next inquiry find their room.
+    thread_local QueueInfo q;
     r = h->queue->inquire(&q);
     if (!r.ok()) return r;
     int32_t* nextInt = IntAttrs;

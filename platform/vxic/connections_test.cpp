@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "vxic_fixture.h"
 
@@ -186,6 +187,28 @@ TEST_P(HandlesTest, CallsRefuseHandlesNotOpenForTheirOperation) {
   EXPECT_EQ(inqWith(hconn_, out), failed(VX_RC_NOT_OPEN_FOR_INQUIRE));
   EXPECT_EQ(putWith(hconn_, out), kOk);
   EXPECT_EQ(getWith(hconn_, in), kOk);
+}
+
+// Many handles at once, closed in an order that leaves gaps everywhere: every handle still open
+// stays good and every closed one is refused, however the table grew and closed up.
+TEST_P(HandlesTest, ManyHandlesStayApartThroughGrowthAndCloses) {
+  define("MANY.Q");
+  std::vector<int32_t> live;
+  for (int i = 0; i < 300; i++) live.push_back(open("MANY.Q", VX_OO_INQUIRE));
+  std::vector<int32_t> closed;
+  for (size_t stride : {3u, 2u, 5u}) {
+    for (size_t i = 0; i < live.size(); i += stride) {
+      int32_t h = live[i];
+      ASSERT_EQ(close(&h), kOk);
+      closed.push_back(live[i]);
+      live.erase(live.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    for (int i = 0; i < 40; i++) live.push_back(open("MANY.Q", VX_OO_INQUIRE));
+    for (int32_t h : live) ASSERT_EQ(inqWith(hconn_, h), kOk) << h;
+    for (int32_t h : closed) ASSERT_EQ(inqWith(hconn_, h), failed(VX_RC_OBJECT_HANDLE)) << h;
+  }
+  EXPECT_EQ(inquire(live[0], VX_SEL_OPEN_INPUT_COUNT), 0);
+  for (int32_t& h : live) ASSERT_EQ(close(&h), kOk);
 }
 
 TEST_P(HandlesTest, DisconnectClosesTheConnectionsHandles) {

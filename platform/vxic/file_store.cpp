@@ -332,8 +332,10 @@ class FileConnection : public StoreConnection {
  public:
   explicit FileConnection(std::shared_ptr<Session> session) : s_(std::move(session)) {}
 
-  StoreOpened open(const std::string& queueName, int32_t options,
-                   const std::string& dynamicPattern) override {
+  StoreOpened open(std::string_view queueView, int32_t options,
+                   std::string_view patternView) override {
+    const std::string queueName(queueView);
+    const std::string dynamicPattern(patternView);
     StoreOpened out;
     std::lock_guard lock(s_->mu);
     out.result = reap(*s_);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 #include <shared_mutex>
-#include <unordered_map>
 #include <variant>
+#include <vector>
 
 #include "platform/vxic/locations.h"
 
@@ -14,38 +14,97 @@ namespace {
 
 using Entry = std::variant<std::shared_ptr<Connection>, std::shared_ptr<ObjectHandle>>;
 
+// The handles in use, in an open-addressed array keyed by the handle's low bits: handles are given
+// out in turn, so each mostly lands in a slot of its own and a lookup reads one slot. A removal
+// moves later entries of its run back, so that no run has a hole.
+class Slots {
+ public:
+  Entry* find(int32_t handle) {
+    if (handle == 0 || slots_.empty()) return nullptr;  // 0 marks a free slot, never a handle
+    for (size_t i = home(handle);; i = next(i)) {
+      if (slots_[i].handle == handle) return &slots_[i].entry;
+      if (slots_[i].handle == 0) return nullptr;
+    }
+  }
+  // Enters a handle not in use.
+  void insert(int32_t handle, Entry entry) {
+    if (2 * (used_ + 1) > slots_.size()) grow();
+    size_t i = home(handle);
+    while (slots_[i].handle != 0) i = next(i);
+    slots_[i].handle = handle;
+    slots_[i].entry = std::move(entry);
+    ++used_;
+  }
+  void erase(int32_t handle) {
+    size_t hole = home(handle);
+    while (slots_[hole].handle != handle) hole = next(hole);
+    for (size_t j = next(hole); slots_[j].handle != 0; j = next(j)) {
+      // An entry may fill the hole when its home is not after the hole in its run.
+      const size_t h = home(slots_[j].handle);
+      const bool between = hole <= j ? (hole < h && h <= j) : (hole < h || h <= j);
+      if (between) continue;
+      slots_[hole] = std::move(slots_[j]);
+      hole = j;
+    }
+    slots_[hole] = Slot();
+    --used_;
+  }
+
+ private:
+  struct Slot {
+    int32_t handle = 0;  // 0: free
+    Entry entry;
+  };
+  size_t home(int32_t handle) const { return static_cast<uint32_t>(handle) & (slots_.size() - 1); }
+  size_t next(size_t i) const { return (i + 1) & (slots_.size() - 1); }
+  void grow() {
+    std::vector<Slot> old(slots_.empty() ? 64 : 2 * slots_.size());
+    old.swap(slots_);
+    used_ = 0;
+    for (Slot& s : old) {
+      if (s.handle != 0) insert(s.handle, std::move(s.entry));
+    }
+  }
+
+  std::vector<Slot> slots_;  // a power of two of them, at most half in use
+  size_t used_ = 0;
+};
+
 struct Table {
   std::shared_mutex mu;
-  std::unordered_map<int32_t, Entry> entries;
+  Slots entries;
   int32_t next = 1;
 
   // Enters the object under a new handle, positive and not in use.
   int32_t enter(Entry entry) {
     std::unique_lock lock(mu);
-    // A handle in use is passed over; try_emplace leaves the entry unmoved then.
+    // A handle in use is passed over.
     for (;;) {
       const int32_t handle = next;
       advance();
-      if (entries.try_emplace(handle, std::move(entry)).second) return handle;
+      if (entries.find(handle) == nullptr) {
+        entries.insert(handle, std::move(entry));
+        return handle;
+      }
     }
   }
   void advance() { next = next == std::numeric_limits<int32_t>::max() ? 1 : next + 1; }
   template <typename T>
   std::shared_ptr<T> find(int32_t handle) {
     std::shared_lock lock(mu);
-    auto it = entries.find(handle);
-    if (it == entries.end()) return nullptr;
-    auto* p = std::get_if<std::shared_ptr<T>>(&it->second);
+    Entry* e = entries.find(handle);
+    if (e == nullptr) return nullptr;
+    auto* p = std::get_if<std::shared_ptr<T>>(e);
     return p == nullptr ? nullptr : *p;
   }
   // The object handle `hobj` of the live connection `hconn`, under one look at the table.
   Result findPair(int32_t hconn, int32_t hobj, std::shared_ptr<ObjectHandle>* out) {
     std::shared_lock lock(mu);
-    auto c = entries.find(hconn);
-    if (c == entries.end() || !std::holds_alternative<std::shared_ptr<Connection>>(c->second))
+    Entry* c = entries.find(hconn);
+    if (c == nullptr || !std::holds_alternative<std::shared_ptr<Connection>>(*c))
       return Result::failed(VX_RC_CONNECTION);
-    auto o = entries.find(hobj);
-    auto* h = o == entries.end() ? nullptr : std::get_if<std::shared_ptr<ObjectHandle>>(&o->second);
+    Entry* o = entries.find(hobj);
+    auto* h = o == nullptr ? nullptr : std::get_if<std::shared_ptr<ObjectHandle>>(o);
     if (h == nullptr || (*h)->hconn != hconn) return Result::failed(VX_RC_OBJECT_HANDLE);
     *out = *h;
     return {};
@@ -55,24 +114,24 @@ struct Table {
   template <typename Accept>
   Result take(int32_t hconn, int32_t hobj, Accept accept, std::shared_ptr<ObjectHandle>* out) {
     std::unique_lock lock(mu);
-    auto it = entries.find(hobj);
-    auto* h = it == entries.end() ? nullptr : std::get_if<std::shared_ptr<ObjectHandle>>(&it->second);
+    Entry* e = entries.find(hobj);
+    auto* h = e == nullptr ? nullptr : std::get_if<std::shared_ptr<ObjectHandle>>(e);
     if (h == nullptr || (*h)->hconn != hconn) return Result::failed(VX_RC_OBJECT_HANDLE);
     Result r = accept(**h);
     if (!r.ok()) return r;
     *out = std::move(*h);
-    entries.erase(it);
+    entries.erase(hobj);
     return {};
   }
   // Removes the handle if it names `object`; true when this call removed it.
   template <typename T>
   bool remove(int32_t handle, const T* object) {
     std::unique_lock lock(mu);
-    auto it = entries.find(handle);
-    if (it == entries.end()) return false;
-    auto* p = std::get_if<std::shared_ptr<T>>(&it->second);
+    Entry* e = entries.find(handle);
+    if (e == nullptr) return false;
+    auto* p = std::get_if<std::shared_ptr<T>>(e);
     if (p == nullptr || p->get() != object) return false;
-    entries.erase(it);
+    entries.erase(handle);
     return true;
   }
 };
@@ -130,8 +189,8 @@ Result disconnect(int32_t hconn) {
   return {};
 }
 
-Result openObject(Connection& conn, const std::string& queueName, int32_t options,
-                  const std::string& dynamicPattern, int32_t* hobj, std::string* madeName) {
+Result openObject(Connection& conn, std::string_view queueName, int32_t options,
+                  std::string_view dynamicPattern, int32_t* hobj, char* madeName) {
   StoreOpened opened = conn.link->open(queueName, options, dynamicPattern);
   if (!opened.result.ok()) return opened.result;
   std::shared_ptr<ObjectHandle> h;
@@ -164,7 +223,7 @@ Result openObject(Connection& conn, const std::string& queueName, int32_t option
     return Result::failed(VX_RC_CONNECTION);
   }
   *hobj = h->hobj;
-  if (opened.made) *madeName = h->queue->queueName();
+  if (opened.made) writeField(madeName, VX_NAME_LENGTH, h->queue->queueName());
   return {};
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/vxic/result.h"
@@ -48,8 +49,10 @@ Result resolveObject(int32_t hconn, int32_t hobj, std::shared_ptr<ObjectHandle>*
 
 Result connect(const std::string& qmgrName, int32_t* hconn);
 Result disconnect(int32_t hconn);
-Result openObject(Connection& conn, const std::string& queueName, int32_t options,
-                  const std::string& dynamicPattern, int32_t* hobj, std::string* madeName);
+// When the open makes a temporary queue, its name is written, blank-padded, into the
+// VX_NAME_LENGTH bytes of madeName.
+Result openObject(Connection& conn, std::string_view queueName, int32_t options,
+                  std::string_view dynamicPattern, int32_t* hobj, char* madeName);
 // Closes the handle; with purge, also deletes the temporary queue it made.
 Result closeObject(Connection& conn, int32_t hobj, bool purge);
 

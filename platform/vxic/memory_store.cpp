@@ -57,8 +57,8 @@ class MemoryConnection : public StoreConnection {
     qm_->connections.fetch_add(1);
   }
 
-  StoreOpened open(const std::string& queueName, int32_t options,
-                   const std::string& dynamicPattern) override {
+  StoreOpened open(std::string_view queueName, int32_t options,
+                   std::string_view dynamicPattern) override {
     StoreOpened out;
     OpenedQueue opened = qm_->open(queueName, options, dynamicPattern, id_);
     out.result = opened.result;

@@ -91,6 +91,31 @@ TEST_P(MessagesTest, FirstInFirstOutWithTheDescriptorAsPut) {
   EXPECT_EQ(get(in_), failed(VX_RC_NO_MESSAGE));
 }
 
+// Payloads let go of by a get serve later puts of the same thread: whatever the order of their
+// lengths, and with several queued at once, every message comes back whole.
+TEST_P(MessagesTest, MessagesOfMixedLengthsComeBackWhole) {
+  const int32_t kLengths[] = {1, 300, 5000, 200, 70000, 256, 257, 100000, 10, 4096, 64 * 1024};
+  auto text = [](int32_t length, int32_t seed) {
+    std::string t(static_cast<size_t>(length), ' ');
+    for (int32_t i = 0; i < length; i++)
+      t[static_cast<size_t>(i)] = static_cast<char>('a' + (i + seed) % 26);
+    return t;
+  };
+  const int32_t room = 200000;
+  for (int32_t length : kLengths) {
+    ASSERT_EQ(put(out_, text(length, length)), kOk);
+    std::string got;
+    ASSERT_EQ(get(in_, &got, nullptr, nullptr, room), kOk);
+    EXPECT_EQ(got, text(length, length)) << length;
+  }
+  for (int32_t length : kLengths) ASSERT_EQ(put(out_, text(length, 1)), kOk);
+  for (int32_t length : kLengths) {
+    std::string got;
+    ASSERT_EQ(get(in_, &got, nullptr, nullptr, room), kOk);
+    EXPECT_EQ(got, text(length, 1)) << length;
+  }
+}
+
 TEST_P(MessagesTest, GeneratedIdentifiersAreUniqueAndAGivenOneIsKept) {
   std::set<std::string> ids;
   for (int i = 0; i < 200; ++i) {

@@ -12,8 +12,17 @@ namespace vxic {
 
 std::string_view fieldText(const char* field, size_t width) {
   size_t n = strnlen(field, width);
+  // Names written back are padded with blanks to the width: eight at a time first.
+  while (n >= 8 && memcmp(field + n - 8, "        ", 8) == 0) n -= 8;
   while (n > 0 && field[n - 1] == ' ') --n;
   return {field, n};
+}
+
+bool blankField(const char* field, size_t width) {
+  for (size_t i = 0; i < width && field[i] != 0; i++) {
+    if (field[i] != ' ') return false;
+  }
+  return true;
 }
 
 std::string readField(const char* field, size_t width) {
@@ -48,9 +57,10 @@ constexpr std::array<bool, 256> kNameChars = [] {
 
 bool wellFormedName(std::string_view name) {
   if (name.empty() || name.size() > VX_NAME_LENGTH) return false;
-  for (char c : name)
-    if (!kNameChars[static_cast<unsigned char>(c)]) return false;
-  return true;
+  // Without a branch per character: names are short, and nearly always well formed.
+  bool all = true;
+  for (char c : name) all &= kNameChars[static_cast<unsigned char>(c)];
+  return all;
 }
 
 bool wellFormedPattern(std::string_view pattern) {

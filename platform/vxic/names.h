@@ -14,6 +14,8 @@ namespace vxic {
 // The text of a field of `width` bytes: up to the first null byte, trailing blanks removed.
 // Reads no byte past the null byte or the width.
 std::string_view fieldText(const char* field, size_t width);
+// Whether that text is empty: the field holds only blanks up to its null byte or its width.
+bool blankField(const char* field, size_t width);
 // The same text as a string of its own.
 std::string readField(const char* field, size_t width);
 // Writes `text` into a field of `width` bytes, padded with blanks (cut at the width).

@@ -329,8 +329,10 @@ class PgConnection : public StoreConnection {
  public:
   explicit PgConnection(std::shared_ptr<Session> s) : s_(std::move(s)) {}
 
-  StoreOpened open(const std::string& queueName, int32_t options,
-                   const std::string& dynamicPattern) override {
+  StoreOpened open(std::string_view queueView, int32_t options,
+                   std::string_view patternView) override {
+    const std::string queueName(queueView);
+    const std::string dynamicPattern(patternView);
     StoreOpened out;
     std::lock_guard lock(s_->mu);
     out.result = s_->ready();

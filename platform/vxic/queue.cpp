@@ -29,7 +29,7 @@ void Queue::dropExpired(Clock::time_point now) {
   }
 }
 
-std::deque<Message>::iterator Queue::findMatch(const GetRequest& req) {
+MessageRing::iterator Queue::findMatch(const GetRequest& req) {
   if (!req.byMsgId && !req.byCorrelId) return messages.begin();
   for (auto it = messages.begin(); it != messages.end(); ++it) {
     if (req.byMsgId && memcmp(it->md.MsgId, req.msgId, sizeof req.msgId) != 0) continue;

@@ -10,26 +10,16 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 
+#include "platform/vxic/message_ring.h"
 #include "platform/vxic/names.h"
 #include "platform/vxic/result.h"
 #include "vxic.h"
 
 namespace vxic {
-
-using Clock = std::chrono::steady_clock;
-
-struct Message {
-  VXMD md;  // as put, with the put's own fields filled in
-  std::unique_ptr<char[]> data;
-  int32_t length = 0;
-  bool expires = false;
-  Clock::time_point expiresAt;
-};
 
 // The attributes that define and alter set.
 struct QueueSettings {
@@ -85,7 +75,7 @@ class Queue {
   std::condition_variable cv;
   // Guarded by mu:
   QueueSettings settings;
-  std::deque<Message> messages;
+  MessageRing messages;
   int32_t openInput = 0;
   int32_t openOutput = 0;
   bool exclusiveInput = false;
@@ -97,7 +87,7 @@ class Queue {
 
  private:
   void dropExpired(Clock::time_point now);
-  std::deque<Message>::iterator findMatch(const GetRequest& req);
+  MessageRing::iterator findMatch(const GetRequest& req);
 
   int32_t waiters_ = 0;
   int32_t selectiveWaiters_ = 0;

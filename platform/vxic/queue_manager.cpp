@@ -33,18 +33,22 @@ std::shared_ptr<QueueManager> QueueManager::find(const std::string& qmgrName) {
 }
 
 QueueManager::QueueManager(std::string qmgrName) : name(std::move(qmgrName)), created(stampNow()) {
-  queues_[VX_COMMAND_QUEUE_NAME] = std::make_shared<Queue>(VX_COMMAND_QUEUE_NAME, VX_QT_LOCAL,
-                                                           VX_QDT_PREDEFINED, QueueSettings{}, 0);
+  enter(std::make_shared<Queue>(VX_COMMAND_QUEUE_NAME, VX_QT_LOCAL, VX_QDT_PREDEFINED,
+                                QueueSettings{}, 0));
   QueueSettings model;
   model.description = "Model of temporary dynamic queues";
   // Temporary queues carry replies, of which one can hold a whole list of names.
   model.maxMsgLength = VX_MAX_MSG_LENGTH_LIMIT;
-  queues_[VX_MODEL_QUEUE_NAME] =
-      std::make_shared<Queue>(VX_MODEL_QUEUE_NAME, VX_QT_MODEL, VX_QDT_PREDEFINED, model, 0);
+  enter(std::make_shared<Queue>(VX_MODEL_QUEUE_NAME, VX_QT_MODEL, VX_QDT_PREDEFINED, model, 0));
 }
 
-OpenedQueue QueueManager::open(const std::string& queueName, int32_t options,
-                               const std::string& dynamicPattern, int32_t connection) {
+bool QueueManager::enter(std::shared_ptr<Queue> queue) {
+  const std::string_view key = queue->name;
+  return queues_.try_emplace(key, std::move(queue)).second;
+}
+
+OpenedQueue QueueManager::open(std::string_view queueName, int32_t options,
+                               std::string_view dynamicPattern, int32_t connection) {
   OpenedQueue out;
   std::lock_guard lock(mu_);
   auto it = queues_.find(queueName);
@@ -57,7 +61,7 @@ OpenedQueue QueueManager::open(const std::string& queueName, int32_t options,
     std::string made;
     out.result = temporaryName(
         dynamicPattern, [this] { return ++dynamicCounter_; },
-        [this](const std::string& n) { return queues_.contains(n); }, &made);
+        [this](std::string_view n) { return queues_.contains(n); }, &made);
     if (!out.result.ok()) return out;
     // The model's settings but its description, which is not copied at all (every field is
     // named, so that a field added to the settings is not passed over here unwarned).
@@ -71,9 +75,9 @@ OpenedQueue QueueManager::open(const std::string& queueName, int32_t options,
                                .inhibitPut = m.inhibitPut,
                                .description = {}};
     }
-    queue = std::make_shared<Queue>(made, VX_QT_LOCAL, VX_QDT_TEMPORARY_DYNAMIC,
+    queue = std::make_shared<Queue>(std::move(made), VX_QT_LOCAL, VX_QDT_TEMPORARY_DYNAMIC,
                                     std::move(settings), connection);
-    queues_.try_emplace(std::move(made), queue);
+    enter(queue);
     out.made = true;
   }
   std::lock_guard queueLock(queue->mu);
@@ -113,8 +117,7 @@ void QueueManager::deleteTemporary(const std::shared_ptr<Queue>& queue) {
 Result QueueManager::define(const std::string& queueName, QueueSettings settings) {
   std::lock_guard lock(mu_);
   if (queues_.contains(queueName)) return Result::failed(VX_RC_QUEUE_EXISTS);
-  queues_[queueName] =
-      std::make_shared<Queue>(queueName, VX_QT_LOCAL, VX_QDT_PREDEFINED, std::move(settings), 0);
+  enter(std::make_shared<Queue>(queueName, VX_QT_LOCAL, VX_QDT_PREDEFINED, std::move(settings), 0));
   return {};
 }
 
@@ -158,7 +161,7 @@ Result QueueManager::clear(const std::string& queueName, int32_t* cleared) {
   return {};
 }
 
-std::shared_ptr<Queue> QueueManager::lookup(const std::string& queueName) {
+std::shared_ptr<Queue> QueueManager::lookup(std::string_view queueName) {
   std::lock_guard lock(mu_);
   auto it = queues_.find(queueName);
   return it == queues_.end() ? nullptr : it->second;
@@ -166,9 +169,12 @@ std::shared_ptr<Queue> QueueManager::lookup(const std::string& queueName) {
 
 std::vector<std::string> QueueManager::list(const std::string& pattern) {
   std::vector<std::string> names;
-  std::lock_guard lock(mu_);
-  for (const auto& [queueName, queue] : queues_)
-    if (matchesPattern(queueName, pattern)) names.push_back(queueName);
+  {
+    std::lock_guard lock(mu_);
+    for (const auto& [queueName, queue] : queues_)
+      if (matchesPattern(queueName, pattern)) names.emplace_back(queueName);
+  }
+  std::sort(names.begin(), names.end());
   return names;
 }
 

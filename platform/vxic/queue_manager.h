@@ -13,6 +13,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/vxic/queue.h"
@@ -38,7 +40,7 @@ class QueueManager {
 
   // Looks the queue up and counts the open on it (input, output, exclusive input). Opening a
   // model queue makes a temporary queue owned by `connection`, named from `dynamicPattern`.
-  OpenedQueue open(const std::string& queueName, int32_t options, const std::string& dynamicPattern,
+  OpenedQueue open(std::string_view queueName, int32_t options, std::string_view dynamicPattern,
                    int32_t connection);
   // Undoes the counts of an open.
   static void release(Queue& queue, int32_t options, bool& handleClosed);
@@ -49,15 +51,18 @@ class QueueManager {
   Result alter(const std::string& queueName, int32_t fields, const QueueSettings& settings);
   Result remove(const std::string& queueName, bool purge);
   Result clear(const std::string& queueName, int32_t* cleared);
-  std::shared_ptr<Queue> lookup(const std::string& queueName);
+  std::shared_ptr<Queue> lookup(std::string_view queueName);
   std::vector<std::string> list(const std::string& pattern);
   int32_t queueCount();
 
   explicit QueueManager(std::string qmgrName);
 
  private:
+  // Enters a queue under its own name, which keys the map for as long as the queue is in it.
+  bool enter(std::shared_ptr<Queue> queue);
+
   std::mutex mu_;
-  std::map<std::string, std::shared_ptr<Queue>> queues_;
+  std::unordered_map<std::string_view, std::shared_ptr<Queue>> queues_;
   uint64_t dynamicCounter_ = 0;
 };
 

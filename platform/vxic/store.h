@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/vxic/names.h"
@@ -68,8 +69,8 @@ class StoreConnection {
   virtual ~StoreConnection() = default;
   // Opens the queue, counting the open (input, output, exclusive input). Opening a model queue
   // makes a temporary queue owned by this connection, named from `dynamicPattern`.
-  virtual StoreOpened open(const std::string& queueName, int32_t options,
-                           const std::string& dynamicPattern) = 0;
+  virtual StoreOpened open(std::string_view queueName, int32_t options,
+                           std::string_view dynamicPattern) = 0;
   // Deletes, with its messages, the temporary queue that the (closed) handle's open made.
   virtual void deleteTemporary(StoreHandle& handle) = 0;
   // Ends the connection, its handles already closed: deletes the temporary queues it made.

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <ctime>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -54,17 +53,16 @@ inline Result removalRefusal(int32_t type, bool inUse, int32_t depth, bool purge
 }
 
 // The name of a queue made from a model with the dynamic-name `pattern`: the pattern itself, or,
-// for one ending in '*', its prefix followed by a time stamp and a number from `next`, as much
-// of them as fits. `exists` tells the names taken.
-inline Result temporaryName(const std::string& pattern, const std::function<uint64_t()>& next,
-                            const std::function<bool(const std::string&)>& exists,
-                            std::string* made) {
+// for one ending in '*', its prefix followed by a time stamp and a number from `next()`, as much
+// of them as fits. `exists(name)` tells the names taken.
+template <typename Next, typename Exists>
+Result temporaryName(std::string_view pattern, Next&& next, Exists&& exists, std::string* made) {
   if (!wellFormedPattern(pattern)) return Result::failed(VX_RC_DYNAMIC_NAME);
   if (pattern.back() != '*') {
-    *made = pattern;
-    return Result().failIf(exists(pattern), VX_RC_QUEUE_EXISTS);
+    made->assign(pattern);
+    return Result().failIf(exists(*made), VX_RC_QUEUE_EXISTS);
   }
-  const std::string prefix = pattern.substr(0, pattern.size() - 1);
+  const std::string_view prefix = pattern.substr(0, pattern.size() - 1);
   for (int attempt = 0; attempt < 1000; ++attempt) {
     char suffix[16];
     hex8(static_cast<uint64_t>(time(nullptr)), suffix);
