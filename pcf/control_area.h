@@ -67,7 +67,8 @@ class ControlArea {
                          int64_t bufferLength, int64_t base, int32_t depth, Codes& codes);
 
  private:
-  alignas(zaiPCFCONTROL) unsigned char fixed_[sizeof(zaiPCFCONTROL) + kFixedControlFlags] = {};
+  // Cleared by prepare, as far as the pass uses it.
+  alignas(zaiPCFCONTROL) unsigned char fixed_[sizeof(zaiPCFCONTROL) + kFixedControlFlags];
   zaiPCFCONTROL* obtained_ = nullptr;
   FnId fn_{};
 };

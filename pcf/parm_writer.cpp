@@ -65,23 +65,27 @@ void invalidItemRecord(FnId fn, int32_t probe, const zaiPROPERTY& item, int line
 
 bool readSystemIntegers(const zaiBAG* bag, std::initializer_list<int32_t> wanted,
                         int32_t (&values)[9]) {
-  int32_t seen[9] = {};
-  bool integers = true;
+  // One bit per selector -1 to -9: seen once, seen again, seen with another type.
+  uint32_t once = 0;
+  uint32_t again = 0;
+  uint32_t other = 0;
+  const ItemsView items(bag);
   for (int32_t slot : selectorSlots(bag, ZAI_SEL_ALL_SYSTEM)) {
-    const zaiPROPERTY* item = itemAt(bag, slot);
-    const int32_t k = -item->selector - 1;
-    if (k < 0 || k >= 9) continue;
-    seen[k]++;
-    if (item->itemType != ZAI_ITEM_INTEGER) {
-      integers = false;
+    const zaiPROPERTY* item = items[slot];
+    const auto k = static_cast<uint32_t>(-(item->selector + 1));
+    if (k >= 9) continue;
+    const uint32_t bit = 1u << k;
+    again |= once & bit;
+    once |= bit;
+    if (item->itemType == ZAI_ITEM_INTEGER) {
+      values[k] = item->value.integer;
     } else {
-      values[k] = itemInteger(*item);
+      other |= bit;
     }
   }
-  for (int32_t selector : wanted) {
-    if (seen[-selector - 1] != 1) return false;
-  }
-  return integers;
+  uint32_t need = 0;
+  for (int32_t selector : wanted) need |= 1u << (-selector - 1);
+  return other == 0 && (once & ~again & need) == need;
 }
 
 void zaiWritePCFHeader(const zaiBAG* bag, zaiPCFCONTROL* ctl, Codes& codes) {
@@ -99,21 +103,27 @@ void zaiWritePCFHeader(const zaiBAG* bag, zaiPCFCONTROL* ctl, Codes& codes) {
                                           {ZAI_SEL_TYPE, ZAI_SEL_VERSION, ZAI_SEL_MSG_SEQ_NUMBER,
                                            ZAI_SEL_CONTROL, ZAI_SEL_COMP_CODE, ZAI_SEL_REASON},
                                           system);
-    for (const PcfHeaderMirror& f : kPcfHeaderMirrors) {
-      if (f.selector == ZAI_SEL_COMMAND) continue;  // the caller's, not the bag's
-      int32_t value = system[-f.selector - 1];
-      if (!known) readInteger(bag, f.selector, ZAI_INDEX_ONLY, &value, codes);
-      if (!codes.ok()) break;
-      if (f.selector == ZAI_SEL_TYPE) ctl->headerType = value;
-      if (f.selector == ZAI_SEL_VERSION && value == kPcfVersion1) {
-        if (known) {
-          // The walk over the items, which looks at every one of them anyway, fills it in.
-          ctl->deferredVersion = h + f.offset;
-        } else {
+    if (known) {
+      for (const PcfHeaderMirror& f : kPcfHeaderMirrors) {
+        if (f.selector != ZAI_SEL_COMMAND) store32(h + f.offset, system[-f.selector - 1]);
+      }
+      ctl->headerType = system[-ZAI_SEL_TYPE - 1];
+      // A version of 1 is raised by the walk over the items, which looks at every one anyway.
+      if (system[-ZAI_SEL_VERSION - 1] == kPcfVersion1) {
+        ctl->deferredVersion = h + PcfHeaderLayout::kVersion;
+      }
+    } else {
+      for (const PcfHeaderMirror& f : kPcfHeaderMirrors) {
+        if (f.selector == ZAI_SEL_COMMAND) continue;  // the caller's, not the bag's
+        int32_t value = 0;
+        readInteger(bag, f.selector, ZAI_INDEX_ONLY, &value, codes);
+        if (!codes.ok()) break;
+        if (f.selector == ZAI_SEL_TYPE) ctl->headerType = value;
+        if (f.selector == ZAI_SEL_VERSION && value == kPcfVersion1) {
           zaiCheckRequiredVersion(bag, &value, codes);
         }
+        store32(h + f.offset, value);
       }
-      store32(h + f.offset, value);
     }
   }
   ctl->dataLength += kPcfHeaderLength;
@@ -122,12 +132,26 @@ void zaiWritePCFHeader(const zaiBAG* bag, zaiPCFCONTROL* ctl, Codes& codes) {
 
 namespace {
 
-// The state of the short way, held in locals while it stores, handed to the control area
-// before any call that works on it.
+// The state of the short way: where it stores, what it has counted, stored and seen. The hot
+// loop holds the figures in locals and hands them over around each step it leaves to the rest.
 struct PlainState {
   int64_t at;
   int32_t stored;
   int32_t needs;
+};
+
+struct PlainWalk {
+  const zaiBAG* bag;
+  zaiPCFCONTROL* ctl;
+  unsigned char* counter;
+  Codes* codes;
+  ItemsView items;
+  unsigned char* buffer;
+  int64_t room;
+  int64_t limit;
+  const unsigned char* flags;  // null when the bag keeps none
+  PlainState st;
+  bool stop;  // the run ends: an item for the full calls, or a failure
 };
 
 void handOver(zaiPCFCONTROL* ctl, unsigned char* counter, PlainState& st) {
@@ -139,6 +163,104 @@ void handOver(zaiPCFCONTROL* ctl, unsigned char* counter, PlainState& st) {
   st.stored = 0;
 }
 
+template <bool listForm>
+bool writtenAt(const unsigned char* flags, int32_t k) {
+  // A bag with list form always has its written flags.
+  return (listForm || flags != nullptr) && flags[k] != 0;
+}
+
+// The item at i by the whole single-or-list rule: a list, any single structure, a structure past
+// what surely fits. Returns the index of the next item to look at; sets w.stop (and returns the
+// index the run returns) when the run ends.
+template <bool listForm, bool reorder>
+[[gnu::noinline]] int32_t plainStep(PlainWalk& w, int32_t i) {
+  zaiPCFCONTROL* const ctl = w.ctl;
+  Codes& codes = *w.codes;
+  PlainState& st = w.st;
+  const RuleBag rb(w.bag, reorder);
+  const int32_t n = rb.items.size();
+  const zaiPROPERTY* item = rb.items[i];
+  if (item == nullptr) {
+    w.stop = true;
+    return i;
+  }
+  const int32_t type = item->itemType;
+  const int32_t s = item->selector;
+  if (s < 0 || writtenAt<listForm>(w.flags, i)) {
+    st.needs = raiseVersion(st.needs, type);
+    return i + 1;
+  }
+  int32_t listSelector = s;
+  const ListRule rule = listForm ? listRuleOf(*item, ctl, rb, i, &listSelector, codes)
+                                 : ListRule::kSingle;
+  if (rule == ListRule::kFailed) {
+    w.stop = true;
+    return i + 1;
+  }
+  st.needs = raiseVersion(st.needs, type);
+  if (rule == ListRule::kList) {
+    if (reorder || type == ZAI_ITEM_STRING || alwaysListed(s)) {
+      handOver(ctl, w.counter, st);
+      writeListFrom(*item, ctl, w.bag, i, listSelector, w.counter, codes);
+      st.at = ctl->dataLength;
+      w.stop = !codes.ok();
+      return i + 1;
+    }
+    // A run of integers under a selector that is not always listed: the list takes the items
+    // from i on while they join. The full walk also maps inquiry items, but none joins here:
+    // a mapped selector is always listed, and a command without one fails at the item's turn.
+    const PcfListShape shape = listShapeOf(type);
+    const int64_t width = type == ZAI_ITEM_INTEGER64 ? PcfInteger64ListLayout::kElement
+                                                     : PcfIntegerListLayout::kElement;
+    unsigned char* list = nullptr;
+    if (st.at + shape.fixed <= w.room) {
+      list = w.buffer + st.at;
+      storeListHeader(list, shape, s, *item, 0);
+      st.stored++;
+    }
+    st.at += shape.fixed;
+    int32_t j = i;
+    for (; j < n && st.at <= w.limit; j++) {
+      const zaiPROPERTY* member = rb.items[j];
+      if (member == nullptr || member->selector != s || !canShareList(*item, *member)) break;
+      if (writtenAt<listForm>(w.flags, j)) continue;
+      if (list != nullptr && st.at + width <= w.room) {
+        storeListValue(list, shape, w.buffer + st.at, *member, width);
+      }
+      st.at += width;
+      markWritten(ctl, j);
+    }
+    if (st.at > w.limit) {
+      codes.fail(ZAI_RC_BUFFER_LENGTH);
+      w.stop = true;
+    }
+    return j;
+  }
+  const int64_t size = plainLength(*item);
+  if (size < 0) {
+    w.stop = true;
+    return i;
+  }
+  if (st.at + size <= w.room) {
+    // Integers and strings, the most of most bags, by their own store functions.
+    unsigned char* p = w.buffer + st.at;
+    if (type == ZAI_ITEM_INTEGER) {
+      storeInteger(*item, p, size);
+    } else if (type == ZAI_ITEM_STRING) {
+      storeString(*item, p, size);
+    } else {
+      storeSingle(*item, p, size);
+    }
+    st.stored++;
+  }
+  st.at += size;
+  if (st.at > w.limit) {
+    codes.fail(ZAI_RC_BUFFER_LENGTH);
+    w.stop = true;
+  }
+  return i + 1;
+}
+
 // Writes the items from index on without the calls that trace, for as long as they need none:
 // single structures, and, without reorder, a list of integers that takes a run of items. Other
 // lists go to writeListFrom; an item it cannot carry is left to the full calls, which report it.
@@ -146,105 +268,76 @@ void handOver(zaiPCFCONTROL* ctl, unsigned char* counter, PlainState& st) {
 // those of the store functions the full calls use; only the records of the calls are missing,
 // so that the pass over a large bag costs little more than copying its bytes.
 // The walk is compiled once for each pair of the bag's list and reorder options, so that the
-// rule's tests of them fold away.
+// rule's tests of them fold away. Its loop takes the items that are surely single integers or
+// strings, within what surely fits, and passes over system items; every other item goes to
+// plainStep. Integers and strings need the lowest version, so only other items raise it.
 template <bool listForm, bool reorder>
 int32_t writePlainRunOf(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* counter,
                         int32_t index, Codes& codes) {
-  const RuleBag rb(bag, reorder);
-  const int32_t n = rb.items.size();
-  unsigned char* const buffer = ctl->buffer;
-  const int64_t room = ctl->bufferLength;
-  const int64_t limit = kMaxMessageLength - ctl->base;
-  const unsigned char* flags = ctl->flagCount > 0 ? writtenFlags(ctl) : nullptr;
-  PlainState st{ctl->dataLength, 0, ctl->versionSeen};
+  PlainWalk w{bag,
+              ctl,
+              counter,
+              &codes,
+              ItemsView(bag),
+              ctl->buffer,
+              ctl->bufferLength,
+              kMaxMessageLength - ctl->base,
+              ctl->flagCount > 0 ? writtenFlags(ctl) : nullptr,
+              {ctl->dataLength, 0, ctl->versionSeen},
+              false};
+  const ItemsView items = w.items;
+  const int32_t n = items.size();
+  unsigned char* const buffer = w.buffer;
+  const unsigned char* const flags = w.flags;
+  // A structure that ends within this fits the buffer and the greatest length both: one test.
+  const int64_t sure = std::min(w.room, w.limit);
+  int64_t at = w.st.at;
+  int32_t stored = 0;
   int32_t i = index;
-  for (; i < n; i++) {
-    const zaiPROPERTY* item = rb.items[i];
-    if (item == nullptr) break;
-    const int32_t type = item->itemType;
-    st.needs = raiseVersion(st.needs, type);
-    const int32_t s = item->selector;
-    if (s < 0 || (flags != nullptr && flags[i] != 0)) continue;
-    int32_t listSelector = s;
-    const ListRule rule = listForm ? listRuleOf(*item, ctl, rb, i, &listSelector, codes)
-                                   : ListRule::kSingle;
-    if (rule != ListRule::kSingle) {
-      if (rule == ListRule::kFailed) {
+  while (i < n) {
+    const zaiPROPERTY* item = items[i];
+    if (item != nullptr) {
+      const int32_t s = item->selector;
+      const int32_t type = item->itemType;
+      if (s < 0) {
+        w.st.needs = raiseVersion(w.st.needs, type);
         i++;
-        break;
-      }
-      if (reorder || type == ZAI_ITEM_STRING || alwaysListed(s)) {
-        handOver(ctl, counter, st);
-        writeListFrom(*item, ctl, bag, i, listSelector, counter, codes);
-        st.at = ctl->dataLength;
-        if (!codes.ok()) {
-          i++;
-          break;
-        }
         continue;
       }
-      // A run of integers under a selector that is not always listed: the list takes the items
-      // from i on while they join. The full walk also maps inquiry items, but none joins here:
-      // a mapped selector is always listed, and a command without one fails at the item's turn.
-      const PcfListShape shape = listShapeOf(type);
-      const int64_t width = type == ZAI_ITEM_INTEGER64 ? PcfInteger64ListLayout::kElement
-                                                       : PcfIntegerListLayout::kElement;
-      unsigned char* list = nullptr;
-      if (st.at + shape.fixed <= room) {
-        list = buffer + st.at;
-        storeListHeader(list, shape, s, *item, 0);
-        st.stored++;
-      }
-      st.at += shape.fixed;
-      int32_t j = i;
-      for (; j < n && st.at <= limit; j++) {
-        const zaiPROPERTY* member = rb.items[j];
-        if (member == nullptr || member->selector != s || !canShareList(*item, *member)) break;
-        if (flags != nullptr && flags[j] != 0) continue;
-        if (list != nullptr && st.at + width <= room) {
-          storeListValue(list, shape, buffer + st.at, *member, width);
+      // Single by the rule: not written yet, not always listed and, with list form, without
+      // reorder, a neighbour of another selector (with reorder the rule asks the index).
+      const bool single = !writtenAt<listForm>(flags, i) && !inAlwaysListRange(s) &&
+                          (!listForm || (!reorder && (i + 1 >= n || items[i + 1]->selector != s)));
+      if (single && type == ZAI_ITEM_INTEGER) {
+        const int64_t size = pcfIntegerLength();
+        if (at + size <= sure) [[likely]] {
+          storeInteger(*item, buffer + at, size);
+          stored++;
+          at += size;
+          i++;
+          continue;
         }
-        st.at += width;
-        markWritten(ctl, j);
-      }
-      if (st.at > limit) {
-        codes.fail(ZAI_RC_BUFFER_LENGTH);
-        i = j;
-        break;
-      }
-      i = j - 1;
-      continue;
-    }
-    // Integers and strings, the most of most bags, by their own store functions.
-    int64_t size;
-    if (type == ZAI_ITEM_INTEGER) {
-      size = pcfIntegerLength();
-      if (st.at + size <= room) {
-        storeInteger(*item, buffer + st.at, size);
-        st.stored++;
-      }
-    } else if (type == ZAI_ITEM_STRING) {
-      size = pcfStringLength(itemLength(*item));
-      if (st.at + size <= room) {
-        storeString(*item, buffer + st.at, size);
-        st.stored++;
-      }
-    } else {
-      size = plainLength(*item);
-      if (size < 0) break;
-      if (st.at + size <= room) {
-        storeSingle(*item, buffer + st.at, size);
-        st.stored++;
+      } else if (single && type == ZAI_ITEM_STRING) {
+        const int64_t size = pcfStringLength(itemLength(*item));
+        if (at + size <= sure) [[likely]] {
+          storeString(*item, buffer + at, size);
+          stored++;
+          at += size;
+          i++;
+          continue;
+        }
       }
     }
-    st.at += size;
-    if (st.at > limit) {
-      codes.fail(ZAI_RC_BUFFER_LENGTH);
-      i++;
-      break;
-    }
+    w.st.at = at;
+    w.st.stored += stored;
+    i = plainStep<listForm, reorder>(w, i);
+    at = w.st.at;
+    stored = 0;
+    if (w.stop) break;
   }
-  handOver(ctl, counter, st);
+  w.st.at = at;
+  w.st.stored += stored;
+  handOver(ctl, counter, w.st);
   return i;
 }
 

@@ -13,6 +13,7 @@
 #include "frame/byte_view.h"
 #include "frame/codes.h"
 #include "frame/function_ids.h"
+#include "frame/records.h"
 #include "pcf/control_area.h"
 #include "pcf/format.h"
 
@@ -33,7 +34,7 @@ inline bool traceActive(const xihTHREADBLOCK* tb) {
          (tb->traceActive != 0 || xihProcess.traceAll.load(std::memory_order_relaxed) != 0);
 }
 inline bool traceActive(const zaiPCFCONTROL* ctl) { return traceActive(ctl->thread); }
-inline bool quietThread() { return !traceActive(xihThreadBlock()); }
+inline bool quietThread() { return !traceActive(callingThread()); }
 
 // One structure for one item, a group with the nested bag's items for a nested bag.
 void zaiWriteSinglePCFParm(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, unsigned char* counter,
