@@ -34,12 +34,18 @@ inline void storeInteger(const zaiPROPERTY& item, unsigned char* p, int64_t size
   storeCommon(p, PCF_INTEGER, size, item.selector);
   store32(p + PcfIntegerLayout::kValue, itemInteger(item));
 }
+// (size is the string's structure length, pcfStringLength of its bytes.)
 inline void storeString(const zaiPROPERTY& item, unsigned char* p, int64_t size) {
   const ByteView bytes = itemBytes(item);
+  // The last word first: it holds the pad, which the bytes then leave as zero bytes. Without
+  // bytes it is the length field, stored next.
+  store32(p + size - 4, 0);
   storeCommon(p, PCF_STRING, size, item.selector);
   store32(p + PcfStringLayout::kCcsid, itemCcsid(item));
   store32(p + PcfStringLayout::kStringLength, bytes.size());
-  storeData(p + PcfStringLayout::kData, bytes, p + size);
+  if (bytes.size() > 0) {
+    std::memcpy(p + PcfStringLayout::kData, bytes.data(), static_cast<size_t>(bytes.size()));
+  }
 }
 // The structure of an item that is not a nested bag, size bytes, stored whole at p; false for an
 // impossible type.
@@ -52,7 +58,7 @@ struct PcfListShape {
   int64_t fixed;
   int32_t countOffset;
 };
-inline PcfListShape listShapeOf(int32_t itemType) {
+constexpr PcfListShape listShapeOf(int32_t itemType) {
   switch (itemType) {
     case ZAI_ITEM_INTEGER:
       return {PCF_INTEGER_LIST, PcfIntegerListLayout::kFixed, PcfIntegerListLayout::kCount};

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "bag/bag_read.h"
 #include "frame/failure_record.h"
@@ -65,6 +66,16 @@ void invalidItemRecord(FnId fn, int32_t probe, const zaiPROPERTY& item, int line
 
 bool readSystemIntegers(const zaiBAG* bag, std::initializer_list<int32_t> wanted,
                         int32_t (&values)[9]) {
+  if (wanted.size() == 1) {
+    // One selector: its own lookup costs less than a look at all nine.
+    const int32_t selector = *wanted.begin();
+    std::span<const int32_t> slots = selectorSlots(bag, selector);
+    if (slots.size() != 1) return false;
+    const zaiPROPERTY* item = itemAt(bag, slots.front());
+    if (item->itemType != ZAI_ITEM_INTEGER) return false;
+    values[-selector - 1] = item->value.integer;
+    return true;
+  }
   // One bit per selector -1 to -9: seen once, seen again, seen with another type.
   uint32_t once = 0;
   uint32_t again = 0;
@@ -169,6 +180,52 @@ bool writtenAt(const unsigned char* flags, int32_t k) {
   return (listForm || flags != nullptr) && flags[k] != 0;
 }
 
+// The list of a run of integers of one type (1 or 7) under item's selector, which is not always
+// listed, from i on without reorder: it takes the items while they join. The full walk also
+// maps inquiry items, but none joins here: a mapped selector is always listed, and a command
+// without one fails at the item's turn. Returns the index of the first item behind the run. It
+// works on locals: every store into the buffer could otherwise change the walk's state.
+template <bool listForm, int32_t type>
+[[gnu::noinline]] int32_t writeIntegerRun(PlainWalk& w, int32_t i, const zaiPROPERTY& item) {
+  static_assert(type == ZAI_ITEM_INTEGER || type == ZAI_ITEM_INTEGER64);
+  constexpr PcfListShape shape = listShapeOf(type);
+  constexpr int64_t width = type == ZAI_ITEM_INTEGER64 ? PcfInteger64ListLayout::kElement
+                                                       : PcfIntegerListLayout::kElement;
+  const ItemsView items = w.items;
+  const int32_t n = items.size();
+  const int32_t s = item.selector;
+  unsigned char* const buffer = w.buffer;
+  const int64_t room = w.room;
+  const int64_t limit = w.limit;
+  const unsigned char* const flags = w.flags;
+  unsigned char* const written = listForm || flags != nullptr ? writtenFlags(w.ctl) : nullptr;
+  int64_t at = w.st.at;
+  unsigned char* list = nullptr;
+  if (at + shape.fixed <= room) {
+    list = buffer + at;
+    storeListHeader(list, shape, s, item, 0);
+    w.st.stored++;
+  }
+  at += shape.fixed;
+  int32_t j = i;
+  for (; j < n && at <= limit; j++) {
+    const zaiPROPERTY* member = items[j];
+    if (member == nullptr || member->selector != s || member->itemType != type) break;
+    if (writtenAt<listForm>(flags, j)) continue;
+    if (list != nullptr && at + width <= room) {
+      storeListValue(list, shape, buffer + at, *member, width);
+    }
+    at += width;
+    if (written != nullptr) written[j] = 1;
+  }
+  w.st.at = at;
+  if (at > limit) {
+    w.codes->fail(ZAI_RC_BUFFER_LENGTH);
+    w.stop = true;
+  }
+  return j;
+}
+
 // The item at i by the whole single-or-list rule: a list, any single structure, a structure past
 // what surely fits. Returns the index of the next item to look at; sets w.stop (and returns the
 // index the run returns) when the run ends.
@@ -178,7 +235,6 @@ template <bool listForm, bool reorder>
   Codes& codes = *w.codes;
   PlainState& st = w.st;
   const RuleBag rb(w.bag, reorder);
-  const int32_t n = rb.items.size();
   const zaiPROPERTY* item = rb.items[i];
   if (item == nullptr) {
     w.stop = true;
@@ -206,35 +262,8 @@ template <bool listForm, bool reorder>
       w.stop = !codes.ok();
       return i + 1;
     }
-    // A run of integers under a selector that is not always listed: the list takes the items
-    // from i on while they join. The full walk also maps inquiry items, but none joins here:
-    // a mapped selector is always listed, and a command without one fails at the item's turn.
-    const PcfListShape shape = listShapeOf(type);
-    const int64_t width = type == ZAI_ITEM_INTEGER64 ? PcfInteger64ListLayout::kElement
-                                                     : PcfIntegerListLayout::kElement;
-    unsigned char* list = nullptr;
-    if (st.at + shape.fixed <= w.room) {
-      list = w.buffer + st.at;
-      storeListHeader(list, shape, s, *item, 0);
-      st.stored++;
-    }
-    st.at += shape.fixed;
-    int32_t j = i;
-    for (; j < n && st.at <= w.limit; j++) {
-      const zaiPROPERTY* member = rb.items[j];
-      if (member == nullptr || member->selector != s || !canShareList(*item, *member)) break;
-      if (writtenAt<listForm>(w.flags, j)) continue;
-      if (list != nullptr && st.at + width <= w.room) {
-        storeListValue(list, shape, w.buffer + st.at, *member, width);
-      }
-      st.at += width;
-      markWritten(ctl, j);
-    }
-    if (st.at > w.limit) {
-      codes.fail(ZAI_RC_BUFFER_LENGTH);
-      w.stop = true;
-    }
-    return j;
+    return type == ZAI_ITEM_INTEGER64 ? writeIntegerRun<listForm, ZAI_ITEM_INTEGER64>(w, i, *item)
+                                      : writeIntegerRun<listForm, ZAI_ITEM_INTEGER>(w, i, *item);
   }
   const int64_t size = plainLength(*item);
   if (size < 0) {
@@ -300,14 +329,15 @@ int32_t writePlainRunOf(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* co
       const int32_t s = item->selector;
       const int32_t type = item->itemType;
       if (s < 0) {
-        w.st.needs = raiseVersion(w.st.needs, type);
+        if (type != ZAI_ITEM_INTEGER) w.st.needs = raiseVersion(w.st.needs, type);
         i++;
         continue;
       }
       // Single by the rule: not written yet, not always listed and, with list form, without
-      // reorder, a neighbour of another selector (with reorder the rule asks the index).
-      const bool single = !writtenAt<listForm>(flags, i) && !inAlwaysListRange(s) &&
-                          (!listForm || (!reorder && (i + 1 >= n || items[i + 1]->selector != s)));
+      // reorder, followed by an item of another selector (with reorder the rule asks the index).
+      const bool open = !writtenAt<listForm>(flags, i) && !inAlwaysListRange(s);
+      const bool joined = listForm && !reorder && i + 1 < n && items[i + 1]->selector == s;
+      const bool single = open && !(listForm && reorder) && !joined;
       if (single && type == ZAI_ITEM_INTEGER) {
         const int64_t size = pcfIntegerLength();
         if (at + size <= sure) [[likely]] {
@@ -326,6 +356,16 @@ int32_t writePlainRunOf(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* co
           i++;
           continue;
         }
+      } else if (open && joined && type == ZAI_ITEM_INTEGER &&
+                 items[i + 1]->itemType == ZAI_ITEM_INTEGER) {
+        // The rule's list of integers.
+        w.st.at = at;
+        w.st.stored += stored;
+        i = writeIntegerRun<listForm, ZAI_ITEM_INTEGER>(w, i, *item);
+        at = w.st.at;
+        stored = 0;
+        if (w.stop) break;
+        continue;
       }
     }
     w.st.at = at;

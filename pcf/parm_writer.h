@@ -71,8 +71,9 @@ int32_t zaiFindLargestString(const zaiBAG* bag, zaiPCFCONTROL* ctl, const zaiPRO
                              int32_t start);
 
 // The values of the integer system items -1 to -9 of bag, by -selector - 1, when each of the
-// selectors named in wanted occurs exactly once and as an integer; false otherwise (the caller
-// then reads them one by one, which reports what is wrong). One look at the system items.
+// selectors named in wanted occurs exactly once and as an integer (and, for more than one, no
+// system item is of another type); false otherwise (the caller then reads them one by one, which
+// reports what is wrong). One look at the system items, or at the one selector wanted.
 bool readSystemIntegers(const zaiBAG* bag, std::initializer_list<int32_t> wanted,
                         int32_t (&values)[9]);
 
