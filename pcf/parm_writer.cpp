@@ -81,7 +81,21 @@ bool readSystemIntegers(const zaiBAG* bag, std::initializer_list<int32_t> wanted
   uint32_t again = 0;
   uint32_t other = 0;
   const ItemsView items(bag);
-  for (int32_t slot : selectorSlots(bag, ZAI_SEL_ALL_SYSTEM)) {
+  std::span<const int32_t> slots = selectorSlots(bag, ZAI_SEL_ALL_SYSTEM);
+  if (slots.size() == 9 && slots.front() == 0 && slots.back() == 8) {
+    // The nine system items of a new bag at its first slots: nine distinct selectors of -1 to -9
+    // are each there once.
+    for (int32_t slot = 0; slot < 9; slot++) {
+      const zaiPROPERTY* item = items[slot];
+      const auto k = static_cast<uint32_t>(-(item->selector + 1));
+      if (k >= 9 || item->itemType != ZAI_ITEM_INTEGER) break;
+      once |= 1u << k;
+      values[k] = item->value.integer;
+    }
+    if (once == 0x1FF) return true;
+    once = 0;
+  }
+  for (int32_t slot : slots) {
     const zaiPROPERTY* item = items[slot];
     const auto k = static_cast<uint32_t>(-(item->selector + 1));
     if (k >= 9) continue;
@@ -333,11 +347,13 @@ int32_t writePlainRunOf(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* co
         i++;
         continue;
       }
-      // Single by the rule: not written yet, not always listed and, with list form, without
-      // reorder, followed by an item of another selector (with reorder the rule asks the index).
+      // Single by the rule: not written yet, not always listed and, with list form, followed by
+      // an item of another selector, and with reorder the only one of its selector.
       const bool open = !writtenAt<listForm>(flags, i) && !inAlwaysListRange(s);
-      const bool joined = listForm && !reorder && i + 1 < n && items[i + 1]->selector == s;
-      const bool single = open && !(listForm && reorder) && !joined;
+      const bool joined = listForm && i + 1 < n && items[i + 1]->selector == s;
+      const bool single = open && !joined &&
+                          (type == ZAI_ITEM_INTEGER || type == ZAI_ITEM_STRING) &&
+                          (!listForm || !reorder || selectorSlots(bag, s).size() <= 1);
       if (single && type == ZAI_ITEM_INTEGER) {
         const int64_t size = pcfIntegerLength();
         if (at + size <= sure) [[likely]] {
@@ -356,7 +372,7 @@ int32_t writePlainRunOf(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* co
           i++;
           continue;
         }
-      } else if (open && joined && type == ZAI_ITEM_INTEGER &&
+      } else if (!reorder && open && joined && type == ZAI_ITEM_INTEGER &&
                  items[i + 1]->itemType == ZAI_ITEM_INTEGER) {
         // The rule's list of integers.
         w.st.at = at;
