@@ -64,17 +64,23 @@ void invalidItemRecord(FnId fn, int32_t probe, const zaiPROPERTY& item, int line
   xcsProbeFn(fn.component, fn.function, probe, kInvalidItemMessage, &inserts, &dump, 0, 0);
 }
 
-bool readSystemIntegers(const zaiBAG* bag, std::initializer_list<int32_t> wanted,
-                        int32_t (&values)[9]) {
+namespace {
+
+// What readSystem found: the values cannot be had so; they can; they can, and the bag's first
+// nine slots hold its only system items, all integers.
+enum class SystemRead : uint8_t { kNo, kYes, kInFront };
+
+SystemRead readSystem(const zaiBAG* bag, std::initializer_list<int32_t> wanted,
+                      int32_t (&values)[9]) {
   if (wanted.size() == 1) {
     // One selector: its own lookup costs less than a look at all nine.
     const int32_t selector = *wanted.begin();
     std::span<const int32_t> slots = selectorSlots(bag, selector);
-    if (slots.size() != 1) return false;
+    if (slots.size() != 1) return SystemRead::kNo;
     const zaiPROPERTY* item = itemAt(bag, slots.front());
-    if (item->itemType != ZAI_ITEM_INTEGER) return false;
+    if (item->itemType != ZAI_ITEM_INTEGER) return SystemRead::kNo;
     values[-selector - 1] = item->value.integer;
-    return true;
+    return SystemRead::kYes;
   }
   // One bit per selector -1 to -9: seen once, seen again, seen with another type.
   uint32_t once = 0;
@@ -92,7 +98,7 @@ bool readSystemIntegers(const zaiBAG* bag, std::initializer_list<int32_t> wanted
       once |= 1u << k;
       values[k] = item->value.integer;
     }
-    if (once == 0x1FF) return true;
+    if (once == 0x1FF) return SystemRead::kInFront;
     once = 0;
   }
   for (int32_t slot : slots) {
@@ -110,7 +116,14 @@ bool readSystemIntegers(const zaiBAG* bag, std::initializer_list<int32_t> wanted
   }
   uint32_t need = 0;
   for (int32_t selector : wanted) need |= 1u << (-selector - 1);
-  return other == 0 && (once & ~again & need) == need;
+  return other == 0 && (once & ~again & need) == need ? SystemRead::kYes : SystemRead::kNo;
+}
+
+}  // namespace
+
+bool readSystemIntegers(const zaiBAG* bag, std::initializer_list<int32_t> wanted,
+                        int32_t (&values)[9]) {
+  return readSystem(bag, wanted, values) != SystemRead::kNo;
 }
 
 void zaiWritePCFHeader(const zaiBAG* bag, zaiPCFCONTROL* ctl, Codes& codes) {
@@ -123,12 +136,14 @@ void zaiWritePCFHeader(const zaiBAG* bag, zaiPCFCONTROL* ctl, Codes& codes) {
     store32(h + PcfHeaderLayout::kCommand, ctl->command);
     store32(h + PcfHeaderLayout::kParameterCount, 0);
     int32_t system[9] = {};
-    const bool known = !traceActive(ctl) &&
-                       readSystemIntegers(bag,
-                                          {ZAI_SEL_TYPE, ZAI_SEL_VERSION, ZAI_SEL_MSG_SEQ_NUMBER,
-                                           ZAI_SEL_CONTROL, ZAI_SEL_COMP_CODE, ZAI_SEL_REASON},
-                                          system);
-    if (known) {
+    const SystemRead read =
+        traceActive(ctl) ? SystemRead::kNo
+                         : readSystem(bag,
+                                      {ZAI_SEL_TYPE, ZAI_SEL_VERSION, ZAI_SEL_MSG_SEQ_NUMBER,
+                                       ZAI_SEL_CONTROL, ZAI_SEL_COMP_CODE, ZAI_SEL_REASON},
+                                      system);
+    if (read == SystemRead::kInFront) ctl->plainFrom = 9;
+    if (read != SystemRead::kNo) {
       for (const PcfHeaderMirror& f : kPcfHeaderMirrors) {
         if (f.selector != ZAI_SEL_COMMAND) store32(h + f.offset, system[-f.selector - 1]);
       }
@@ -336,7 +351,8 @@ int32_t writePlainRunOf(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* co
   const int64_t sure = std::min(w.room, w.limit);
   int64_t at = w.st.at;
   int32_t stored = 0;
-  int32_t i = index;
+  // Integer system items raise no version: the walk need not look at them.
+  int32_t i = std::max(index, ctl->plainFrom);
   while (i < n) {
     const zaiPROPERTY* item = items[i];
     if (item != nullptr) {
@@ -349,39 +365,40 @@ int32_t writePlainRunOf(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* co
       }
       // Single by the rule: not written yet, not always listed and, with list form, followed by
       // an item of another selector, and with reorder the only one of its selector.
-      const bool open = !writtenAt<listForm>(flags, i) && !inAlwaysListRange(s);
-      const bool joined = listForm && i + 1 < n && items[i + 1]->selector == s;
-      const bool single = open && !joined &&
-                          (type == ZAI_ITEM_INTEGER || type == ZAI_ITEM_STRING) &&
-                          (!listForm || !reorder || selectorSlots(bag, s).size() <= 1);
-      if (single && type == ZAI_ITEM_INTEGER) {
-        const int64_t size = pcfIntegerLength();
-        if (at + size <= sure) [[likely]] {
-          storeInteger(*item, buffer + at, size);
-          stored++;
-          at += size;
-          i++;
-          continue;
+      if (!writtenAt<listForm>(flags, i) && !inAlwaysListRange(s)) {
+        const bool joined = listForm && i + 1 < n && items[i + 1]->selector == s;
+        if (type == ZAI_ITEM_INTEGER) {
+          if (!joined) {
+            const int64_t size = pcfIntegerLength();
+            if (at + size <= sure && !(listForm && reorder && selectorSlots(bag, s).size() > 1))
+                [[likely]] {
+              storeInteger(*item, buffer + at, size);
+              stored++;
+              at += size;
+              i++;
+              continue;
+            }
+          } else if (!reorder && items[i + 1]->itemType == ZAI_ITEM_INTEGER) {
+            // The rule's list of integers.
+            w.st.at = at;
+            w.st.stored += stored;
+            i = writeIntegerRun<listForm, ZAI_ITEM_INTEGER>(w, i, *item);
+            at = w.st.at;
+            stored = 0;
+            if (w.stop) break;
+            continue;
+          }
+        } else if (type == ZAI_ITEM_STRING && !joined) {
+          const int64_t size = pcfStringLength(itemLength(*item));
+          if (at + size <= sure && !(listForm && reorder && selectorSlots(bag, s).size() > 1))
+              [[likely]] {
+            storeString(*item, buffer + at, size);
+            stored++;
+            at += size;
+            i++;
+            continue;
+          }
         }
-      } else if (single && type == ZAI_ITEM_STRING) {
-        const int64_t size = pcfStringLength(itemLength(*item));
-        if (at + size <= sure) [[likely]] {
-          storeString(*item, buffer + at, size);
-          stored++;
-          at += size;
-          i++;
-          continue;
-        }
-      } else if (!reorder && open && joined && type == ZAI_ITEM_INTEGER &&
-                 items[i + 1]->itemType == ZAI_ITEM_INTEGER) {
-        // The rule's list of integers.
-        w.st.at = at;
-        w.st.stored += stored;
-        i = writeIntegerRun<listForm, ZAI_ITEM_INTEGER>(w, i, *item);
-        at = w.st.at;
-        stored = 0;
-        if (w.stop) break;
-        continue;
       }
     }
     w.st.at = at;
