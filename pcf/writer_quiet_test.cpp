@@ -1,0 +1,67 @@
+// The writer's short ways on bags they do not expect: system items out of their first slots, or
+// of another type, which only internal calls can make. The short ways (nothing reaching the
+// trace) and the full calls (tracing) must give the same bytes and codes.
+#include <gtest/gtest.h>
+
+#include "bag/integers.h"
+#include "bag/item_store.h"
+#include "bag/removal.h"
+#include "pcf/format.h"
+#include "writer_test_util.h"
+
+namespace zai::test {
+namespace {
+
+using H = PcfHeader;
+
+// A system item added again by the internal call, which takes any selector, and its first
+// occurrence deleted: it moves behind the user items.
+void moveToEnd(int32_t bag, int32_t selector, int32_t value) {
+  zai::Codes c;
+  zaiAddInteger(record(bag), selector, value, c);
+  expectOk(c, "adding a system item");
+  zaiDeleteItem(record(bag), selector, 0, true, c);
+  expectOk(c, "deleting its first occurrence");
+}
+
+TEST(PcfWriterQuiet, SystemItemsBehindTheUserItems) {
+  for (const int32_t options : {ZAI_OPT_LIST_FORM, ZAI_OPT_LIST_FORM | ZAI_OPT_REORDER}) {
+    ScopedBag bag(options);
+    addInt(bag, 1, 5);
+    addInt(bag, 2, 6);
+    addInt(bag, 2, 7);
+    moveToEnd(bag, ZAI_SEL_TYPE, 2);
+    moveToEnd(bag, ZAI_SEL_COMMAND, 42);
+    moveToEnd(bag, ZAI_SEL_REASON, 3008);
+    addString(bag, 3, "abc", 850);
+    EXPECT_MESSAGE(writeAll(bag),
+                   PcfBuilder(H{.type = 2, .version = 1, .command = 42, .reason = 3008})
+                       .integer(1, 5)
+                       .integerList(2, {6, 7})
+                       .string(3, 850, "abc"));
+  }
+}
+
+TEST(PcfWriterQuiet, SystemItemTwice) {
+  ScopedBag bag(ZAI_OPT_LIST_FORM);
+  addInt(bag, 1, 5);
+  zai::Codes c;
+  zaiAddInteger(record(bag), ZAI_SEL_MSG_SEQ_NUMBER, 2, c);
+  expectOk(c, "adding a system item");
+  EXPECT_EQ(toBuffer(bag, 1024).codes, failed(ZAI_RC_SELECTOR_NOT_UNIQUE));
+}
+
+TEST(PcfWriterQuiet, SystemItemOfAnotherType) {
+  // A reason of 64 bits cannot be read as the header's integer: both ways fail alike.
+  ScopedBag bag(ZAI_OPT_LIST_FORM);
+  addInt(bag, 1, 5);
+  zaiPROPERTY* reason = itemAt(record(bag), slotsOf(record(bag), ZAI_SEL_REASON).front());
+  reason->itemType = ZAI_ITEM_INTEGER64;
+  reason->value.integer64 = 0;
+  EXPECT_EQ(toBuffer(bag, 1024).codes, failed(ZAI_RC_WRONG_ITEM_TYPE));
+  reason->itemType = ZAI_ITEM_INTEGER;
+  EXPECT_EQ(toBuffer(bag, 1024).codes, kOk);
+}
+
+}  // namespace
+}  // namespace zai::test
