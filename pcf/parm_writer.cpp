@@ -20,6 +20,7 @@
 #include "pcf/format.h"
 #include "pcf/list_rule.h"
 #include "pcf/parm_store.h"
+#include "pcf/repeated_selectors.h"
 #include "platform/xcs/xcs.h"
 #include "bag/bag_display.h"
 
@@ -351,6 +352,19 @@ int32_t writePlainRunOf(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* co
   const int64_t sure = std::min(w.room, w.limit);
   int64_t at = w.st.at;
   int32_t stored = 0;
+  // With reorder an item is single only when its selector occurs once: a small bag's selectors
+  // are counted at the first such question, a larger bag's index asked each time.
+  RepeatedSelectors counted;
+  int32_t countedState = 0;  // 1: counted; -1: the bag is too large
+  auto repeated = [&](int32_t selector) {
+    if constexpr (listForm && reorder) {
+      if (countedState == 0) countedState = counted.fill(items) ? 1 : -1;
+      return countedState > 0 ? counted.repeated(selector)
+                              : selectorSlots(bag, selector).size() > 1;
+    } else {
+      return false;
+    }
+  };
   // Integer system items raise no version: the walk need not look at them.
   int32_t i = std::max(index, ctl->plainFrom);
   while (i < n) {
@@ -370,7 +384,7 @@ int32_t writePlainRunOf(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* co
         if (type == ZAI_ITEM_INTEGER) {
           if (!joined) {
             const int64_t size = pcfIntegerLength();
-            if (at + size <= sure && !(listForm && reorder && selectorSlots(bag, s).size() > 1))
+            if (at + size <= sure && !repeated(s))
                 [[likely]] {
               storeInteger(*item, buffer + at, size);
               stored++;
@@ -390,7 +404,7 @@ int32_t writePlainRunOf(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* co
           }
         } else if (type == ZAI_ITEM_STRING && !joined) {
           const int64_t size = pcfStringLength(itemLength(*item));
-          if (at + size <= sure && !(listForm && reorder && selectorSlots(bag, s).size() > 1))
+          if (at + size <= sure && !repeated(s))
               [[likely]] {
             storeString(*item, buffer + at, size);
             stored++;

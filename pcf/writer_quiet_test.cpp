@@ -1,6 +1,7 @@
-// The writer's short ways on bags they do not expect: system items out of their first slots, or
-// of another type, which only internal calls can make. The short ways (nothing reaching the
-// trace) and the full calls (tracing) must give the same bytes and codes.
+// The writer's short ways where they take a shortcut: the selectors of a bag with reorder counted
+// by the walk or asked of the index, and system items out of their first slots, twice or of
+// another type (which only internal calls can make). The short ways (nothing reaching the trace)
+// and the full calls (tracing) must give the same bytes and codes.
 #include <gtest/gtest.h>
 
 #include "bag/integers.h"
@@ -39,6 +40,26 @@ TEST(PcfWriterQuiet, SystemItemsBehindTheUserItems) {
                        .integer(1, 5)
                        .integerList(2, {6, 7})
                        .string(3, 850, "abc"));
+  }
+}
+
+TEST(PcfWriterQuiet, ReorderGathersRepeatedSelectorsInSmallAndLargerBags) {
+  // 54 items are counted by the walk itself, 69 asked of the selector index.
+  for (const int32_t singles : {30, 40}) {
+    ScopedBag bag(ZAI_OPT_LIST_FORM | ZAI_OPT_REORDER);
+    PcfBuilder m(H{.version = 1});
+    for (int32_t k = 0; k < singles; k++) addInt(bag, 100 + k, k);
+    for (int32_t k = 0; k < singles; k += 2) addInt(bag, 100 + k, 1000 + k);
+    addString(bag, 99, "once", 850);
+    for (int32_t k = 0; k < singles; k++) {
+      if (k % 2 == 0) {
+        m.integerList(100 + k, {k, 1000 + k});
+      } else {
+        m.integer(100 + k, k);
+      }
+    }
+    m.string(99, 850, "once");
+    EXPECT_MESSAGE(writeAll(bag), m);
   }
 }
 
