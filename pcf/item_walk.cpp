@@ -206,8 +206,20 @@ int32_t writePlainRunOf(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* co
       return false;
     }
   };
+  // Without reorder, a list takes the items right behind its first one, and only lists mark
+  // items written: from wherever the walk stands, the items written are a run right there. The
+  // walk passes over that run at once and need not test the items behind it.
+  constexpr bool runsOnly = listForm && !reorder;
   // Integer system items raise no version: the walk need not look at them.
   int32_t i = std::max(index, ctl->plainFrom);
+  auto passWritten = [&] {
+    if constexpr (runsOnly) {
+      for (; i < n && flags[i] != 0; i++) {
+        w.st.needs = raiseVersion(w.st.needs, items[i]->itemType);
+      }
+    }
+  };
+  passWritten();
   while (i < n) {
     const zaiPROPERTY* item = items[i];
     if (item != nullptr) {
@@ -220,7 +232,7 @@ int32_t writePlainRunOf(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* co
       }
       // Single by the rule: not written yet, not always listed and, with list form, followed by
       // an item of another selector, and with reorder the only one of its selector.
-      if (!writtenAt<listForm>(flags, i) && !inAlwaysListRange(s)) {
+      if ((runsOnly || !writtenAt<listForm>(flags, i)) && !inAlwaysListRange(s)) {
         const bool joined = listForm && i + 1 < n && items[i + 1]->selector == s;
         if (type == ZAI_ITEM_INTEGER) {
           if (!joined) {
@@ -262,6 +274,7 @@ int32_t writePlainRunOf(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* co
     at = w.st.at;
     stored = 0;
     if (w.stop) break;
+    passWritten();
   }
   w.st.at = at;
   w.st.stored += stored;
