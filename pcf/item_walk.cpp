@@ -237,8 +237,7 @@ int32_t writePlainRunOf(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* co
         if (type == ZAI_ITEM_INTEGER) {
           if (!joined) {
             const int64_t size = pcfIntegerLength();
-            if (at + size <= sure && !repeated(s))
-                [[likely]] {
+            if (at + size <= sure && !repeated(s)) [[likely]] {
               storeInteger(*item, buffer + at, size);
               stored++;
               at += size;
@@ -257,8 +256,7 @@ int32_t writePlainRunOf(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* co
           }
         } else if (type == ZAI_ITEM_STRING && !joined) {
           const int64_t size = pcfStringLength(itemLength(*item));
-          if (at + size <= sure && !repeated(s))
-              [[likely]] {
+          if (at + size <= sure && !repeated(s)) [[likely]] {
             storeString(*item, buffer + at, size);
             stored++;
             at += size;
@@ -281,7 +279,6 @@ int32_t writePlainRunOf(const zaiBAG* bag, zaiPCFCONTROL* ctl, unsigned char* co
   handOver(ctl, counter, w.st);
   return i;
 }
-
 
 // Writes the items of bag from index on: single structures and lists (by writeListFrom, or, for
 // a run of integers without reorder, directly), system items and items already written passed
