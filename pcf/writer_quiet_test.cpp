@@ -1,8 +1,10 @@
 // The writer's short ways where they take a shortcut: the selectors of a bag with reorder counted
-// by the walk or asked of the index, and system items out of their first slots, twice or of
-// another type (which only internal calls can make). The short ways (nothing reaching the trace)
+// by the walk or asked of the index, strings of the lengths copied in line, and system items out
+// of their first slots, twice or of another type (which only internal calls can make). The short ways (nothing reaching the trace)
 // and the full calls (tracing) must give the same bytes and codes.
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "bag/integers.h"
 #include "bag/item_store.h"
@@ -61,6 +63,19 @@ TEST(PcfWriterQuiet, ReorderGathersRepeatedSelectorsInSmallAndLargerBags) {
     m.string(99, 850, "once");
     EXPECT_MESSAGE(writeAll(bag), m);
   }
+}
+
+TEST(PcfWriterQuiet, StringsOfEveryLengthAroundTheMovesInLine) {
+  ScopedBag bag(ZAI_OPT_LIST_FORM);
+  PcfBuilder m(H{.version = 1});
+  int32_t selector = 1;
+  for (const size_t n : {1, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 200}) {
+    std::string text;
+    for (size_t k = 0; k < n; k++) text += static_cast<char>('!' + k % 90);
+    addString(bag, selector, text, 850);
+    m.string(selector++, 850, text);
+  }
+  EXPECT_MESSAGE(writeAll(bag), m);
 }
 
 TEST(PcfWriterQuiet, SystemItemTwice) {
