@@ -16,8 +16,15 @@ namespace zai {
 
 // One of the 25 selectors of the inquiry table: its items are always written as a list.
 bool inquiryTableHolds(int32_t selector);
+// The range that holds every selector of the inquiry table.
+inline constexpr int32_t kFirstAlwaysListSelector = 1001;
+inline constexpr int32_t kLastAlwaysListSelector = 1524;
+inline bool inAlwaysListRange(int32_t selector) {
+  return static_cast<uint32_t>(selector) - uint32_t{kFirstAlwaysListSelector} <=
+         uint32_t{kLastAlwaysListSelector - kFirstAlwaysListSelector};
+}
 inline bool isAlwaysListSelector(int32_t selector) {
-  return selector >= 1001 && selector <= 1524 && inquiryTableHolds(selector);
+  return inAlwaysListRange(selector) && inquiryTableHolds(selector);
 }
 
 // The always-list selector of command's inquiry items into *selector; 2324 (output unchanged)

@@ -37,7 +37,7 @@ zaiPCFCONTROL* ControlArea::prepare(FnId fn, const zaiBAG* bag, int32_t command,
   ctl->bufferLength = bufferLength;
   ctl->base = base;
   ctl->flagCount = flags;
-  ctl->thread = xihThreadBlock();
+  ctl->thread = callingThread();
   ctl->depth = depth;
   ctl->versionSeen = 1;  // the lowest version
   return ctl;

@@ -38,6 +38,7 @@ struct zaiPCFCONTROL {
   int64_t openListLength;         // structure length so far of the list being filled
   xihTHREADBLOCK* thread;         // the writing thread's block, taken once for the pass
   int32_t depth;                  // groups above the bag written: 0 for the message's own bag
+  int32_t plainFrom;              // the slots before it hold integer system items only (quiet)
   unsigned char* deferredVersion; // the header's version, filled in once the walk saw every item
   int32_t versionSeen;            // the highest version the items walked so far need
 };
@@ -67,7 +68,8 @@ class ControlArea {
                          int64_t bufferLength, int64_t base, int32_t depth, Codes& codes);
 
  private:
-  alignas(zaiPCFCONTROL) unsigned char fixed_[sizeof(zaiPCFCONTROL) + kFixedControlFlags] = {};
+  // Cleared by prepare, as far as the pass uses it.
+  alignas(zaiPCFCONTROL) unsigned char fixed_[sizeof(zaiPCFCONTROL) + kFixedControlFlags];
   zaiPCFCONTROL* obtained_ = nullptr;
   FnId fn_{};
 };

@@ -51,9 +51,13 @@ ListRule listRuleOfRepeated(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, const z
 ListRule forcedList(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, const zaiBAG* bag, int32_t index,
                     int32_t* listSelector, Codes& codes);
 
-// Items of an always-list selector, and inquiry items, are always listed.
+// Items of an always-list selector, and inquiry items, are always listed. The inquiry selector
+// lies in the range of the always-list ones, so one test passes over every other selector.
 inline bool alwaysListed(int32_t selector) {
-  return selector == ZAI_SEL_INQUIRY || isAlwaysListSelector(selector);
+  static_assert(ZAI_SEL_INQUIRY >= kFirstAlwaysListSelector &&
+                ZAI_SEL_INQUIRY <= kLastAlwaysListSelector);
+  return inAlwaysListRange(selector) &&
+         (selector == ZAI_SEL_INQUIRY || inquiryTableHolds(selector));
 }
 
 inline ListRule listRuleOf(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, RuleBag rb,
@@ -68,17 +72,17 @@ inline ListRule listRuleOf(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, RuleBag 
     return rule;
   }
   *listSelector = s;
+  // Only a selector that occurs more than once makes a list. Without reorder only the items
+  // right behind can join, so the neighbour decides; it is looked at first, as it settles most
+  // items.
+  if (!rb.reorder && (index + 1 >= rb.items.size() || rb.items[index + 1]->selector != s)) {
+    return ListRule::kSingle;
+  }
   const int32_t type = item.itemType;
   if (type != ZAI_ITEM_STRING && type != ZAI_ITEM_INTEGER && type != ZAI_ITEM_INTEGER64) {
     return ListRule::kSingle;
   }
-  // Only a selector that occurs more than once makes a list. Without reorder only the items
-  // right behind can join, so the neighbour decides.
-  if (rb.reorder) {
-    if (selectorSlots(rb.bag, s).size() <= 1) return ListRule::kSingle;
-  } else if (index + 1 >= rb.items.size() || rb.items[index + 1]->selector != s) {
-    return ListRule::kSingle;
-  }
+  if (rb.reorder && selectorSlots(rb.bag, s).size() <= 1) return ListRule::kSingle;
   return listRuleOfRepeated(item, ctl, rb.bag, index);
 }
 

@@ -29,17 +29,38 @@ inline void storeData(unsigned char* p, const ByteView& bytes, unsigned char* en
   if (p + n < end) std::memset(p + n, 0, static_cast<size_t>(end - (p + n)));
 }
 
+// n bytes (more than 0) from src to p: 16 to 64 bytes, the length of most names, in line by two
+// or four moves of 16 bytes from both ends, which may overlap; others by the C library.
+inline void copyBytes(unsigned char* p, const unsigned char* src, size_t n) {
+  if (n < 16 || n > 64) {
+    std::memcpy(p, src, n);
+    return;
+  }
+  std::memcpy(p, src, 16);
+  std::memcpy(p + n - 16, src + n - 16, 16);
+  if (n > 32) {
+    std::memcpy(p + 16, src + 16, 16);
+    std::memcpy(p + n - 32, src + n - 32, 16);
+  }
+}
+
 // The structures of an integer and of a string item, size bytes, stored whole at p.
 inline void storeInteger(const zaiPROPERTY& item, unsigned char* p, int64_t size) {
   storeCommon(p, PCF_INTEGER, size, item.selector);
   store32(p + PcfIntegerLayout::kValue, itemInteger(item));
 }
+// (size is the string's structure length, pcfStringLength of its bytes.)
 inline void storeString(const zaiPROPERTY& item, unsigned char* p, int64_t size) {
   const ByteView bytes = itemBytes(item);
+  // The last word first: it holds the pad, which the bytes then leave as zero bytes. Without
+  // bytes it is the length field, stored next.
+  store32(p + size - 4, 0);
   storeCommon(p, PCF_STRING, size, item.selector);
   store32(p + PcfStringLayout::kCcsid, itemCcsid(item));
   store32(p + PcfStringLayout::kStringLength, bytes.size());
-  storeData(p + PcfStringLayout::kData, bytes, p + size);
+  if (bytes.size() > 0) {
+    copyBytes(p + PcfStringLayout::kData, bytes.data(), static_cast<size_t>(bytes.size()));
+  }
 }
 // The structure of an item that is not a nested bag, size bytes, stored whole at p; false for an
 // impossible type.
@@ -52,7 +73,7 @@ struct PcfListShape {
   int64_t fixed;
   int32_t countOffset;
 };
-inline PcfListShape listShapeOf(int32_t itemType) {
+constexpr PcfListShape listShapeOf(int32_t itemType) {
   switch (itemType) {
     case ZAI_ITEM_INTEGER:
       return {PCF_INTEGER_LIST, PcfIntegerListLayout::kFixed, PcfIntegerListLayout::kCount};

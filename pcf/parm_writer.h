@@ -13,6 +13,7 @@
 #include "frame/byte_view.h"
 #include "frame/codes.h"
 #include "frame/function_ids.h"
+#include "frame/records.h"
 #include "pcf/control_area.h"
 #include "pcf/format.h"
 
@@ -33,7 +34,7 @@ inline bool traceActive(const xihTHREADBLOCK* tb) {
          (tb->traceActive != 0 || xihProcess.traceAll.load(std::memory_order_relaxed) != 0);
 }
 inline bool traceActive(const zaiPCFCONTROL* ctl) { return traceActive(ctl->thread); }
-inline bool quietThread() { return !traceActive(xihThreadBlock()); }
+inline bool quietThread() { return !traceActive(callingThread()); }
 
 // One structure for one item, a group with the nested bag's items for a nested bag.
 void zaiWriteSinglePCFParm(const zaiPROPERTY& item, zaiPCFCONTROL* ctl, unsigned char* counter,
@@ -70,8 +71,9 @@ int32_t zaiFindLargestString(const zaiBAG* bag, zaiPCFCONTROL* ctl, const zaiPRO
                              int32_t start);
 
 // The values of the integer system items -1 to -9 of bag, by -selector - 1, when each of the
-// selectors named in wanted occurs exactly once and as an integer; false otherwise (the caller
-// then reads them one by one, which reports what is wrong). One look at the system items.
+// selectors named in wanted occurs exactly once and as an integer (and, for more than one, no
+// system item is of another type); false otherwise (the caller then reads them one by one, which
+// reports what is wrong). One look at the system items, or at the one selector wanted.
 bool readSystemIntegers(const zaiBAG* bag, std::initializer_list<int32_t> wanted,
                         int32_t (&values)[9]);
 
