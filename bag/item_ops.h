@@ -58,12 +58,11 @@ void addLooked(zaiBAG* bag, int32_t selector, const typename T::In& in, const Ad
   }
 }
 
+// The work of addItem after its entry record and parameter line; quiet is recordsQuiet(tb).
 template <typename T>
-void addItem(zaiBAG* bag, int32_t selector, const typename T::In& in, Codes& codes) {
-  codes.clear();
-  FunctionScope scope(T::kAdd, &codes.rc);
-  traceParms(T::kAdd, kParmKindEntry, "pBag:%p, selector:%d", static_cast<void*>(bag), selector);
-  if (xihTHREADBLOCK* tb = callingThread(); recordsQuiet(tb)) {
+void addItemBody(zaiBAG* bag, int32_t selector, const typename T::In& in, xihTHREADBLOCK* tb,
+                 bool quiet, Codes& codes) {
+  if (quiet) {
     if (AddLook look = lookForAdd(bag, selector); look.ready) {
       return addLooked<T>(bag, selector, in, look, tb, codes);
     }
@@ -79,6 +78,26 @@ void addItem(zaiBAG* bag, int32_t selector, const typename T::In& in, Codes& cod
     T::discard(item.value);
     codes.fail(reason);
   }
+}
+
+template <typename T>
+void addItem(zaiBAG* bag, int32_t selector, const typename T::In& in, Codes& codes) {
+  codes.clear();
+  xihTHREADBLOCK* tb = callingThread();
+  FunctionScope scope(T::kAdd, &codes.rc, tb);
+  traceParms(T::kAdd, kParmKindEntry, "pBag:%p, selector:%d", static_cast<void*>(bag), selector);
+  addItemBody<T>(bag, selector, in, tb, recordsQuiet(tb), codes);
+}
+
+// addItem for a caller that has found the thread's records quiet (recordsQuiet(tb)): its
+// records are written without a parameter line to decide.
+template <typename T>
+void addItemQuietly(zaiBAG* bag, int32_t selector, const typename T::In& in, xihTHREADBLOCK* tb,
+                    Codes& codes) {
+  codes.clear();
+  writeEntryRecord(tb, T::kAdd);
+  addItemBody<T>(bag, selector, in, tb, true, codes);
+  writeExitRecord(tb, T::kAdd, codes.rc);
 }
 
 template <typename T>

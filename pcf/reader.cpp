@@ -44,10 +44,13 @@ void zaiPCFMsgToBag(ByteView message, zaiBAG* bag, Codes& codes) {
   const PcfInput msg{message.data(), message.size()};
   zaiReadPCFHeader(msg.bytes, bag, codes);
   const int32_t count = codes.ok() ? load32(msg.bytes + PcfHeaderLayout::kParameterCount) : 0;
+  xihTHREADBLOCK* tb = callingThread();
+  const bool quiet = recordsQuiet(tb);
   int64_t offset = 0;
   int64_t last = kPcfHeaderLength;
   for (int32_t i = 0; i < count && codes.ok(); i++) {
     offset += last;
+    if (quiet && readParmQuietly(msg, offset, &last, bag, tb, codes)) continue;
     zaiReadPCFParm(msg, offset, &last, bag, 0, codes);
   }
   if (codes.ok()) zaiDisplayBag(fn::kPCFMsgToBag, bag);
@@ -116,10 +119,13 @@ namespace {
 // Reads the group's parameters into group; *extent receives the group's whole extent.
 void readGroupContent(const PcfInput& msg, int64_t offset, int32_t count, int64_t* extent,
                       zaiBAG* group, int32_t depth, Codes& codes) {
+  xihTHREADBLOCK* tb = callingThread();
+  const bool quiet = recordsQuiet(tb);
   int64_t ext = PcfGroupLayout::kFixed;
   int64_t last = 0;
   for (int32_t i = 0; i < count && codes.ok(); i++) {
     ext += last;
+    if (quiet && readParmQuietly(msg, offset + ext, &last, group, tb, codes)) continue;
     zaiReadPCFParm(msg, offset + ext, &last, group, depth, codes);
   }
   *extent = ext + last;

@@ -8,6 +8,7 @@
 #include "bag/bag.h"
 #include "frame/codes.h"
 #include "frame/function_ids.h"
+#include "platform/xcs/xcs.h"
 
 namespace zai {
 
@@ -28,6 +29,13 @@ void zaiReadPCFParm(const PcfInput& msg, int64_t offset, int64_t* extent, zaiBAG
 // into the handle table and nested into bag. A group that fails leaves no bag behind.
 void zaiReadPCFGroup(const PcfInput& msg, int64_t offset, int64_t* extent, zaiBAG* bag,
                      int32_t depth, Codes& codes);
+
+// zaiReadPCFParm for a thread whose records are quiet (recordsQuiet(tb)), for the structures of
+// single values and lists whose shape and selector pass: reads the structure writing the records
+// of the full path directly. False, with nothing written or read, for any other parameter (a
+// group, a filter, a fault to report), which the full path is then to read.
+bool readParmQuietly(const PcfInput& msg, int64_t offset, int64_t* extent, zaiBAG* bag,
+                     xihTHREADBLOCK* tb, Codes& codes);
 
 // The readers of single structures and lists. The structure at p lies wholly inside the message
 // and is at least its type's fixed part long; each tests its shape and selector, then adds.
