@@ -90,24 +90,52 @@ void addItem(zaiBAG* bag, int32_t selector, const typename T::In& in, Codes& cod
 }
 
 // addItem for a caller that has found the thread's records quiet (recordsQuiet(tb)): its
-// records are written without a parameter line to decide.
+// records are written without a parameter line to decide. In the usual case, an add that the
+// one look finds possible into a vector with room, they are written in two runs.
 template <typename T>
 void addItemQuietly(zaiBAG* bag, int32_t selector, const typename T::In& in, xihTHREADBLOCK* tb,
                     Codes& codes) {
   codes.clear();
+  const AddLook look = lookForAdd(bag, selector);
+  if (look.ready && !look.noMemory && (look.firstType == 0 || look.firstType == T::kType) &&
+      roomForOne(bag)) {
+    static constexpr RecordStep kFound[] = {entryStep(T::kAdd), entryStep(fn::kFindSelector),
+                                            exitStep(fn::kFindSelector, 0)};
+    static constexpr RecordStep kAbsent[] = {
+        entryStep(T::kAdd), entryStep(fn::kFindSelector),
+        exitStep(fn::kFindSelector, ZAI_RC_SELECTOR_NOT_PRESENT)};
+    static constexpr RecordStep kAdded[] = {entryStep(fn::kVectorAdd), exitStep(fn::kVectorAdd, 0),
+                                            exitStep(T::kAdd, 0)};
+    if (look.firstType != 0) {
+      replayRecords(tb, kFound);
+    } else {
+      replayRecords(tb, kAbsent);
+    }
+    zaiPROPERTY item{{'Z', 'A', 'P', 'R'}, selector, T::kType, {}};
+    if (!T::make(item.value, in)) {
+      abandonLook(bag, selector);
+      codes.fail(ZAI_RC_NO_STORAGE);
+      return writeExitRecord(tb, T::kAdd, codes.rc);
+    }
+    replayRecords(tb, kAdded);
+    return storeLooked(bag, item);
+  }
   writeEntryRecord(tb, T::kAdd);
-  addItemBody<T>(bag, selector, in, tb, true, codes);
+  if (look.ready) {
+    addLooked<T>(bag, selector, in, look, tb, codes);
+  } else {
+    addItemBody<T>(bag, selector, in, tb, false, codes);
+  }
   writeExitRecord(tb, T::kAdd, codes.rc);
 }
 
 template <typename T>
-void inquireItem(const zaiBAG* bag, int32_t selector, int32_t itemIndex,
-                 const typename T::Out& out, Codes& codes) {
+void inquireItem(const zaiBAG* bag, int32_t selector, int32_t itemIndex, const typename T::Out& out,
+                 Codes& codes) {
   codes.clear();
   FunctionScope scope(T::kInquire, &codes.rc);
   if (int32_t length = T::bufferLength(out); length >= 0) {
-    traceParms(T::kInquire, kParmKindEntry,
-               "pBag:%p, selector:%d, itemIndex:%d, bufferLength:%d",
+    traceParms(T::kInquire, kParmKindEntry, "pBag:%p, selector:%d, itemIndex:%d, bufferLength:%d",
                static_cast<const void*>(bag), selector, itemIndex, length);
   } else {
     traceParms(T::kInquire, kParmKindEntry, "pBag:%p, selector:%d, itemIndex:%d",
@@ -126,8 +154,8 @@ template <typename T>
 void setItem(zaiBAG* bag, int32_t selector, int32_t itemIndex, typename T::In in, Codes& codes) {
   codes.clear();
   FunctionScope scope(T::kSet, &codes.rc);
-  traceParms(T::kSet, kParmKindEntry, "pBag:%p, selector:%d, itemIndex:%d",
-             static_cast<void*>(bag), selector, itemIndex);
+  traceParms(T::kSet, kParmKindEntry, "pBag:%p, selector:%d, itemIndex:%d", static_cast<void*>(bag),
+             selector, itemIndex);
   if constexpr (T::kBagCcsid) {
     readBagCcsid(bag, &in.ccsid, codes);
     if (!codes.ok()) return;

@@ -70,15 +70,27 @@ AddLook lookForAdd(zaiBAG* bag, int32_t selector) {
   return {true, noMemory, first >= 0 ? itemAt(bag, first)->itemType : 0};
 }
 
+void storeLooked(zaiBAG* bag, const zaiPROPERTY& item) {
+  zaiVECTOR* v = bag->items;
+  std::memcpy(v->slots[v->count], &item, sizeof item);
+  const int32_t slot = v->count++;
+  if (bag->index == nullptr) {
+    bag->small.append(item.selector, slot);
+  } else {
+    bag->index->append(item.selector, slot);
+  }
+}
+
 int32_t appendLooked(zaiBAG* bag, const zaiPROPERTY& item, xihTHREADBLOCK* tb) {
   zaiVECTOR* v = bag->items;
   if (v->count < v->capacity) {
     static constexpr RecordStep kVectorAdd[] = {entryStep(fn::kVectorAdd),
                                                 exitStep(fn::kVectorAdd, 0)};
     replayRecords(tb, kVectorAdd);
-    std::memcpy(v->slots[v->count], &item, sizeof item);
-    v->count++;
-  } else if (zaiVectorAdd(v, &item) != kVectorOk) {
+    storeLooked(bag, item);
+    return 0;
+  }
+  if (zaiVectorAdd(v, &item) != kVectorOk) {
     abandonLook(bag, item.selector);
     return ZAI_RC_NO_STORAGE;
   }

@@ -40,6 +40,10 @@ AddLook lookForAdd(zaiBAG* bag, int32_t selector);
 // After a ready look: appends a copy of item at the end of the bag, writing the records of the
 // vector add to tb. Returns 0, or 2071 with the bag unchanged.
 int32_t appendLooked(zaiBAG* bag, const zaiPROPERTY& item, xihTHREADBLOCK* tb);
+// After a ready look, when the bag's vector has room (roomForOne): appends a copy of item at the
+// end of the bag with no record; the caller writes those of the vector add. Cannot fail.
+inline bool roomForOne(const zaiBAG* bag) { return bag->items->count < bag->items->capacity; }
+void storeLooked(zaiBAG* bag, const zaiPROPERTY& item);
 // After a ready look whose item is not added.
 void abandonLook(zaiBAG* bag, int32_t selector);
 

@@ -52,10 +52,36 @@ class SelectorIndex {
   // renumbered them all.
   bool settled() const { return removedCount_ == 0; }
   // reserve with the same one look at the table giving the first slot of selector in *first
-  // (-1 when it has none), whether or not the reserve succeeds. Only while settled().
-  bool reserveFirst(int32_t selector, int32_t* first);
+  // (-1 when it has none), whether or not the reserve succeeds. Only while settled(). The usual
+  // case, a selector with a cell and room in it and in its class list, needs nothing more.
+  bool reserveFirst(int32_t selector, int32_t* first) {
+    uint32_t free = kNoCell;
+    const uint32_t i = findCell(selector, &free);
+    *first = i != kNoCell && sizeAt(i) > 0 ? *beginAt(i) : -1;
+    const List* list = selector < 0 ? system_ : user_;
+    if (i != kNoCell && kindAt(i) < kTwo && list != nullptr && list->size < list->capacity) {
+      reserved_ = i;
+      return true;
+    }
+    return roomFor(selector < 0 ? system_ : user_, kFirstClassBlock) &&
+           reserveCell(i, selector, free);
+  }
   // Records an item appended at slot, after a successful reserve. Cannot fail.
-  void append(int32_t selector, int32_t slot);
+  // An appended item comes after every removed one: its epoch slot is slot plus their number.
+  void append(int32_t selector, int32_t slot) {
+    uint32_t i = reserved_;
+    if (i == kNoCell || !liveAt(i) || cells_[i].selector != selector) i = findCell(selector);
+    reserved_ = kNoCell;
+    const int32_t value = currentAt(i) ? slot : slot + removedCount_;
+    const Kind kind = kindAt(i);
+    if (kind == kList) {
+      pushOnto(listAt(i), value);
+    } else {
+      cells_[i].two[kind - kNone] = value;
+      setKind(i, static_cast<Kind>(kind + 1));
+    }
+    pushOnto(selector < 0 ? system_ : user_, slot);
+  }
   // Undoes a reserve whose append did not happen.
   void release(int32_t selector);
   // Forgets every item, keeping the memory and (unless they are far more than the items) the
@@ -118,8 +144,42 @@ class SelectorIndex {
   int32_t* endAt(uint32_t i) const { return beginAt(i) + sizeAt(i); }
 
   static constexpr uint32_t kNoCell = UINT32_MAX;
+  // Slots in a class list's first block: room for the nine system items.
+  static constexpr int32_t kFirstClassBlock = 16;
+  // Spreads selectors over the table whatever their pattern (runs, strides, high bits only).
+  static uint32_t spread(int32_t selector) {
+    auto h = static_cast<uint32_t>(selector);
+    h ^= h >> 16;
+    h *= 0x85ebca6bU;
+    h ^= h >> 13;
+    h *= 0xc2b2ae35U;
+    h ^= h >> 16;
+    return h;
+  }
+  static uint32_t home(int32_t selector, uint32_t capacity) {
+    return static_cast<uint32_t>((uint64_t{spread(selector)} * capacity) >> 32);
+  }
   // The cell of selector, or kNoCell; then *free (if given) is the cell a new one may take.
-  uint32_t findCell(int32_t selector, uint32_t* free = nullptr) const;
+  uint32_t findCell(int32_t selector, uint32_t* free = nullptr) const {
+    if (capacity_ == 0) {
+      if (free != nullptr) *free = kNoCell;
+      return kNoCell;
+    }
+    uint32_t gone = kNoCell;
+    for (uint32_t i = home(selector, capacity_);;) {
+      const Kind kind = kindAt(i);
+      if (kind == kFree) {
+        if (free != nullptr) *free = gone != kNoCell ? gone : i;
+        return kNoCell;
+      }
+      if (kind == kGone) {
+        if (gone == kNoCell) gone = i;
+      } else if (cells_[i].selector == selector) {
+        return i;
+      }
+      if (++i == capacity_) i = 0;
+    }
+  }
   // A cell for a selector that has none yet, at free unless the table must grow; kNoCell when
   // it cannot.
   uint32_t insertCell(int32_t selector, uint32_t free);

@@ -133,13 +133,18 @@ void addInteger64List(const unsigned char* p, zaiBAG* bag, int32_t selector, Add
                                     [&](int64_t v) { adds.integer64(bag, selector, v, codes); });
 }
 
-// The quiet twin of readStructure, for the structure of type Type read by the reader Fn, when
-// the thread's records are quiet (recordsQuiet(tb)): the records of zaiReadPCFParm, the reader
-// and the selector check are written directly. False, with nothing written or added, when the
-// shape or the selector does not pass: the full path then reads the structure and reports why.
+// The quiet twin of zaiReadPCFParm and readStructure, for the structure of type Type at offset
+// read by the reader Fn, when the thread's records are quiet (recordsQuiet(tb)): the records of
+// zaiReadPCFParm, the reader and the selector check are written directly. False, with nothing
+// written or added, when the structure's place, shape or selector does not pass: the full path
+// then reads it and reports why.
 template <FnId Fn, int32_t Type, int32_t ItemType, typename Add>
-bool readQuietly(const unsigned char* p, zaiBAG* bag, xihTHREADBLOCK* tb, Codes& codes, Add add) {
+bool readQuietly(const PcfInput& msg, int64_t offset, int64_t* extent, zaiBAG* bag,
+                 xihTHREADBLOCK* tb, Codes& codes, Add add) {
   constexpr const PcfShape* shape = pcfShapeOf(Type);
+  const unsigned char* p = msg.bytes + offset;
+  const int64_t length = load32(p + PcfCommonLayout::kLength);
+  if (length < shape->fixed || offset + length > msg.length) return false;
   const int32_t selector = load32(p + PcfCommonLayout::kSelector);
   if (!pcfShapeAccepts(*shape, p) ||
       (shape->countOffset >= 0 && load32(p + shape->countOffset) > kMaxListCount) || selector < 0 ||
@@ -150,6 +155,7 @@ bool readQuietly(const unsigned char* p, zaiBAG* bag, xihTHREADBLOCK* tb, Codes&
                                             entryStep(fn::kCheckSelector),
                                             exitStep(fn::kCheckSelector, 0)};
   codes.clear();
+  *extent = length;
   replayRecords(tb, kEntries);
   add(p, bag, selector, QuietAdds{tb}, codes);
   writeExitRecord(tb, Fn, codes.rc);
@@ -226,46 +232,31 @@ void zaiReadPCFInt64ListParm(const unsigned char* p, zaiBAG* bag, Codes& codes) 
 bool readParmQuietly(const PcfInput& msg, int64_t offset, int64_t* extent, zaiBAG* bag,
                      xihTHREADBLOCK* tb, Codes& codes) {
   if (offset + PcfCommonLayout::kSelector > msg.length) return false;
-  const unsigned char* p = msg.bytes + offset;
-  const int32_t type = load32(p + PcfCommonLayout::kType);
-  const int64_t length = load32(p + PcfCommonLayout::kLength);
-  const PcfShape* shape = pcfShapeOf(type);
-  if (shape == nullptr || length < shape->fixed || offset + length > msg.length) return false;
-  bool read = false;
-  switch (type) {
+  switch (load32(msg.bytes + offset + PcfCommonLayout::kType)) {
     case PCF_INTEGER:
-      read = readQuietly<fn::kReadPCFIntParm, PCF_INTEGER, ZAI_ITEM_INTEGER>(p, bag, tb, codes,
-                                                                             addInteger<QuietAdds>);
-      break;
+      return readQuietly<fn::kReadPCFIntParm, PCF_INTEGER, ZAI_ITEM_INTEGER>(
+          msg, offset, extent, bag, tb, codes, addInteger<QuietAdds>);
     case PCF_STRING:
-      read = readQuietly<fn::kReadPCFStringParm, PCF_STRING, ZAI_ITEM_STRING>(p, bag, tb, codes,
-                                                                              addString<QuietAdds>);
-      break;
+      return readQuietly<fn::kReadPCFStringParm, PCF_STRING, ZAI_ITEM_STRING>(
+          msg, offset, extent, bag, tb, codes, addString<QuietAdds>);
     case PCF_INTEGER_LIST:
-      read = readQuietly<fn::kReadPCFIntListParm, PCF_INTEGER_LIST, ZAI_ITEM_INTEGER>(
-          p, bag, tb, codes, addIntegerList<QuietAdds>);
-      break;
+      return readQuietly<fn::kReadPCFIntListParm, PCF_INTEGER_LIST, ZAI_ITEM_INTEGER>(
+          msg, offset, extent, bag, tb, codes, addIntegerList<QuietAdds>);
     case PCF_STRING_LIST:
-      read = readQuietly<fn::kReadPCFStringListParm, PCF_STRING_LIST, ZAI_ITEM_STRING>(
-          p, bag, tb, codes, addStringList<QuietAdds>);
-      break;
+      return readQuietly<fn::kReadPCFStringListParm, PCF_STRING_LIST, ZAI_ITEM_STRING>(
+          msg, offset, extent, bag, tb, codes, addStringList<QuietAdds>);
     case PCF_BYTE_STRING:
-      read = readQuietly<fn::kReadPCFByteStringParm, PCF_BYTE_STRING, ZAI_ITEM_BYTE_STRING>(
-          p, bag, tb, codes, addByteString<QuietAdds>);
-      break;
+      return readQuietly<fn::kReadPCFByteStringParm, PCF_BYTE_STRING, ZAI_ITEM_BYTE_STRING>(
+          msg, offset, extent, bag, tb, codes, addByteString<QuietAdds>);
     case PCF_INTEGER64:
-      read = readQuietly<fn::kReadPCFInt64Parm, PCF_INTEGER64, ZAI_ITEM_INTEGER64>(
-          p, bag, tb, codes, addInteger64<QuietAdds>);
-      break;
+      return readQuietly<fn::kReadPCFInt64Parm, PCF_INTEGER64, ZAI_ITEM_INTEGER64>(
+          msg, offset, extent, bag, tb, codes, addInteger64<QuietAdds>);
     case PCF_INTEGER64_LIST:
-      read = readQuietly<fn::kReadPCFInt64ListParm, PCF_INTEGER64_LIST, ZAI_ITEM_INTEGER64>(
-          p, bag, tb, codes, addInteger64List<QuietAdds>);
-      break;
+      return readQuietly<fn::kReadPCFInt64ListParm, PCF_INTEGER64_LIST, ZAI_ITEM_INTEGER64>(
+          msg, offset, extent, bag, tb, codes, addInteger64List<QuietAdds>);
     default:
-      break;
+      return false;
   }
-  if (read) *extent = length;
-  return read;
 }
 
 }  // namespace zai
