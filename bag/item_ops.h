@@ -133,7 +133,8 @@ template <typename T>
 void inquireItem(const zaiBAG* bag, int32_t selector, int32_t itemIndex, const typename T::Out& out,
                  Codes& codes) {
   codes.clear();
-  FunctionScope scope(T::kInquire, &codes.rc);
+  xihTHREADBLOCK* tb = callingThread();
+  FunctionScope scope(T::kInquire, &codes.rc, tb);
   if (int32_t length = T::bufferLength(out); length >= 0) {
     traceParms(T::kInquire, kParmKindEntry, "pBag:%p, selector:%d, itemIndex:%d, bufferLength:%d",
                static_cast<const void*>(bag), selector, itemIndex, length);
@@ -142,7 +143,9 @@ void inquireItem(const zaiBAG* bag, int32_t selector, int32_t itemIndex, const t
                static_cast<const void*>(bag), selector, itemIndex);
   }
   int32_t slot = 0;
-  const zaiPROPERTY* item = zaiFindSelector(bag, 0, selector, itemIndex, &slot, codes);
+  const zaiPROPERTY* item =
+      recordsQuiet(tb) ? findSelectorQuietly(bag, selector, itemIndex, &slot, tb, codes)
+                       : zaiFindSelector(bag, 0, selector, itemIndex, &slot, codes);
   if (!codes.ok()) return;
   if (item->itemType != T::kType) return codes.fail(ZAI_RC_WRONG_ITEM_TYPE);
   T::copyOut(item->value, out, codes);
