@@ -55,32 +55,6 @@ int32_t appendItem(zaiBAG* bag, const zaiPROPERTY& item) {
   return 0;
 }
 
-AddLook lookForAdd(zaiBAG* bag, int32_t selector) {
-  if (selector < 0 && !isSystemSelector(selector)) return {false, false, 0};
-  int32_t first = -1;
-  bool noMemory = false;
-  if (bag->index == nullptr) {
-    if (bag->small.full()) return {false, false, 0};
-    std::span<const int32_t> slots = bag->small.slotsOf(selector);
-    if (!slots.empty()) first = slots.front();
-  } else {
-    if (!bag->index->settled()) return {false, false, 0};
-    noMemory = !bag->index->reserveFirst(selector, &first);
-  }
-  return {true, noMemory, first >= 0 ? itemAt(bag, first)->itemType : 0};
-}
-
-void storeLooked(zaiBAG* bag, const zaiPROPERTY& item) {
-  zaiVECTOR* v = bag->items;
-  std::memcpy(v->slots[v->count], &item, sizeof item);
-  const int32_t slot = v->count++;
-  if (bag->index == nullptr) {
-    bag->small.append(item.selector, slot);
-  } else {
-    bag->index->append(item.selector, slot);
-  }
-}
-
 int32_t appendLooked(zaiBAG* bag, const zaiPROPERTY& item, xihTHREADBLOCK* tb) {
   zaiVECTOR* v = bag->items;
   if (v->count < v->capacity) {
@@ -94,11 +68,7 @@ int32_t appendLooked(zaiBAG* bag, const zaiPROPERTY& item, xihTHREADBLOCK* tb) {
     abandonLook(bag, item.selector);
     return ZAI_RC_NO_STORAGE;
   }
-  if (bag->index == nullptr) {
-    bag->small.append(item.selector, itemCount(bag) - 1);
-  } else {
-    bag->index->append(item.selector, itemCount(bag) - 1);
-  }
+  appendLookedSlot(bag, item.selector, itemCount(bag) - 1);
   return 0;
 }
 

@@ -4,9 +4,12 @@
 #define ZAI_BAG_ITEM_STORE_H
 
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "bag/bag.h"
+#include "bag/selector_index.h"
+#include "bag/selector_ranges.h"
 #include "frame/byte_view.h"
 #include "platform/xcs/xcs.h"
 
@@ -36,14 +39,39 @@ struct AddLook {
   bool noMemory;
   int32_t firstType;
 };
-AddLook lookForAdd(zaiBAG* bag, int32_t selector);
+inline AddLook lookForAdd(zaiBAG* bag, int32_t selector) {
+  if (selector < 0 && !isSystemSelector(selector)) return {false, false, 0};
+  int32_t first = -1;
+  bool noMemory = false;
+  if (bag->index == nullptr) {
+    if (bag->small.full()) return {false, false, 0};
+    std::span<const int32_t> slots = bag->small.slotsOf(selector);
+    if (!slots.empty()) first = slots.front();
+  } else {
+    if (!bag->index->settled()) return {false, false, 0};
+    noMemory = !bag->index->reserveFirst(selector, &first);
+  }
+  return {true, noMemory, first >= 0 ? itemAt(bag, first)->itemType : 0};
+}
+// Enters the item of selector just appended at slot into the lists, after a ready look.
+inline void appendLookedSlot(zaiBAG* bag, int32_t selector, int32_t slot) {
+  if (bag->index == nullptr) {
+    bag->small.append(selector, slot);
+  } else {
+    bag->index->appendReserved(selector, slot);
+  }
+}
 // After a ready look: appends a copy of item at the end of the bag, writing the records of the
 // vector add to tb. Returns 0, or 2071 with the bag unchanged.
 int32_t appendLooked(zaiBAG* bag, const zaiPROPERTY& item, xihTHREADBLOCK* tb);
 // After a ready look, when the bag's vector has room (roomForOne): appends a copy of item at the
 // end of the bag with no record; the caller writes those of the vector add. Cannot fail.
 inline bool roomForOne(const zaiBAG* bag) { return bag->items->count < bag->items->capacity; }
-void storeLooked(zaiBAG* bag, const zaiPROPERTY& item);
+inline void storeLooked(zaiBAG* bag, const zaiPROPERTY& item) {
+  zaiVECTOR* v = bag->items;
+  std::memcpy(v->slots[v->count], &item, sizeof item);
+  appendLookedSlot(bag, item.selector, v->count++);
+}
 // After a ready look whose item is not added.
 void abandonLook(zaiBAG* bag, int32_t selector);
 

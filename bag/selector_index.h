@@ -66,6 +66,20 @@ class SelectorIndex {
     return roomFor(selector < 0 ? system_ : user_, kFirstClassBlock) &&
            reserveCell(i, selector, free);
   }
+  // append after a successful reserveFirst, nothing else having changed the index since: on
+  // the cell that reserveFirst found, whose slots are those of now.
+  void appendReserved(int32_t selector, int32_t slot) {
+    const uint32_t i = reserved_;
+    reserved_ = kNoCell;
+    const Kind kind = kindAt(i);
+    if (kind == kList) {
+      pushOnto(listAt(i), slot);
+    } else {
+      cells_[i].two[kind - kNone] = slot;
+      setKind(i, static_cast<Kind>(kind + 1));
+    }
+    pushOnto(selector < 0 ? system_ : user_, slot);
+  }
   // Records an item appended at slot, after a successful reserve. Cannot fail.
   // An appended item comes after every removed one: its epoch slot is slot plus their number.
   void append(int32_t selector, int32_t slot) {
