@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bag/bag_handles.h"
+#include "bag/byte_store.h"
 #include "bag/integers.h"
 #include "bag/item_store.h"
 #include "bag/selector_index.h"
@@ -136,6 +137,7 @@ void teardownBag(zaiBAG* bag, bool keepRecord) {
     zaiVectorDestroy(bag->items);
     bag->items = nullptr;
   }
+  releaseByteStore(bag);
   if (!keepRecord) releaseRecord(bag);
 }
 
@@ -160,7 +162,7 @@ bool freeItemsDirectly(zaiBAG* bag) {
       continue;
     }
     replayRecords(tb, kFreeSteps);
-    if (ownsBytes(item.itemType) && item.value.bytes.length > 0) freeBytes(item.value.bytes.data);
+    if (ownsBytes(item.itemType) && item.value.bytes.length > 0) freeBytes(item.value);
   }
   v->count = 0;
   return true;
@@ -180,7 +182,7 @@ bool freeUserItemsDirectly(zaiBAG* bag, int32_t freeing) {
       continue;
     }
     replayRecords(tb, kFreeSteps);
-    if (ownsBytes(item.itemType) && item.value.bytes.length > 0) freeBytes(item.value.bytes.data);
+    if (ownsBytes(item.itemType) && item.value.bytes.length > 0) freeBytes(item.value);
     if (slot < v->count - 1) {
       std::memmove(v->slots[slot], v->slots[slot + 1],
                    static_cast<size_t>(v->count - 1 - slot) * static_cast<size_t>(v->stride));
@@ -273,7 +275,7 @@ void zaiFreeItem(zaiBAG* bag, int32_t slot, Codes& codes) {
   const zaiVALUE value = at.value;
   removeSlot(bag, slot, at.selector);
   if (ownsBytes(itemType)) {
-    if (value.bytes.length > 0) freeBytes(value.bytes.data);
+    if (value.bytes.length > 0) freeBytes(value);
   } else if (itemType == ZAI_ITEM_BAG) {
     deleteNested({value.bag.handle, value.bag.serial});
   }

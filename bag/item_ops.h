@@ -112,7 +112,7 @@ void addItemQuietly(zaiBAG* bag, int32_t selector, const typename T::In& in, xih
       replayRecords(tb, kAbsent);
     }
     zaiPROPERTY item{{'Z', 'A', 'P', 'R'}, selector, T::kType, {}};
-    if (!T::make(item.value, in)) {
+    if (!T::makeStored(bag, item.value, in)) {
       abandonLook(bag, selector);
       codes.fail(ZAI_RC_NO_STORAGE);
       return writeExitRecord(tb, T::kAdd, codes.rc);
@@ -204,6 +204,7 @@ struct ScalarItem {
     if constexpr (Slot::kHasOp) Slot::op(v) = in.op;
     return true;
   }
+  static bool makeStored(zaiBAG*, zaiVALUE& v, const In& in) { return make(v, in); }
   static bool replace(zaiVALUE& v, const In& in) { return make(v, in); }
   static void discard(zaiVALUE&) {}
   static void copyOut(const zaiVALUE& v, const Out& out, Codes&) {

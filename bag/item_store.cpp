@@ -109,6 +109,8 @@ unsigned char* copyBytes(ByteView bytes) {
   return copy;
 }
 
-void freeBytes(unsigned char* data) { std::free(data); }
+void freeBytes(const zaiVALUE& value) {
+  if (value.bytes.stored == 0) std::free(value.bytes.data);
+}
 
 }  // namespace zai

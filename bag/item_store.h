@@ -85,7 +85,9 @@ void restoreSelectorLists(zaiBAG* bag);
 // A private copy of the bytes from the C heap, or null when memory is lacking. Not for an
 // empty view.
 unsigned char* copyBytes(ByteView bytes);
-void freeBytes(unsigned char* data);
+// Frees the bytes of a value of a type that owns bytes, of length 1 or more, unless they lie in
+// the bag's byte store.
+void freeBytes(const zaiVALUE& value);
 
 }  // namespace zai
 
