@@ -65,8 +65,14 @@ SmallIndex systemLists(const int32_t (*items)[2], int32_t n) {
 
 constexpr RecordStep kAddAbsent[] = {entryStep(fn::kAddInteger), entryStep(fn::kFindSelector),
                                      exitStep(fn::kFindSelector, ZAI_RC_SELECTOR_NOT_PRESENT)};
-constexpr RecordStep kVectorAdded[] = {entryStep(fn::kVectorAdd), exitStep(fn::kVectorAdd, 0)};
 constexpr RecordStep kAddDone[] = {exitStep(fn::kAddInteger, 0)};
+// All of one add, when the vector has room.
+constexpr RecordStep kAdded[] = {entryStep(fn::kAddInteger),
+                                 entryStep(fn::kFindSelector),
+                                 exitStep(fn::kFindSelector, ZAI_RC_SELECTOR_NOT_PRESENT),
+                                 entryStep(fn::kVectorAdd),
+                                 exitStep(fn::kVectorAdd, 0),
+                                 exitStep(fn::kAddInteger, 0)};
 
 // With trace off, into an empty bag, appends the system items as zaiAddInteger would, writing
 // the records of its failed lookup and vector add; false (nothing done) when trace is on or the
@@ -80,9 +86,7 @@ bool addSystemItemsDirectly(zaiBAG* bag, const int32_t (*items)[2], int32_t n, C
     // The bag's own lists: nothing can fail. Their content is always the same for the n items.
     static const SmallIndex kLists[2] = {systemLists(items, 2), systemLists(items, 9)};
     for (int32_t i = 0; i < n; i++) {
-      replayRecords(tb, kAddAbsent);
-      replayRecords(tb, kVectorAdded);
-      replayRecords(tb, kAddDone);
+      replayRecords(tb, kAdded);
       zaiPROPERTY item{{'Z', 'A', 'P', 'R'}, items[i][0], ZAI_ITEM_INTEGER, {}};
       item.value.integer = items[i][1];
       std::memcpy(v->slots[i], &item, sizeof item);
@@ -99,9 +103,14 @@ bool addSystemItemsDirectly(zaiBAG* bag, const int32_t (*items)[2], int32_t n, C
       zaiAddInteger(bag, selector, items[i][1], codes);
       continue;
     }
-    replayRecords(tb, kAddAbsent);
     zaiPROPERTY item{{'Z', 'A', 'P', 'R'}, selector, ZAI_ITEM_INTEGER, {}};
     item.value.integer = items[i][1];
+    if (roomForOne(bag)) {
+      replayRecords(tb, kAdded);
+      storeLooked(bag, item);
+      continue;
+    }
+    replayRecords(tb, kAddAbsent);
     if (int32_t reason = appendLooked(bag, item, tb); reason != 0) {
       writeExitRecord(tb, fn::kAddInteger, reason);
       codes.fail(reason);

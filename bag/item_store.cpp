@@ -32,10 +32,6 @@ SelectorIndex* indexOfItems(const zaiBAG* bag) {
 
 }  // namespace
 
-std::span<const int32_t> indexedSlotsOf(const zaiBAG* bag, int32_t selector) {
-  return bag->index->slotsOf(selector);
-}
-
 int32_t appendItem(zaiBAG* bag, const zaiPROPERTY& item) {
   if (bag->index == nullptr) {
     if (!bag->small.full()) {

@@ -16,12 +16,10 @@
 namespace zai {
 
 // The ascending slots of the occurrences of selector, or of the class -30002 or -30003; empty
-// when there is none. Valid until the bag next changes. (indexedSlotsOf: the same from a bag's
-// selector index.)
-std::span<const int32_t> indexedSlotsOf(const zaiBAG* bag, int32_t selector);
+// when there is none. Valid until the bag next changes.
 inline std::span<const int32_t> slotsOf(const zaiBAG* bag, int32_t selector) {
   if (bag->index == nullptr) return bag->small.slotsOf(selector);
-  return indexedSlotsOf(bag, selector);
+  return bag->index->slotsOf(selector);
 }
 
 // Appends a copy of item at the end of the bag. Returns 0, or 2071 with the bag unchanged.

@@ -195,18 +195,6 @@ void SelectorIndex::renumberAll() {
   removedCount_ = 0;
 }
 
-std::span<const int32_t> SelectorIndex::slotsOf(int32_t selector) const {
-  if (selector == ZAI_SEL_ALL_USER || selector == ZAI_SEL_ALL_SYSTEM) {
-    List* list = selector == ZAI_SEL_ALL_USER ? user_ : system_;
-    if (list == nullptr) return {};
-    return {list->slots(), static_cast<size_t>(list->size)};
-  }
-  uint32_t i = findCell(selector);
-  if (i == kNoCell) return {};
-  if (removedCount_ != 0 && !currentAt(i)) catchUp(i);
-  return {beginAt(i), static_cast<size_t>(sizeAt(i))};
-}
-
 // A new cell has room for its first two slots; the third brings a list.
 bool SelectorIndex::reserve(int32_t selector) {
   if (!roomFor(selector < 0 ? system_ : user_, kFirstClassBlock)) return false;

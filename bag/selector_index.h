@@ -32,6 +32,8 @@
 #include <mutex>
 #include <span>
 
+#include "zai.h"
+
 namespace zai {
 
 class SelectorIndex {
@@ -43,7 +45,17 @@ class SelectorIndex {
   // The ascending slots of a selector or of the class -30002 or -30003; empty for a selector
   // that does not occur. Not for -30001, whose n-th item is simply slot n. Valid until the bag
   // next changes.
-  std::span<const int32_t> slotsOf(int32_t selector) const;
+  std::span<const int32_t> slotsOf(int32_t selector) const {
+    if (selector == ZAI_SEL_ALL_USER || selector == ZAI_SEL_ALL_SYSTEM) {
+      List* list = selector == ZAI_SEL_ALL_USER ? user_ : system_;
+      if (list == nullptr) return {};
+      return {list->slots(), static_cast<size_t>(list->size)};
+    }
+    uint32_t i = findCell(selector);
+    if (i == kNoCell) return {};
+    if (removedCount_ != 0 && !currentAt(i)) catchUp(i);
+    return {beginAt(i), static_cast<size_t>(sizeAt(i))};
+  }
 
   // Makes room for one more occurrence of selector. False when memory is lacking; the index
   // then holds what it held.
