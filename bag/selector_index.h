@@ -172,18 +172,11 @@ class SelectorIndex {
   static constexpr uint32_t kNoCell = UINT32_MAX;
   // Slots in a class list's first block: room for the nine system items.
   static constexpr int32_t kFirstClassBlock = 16;
-  // Spreads selectors over the table whatever their pattern (runs, strides, high bits only).
-  static uint32_t spread(int32_t selector) {
-    auto h = static_cast<uint32_t>(selector);
-    h ^= h >> 16;
-    h *= 0x85ebca6bU;
-    h ^= h >> 13;
-    h *= 0xc2b2ae35U;
-    h ^= h >> 16;
-    return h;
-  }
+  // A selector's first cell: the top bits of its product with the golden ratio, scaled to the
+  // table, which spreads runs and strides of selectors evenly and keeps high bits that differ.
   static uint32_t home(int32_t selector, uint32_t capacity) {
-    return static_cast<uint32_t>((uint64_t{spread(selector)} * capacity) >> 32);
+    const uint32_t h = static_cast<uint32_t>(selector) * 0x9E3779B1U;
+    return static_cast<uint32_t>((uint64_t{h} * capacity) >> 32);
   }
   // The cell of selector, or kNoCell; then *free (if given) is the cell a new one may take.
   uint32_t findCell(int32_t selector, uint32_t* free = nullptr) const {
@@ -194,14 +187,13 @@ class SelectorIndex {
     uint32_t gone = kNoCell;
     for (uint32_t i = home(selector, capacity_);;) {
       const Kind kind = kindAt(i);
-      if (kind == kFree) {
+      if (kind >= kNone) {
+        if (cells_[i].selector == selector) return i;
+      } else if (kind == kFree) {
         if (free != nullptr) *free = gone != kNoCell ? gone : i;
         return kNoCell;
-      }
-      if (kind == kGone) {
-        if (gone == kNoCell) gone = i;
-      } else if (cells_[i].selector == selector) {
-        return i;
+      } else if (gone == kNoCell) {
+        gone = i;
       }
       if (++i == capacity_) i = 0;
     }
