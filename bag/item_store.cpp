@@ -105,8 +105,6 @@ unsigned char* copyBytes(ByteView bytes) {
   return copy;
 }
 
-void freeBytes(const zaiVALUE& value) {
-  if (value.bytes.stored == 0) std::free(value.bytes.data);
-}
+
 
 }  // namespace zai

@@ -4,6 +4,7 @@
 #define ZAI_BAG_ITEM_STORE_H
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <span>
 
@@ -85,7 +86,9 @@ void restoreSelectorLists(zaiBAG* bag);
 unsigned char* copyBytes(ByteView bytes);
 // Frees the bytes of a value of a type that owns bytes, of length 1 or more, unless they lie in
 // the bag's byte store.
-void freeBytes(const zaiVALUE& value);
+inline void freeBytes(const zaiVALUE& value) {
+  if (value.bytes.stored == 0) std::free(value.bytes.data);
+}
 
 }  // namespace zai
 

@@ -234,11 +234,14 @@ void SelectorIndex::clear() {
   const uint32_t items = static_cast<uint32_t>((user_ != nullptr ? user_->size : 0) +
                                                (system_ != nullptr ? system_->size : 0));
   const bool keepCells = live_ <= 2 * items + kFirstCells;
-  for (uint32_t i = 0; i < capacity_; i++) {
-    Kind kind = kindAt(i);
+  // Held in locals: the stores of control bytes would otherwise make the members be read again.
+  const uint32_t capacity = capacity_;
+  std::atomic<uint8_t>* const control = control_;
+  for (uint32_t i = 0; i < capacity; i++) {
+    const auto kind = static_cast<Kind>(control[i].load(std::memory_order_relaxed) & kKindBits);
     if (kind < kNone) continue;
     if (kind == kList) freeMem(listAt(i));
-    if (keepCells) control_[i].store(kNone, std::memory_order_relaxed);
+    if (keepCells) control[i].store(kNone, std::memory_order_relaxed);
   }
   if (!keepCells) {
     if (capacity_ != 0) std::memset(static_cast<void*>(control_), 0, capacity_);
