@@ -11,6 +11,7 @@
 // whole structure length, which must cover its type's fixed part.
 #include "pcf/reader.h"
 
+#include "bag/bag_display.h"
 #include "bag/bag_handles.h"
 #include "bag/bag_life.h"
 #include "bag/integers.h"
@@ -21,7 +22,6 @@
 #include "pcf/format.h"
 #include "pcf/reader_parts.h"
 #include "platform/xcs/xcs.h"
-#include "bag/bag_display.h"
 
 namespace zai {
 
@@ -49,8 +49,11 @@ void zaiPCFMsgToBag(ByteView message, zaiBAG* bag, Codes& codes) {
   int64_t offset = 0;
   int64_t last = kPcfHeaderLength;
   for (int32_t i = 0; i < count && codes.ok(); i++) {
+    if (quiet) {
+      i += readParmsQuietly(msg, 0, &offset, &last, count - i, bag, tb, codes);
+      if (i == count || !codes.ok()) break;
+    }
     offset += last;
-    if (quiet && readParmQuietly(msg, offset, &last, bag, tb, codes)) continue;
     zaiReadPCFParm(msg, offset, &last, bag, 0, codes);
   }
   if (codes.ok()) zaiDisplayBag(fn::kPCFMsgToBag, bag);
@@ -124,8 +127,11 @@ void readGroupContent(const PcfInput& msg, int64_t offset, int32_t count, int64_
   int64_t ext = PcfGroupLayout::kFixed;
   int64_t last = 0;
   for (int32_t i = 0; i < count && codes.ok(); i++) {
+    if (quiet) {
+      i += readParmsQuietly(msg, offset, &ext, &last, count - i, group, tb, codes);
+      if (i == count || !codes.ok()) break;
+    }
     ext += last;
-    if (quiet && readParmQuietly(msg, offset + ext, &last, group, tb, codes)) continue;
     zaiReadPCFParm(msg, offset + ext, &last, group, depth, codes);
   }
   *extent = ext + last;

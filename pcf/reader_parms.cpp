@@ -229,6 +229,17 @@ void zaiReadPCFInt64ListParm(const unsigned char* p, zaiBAG* bag, Codes& codes) 
             addInteger64List<FullAdds>);
 }
 
+int32_t readParmsQuietly(const PcfInput& msg, int64_t base, int64_t* at, int64_t* last,
+                         int32_t count, zaiBAG* bag, xihTHREADBLOCK* tb, Codes& codes) {
+  int32_t n = 0;
+  for (; n < count && codes.ok(); n++) {
+    const int64_t next = *at + *last;
+    if (!readParmQuietly(msg, base + next, last, bag, tb, codes)) break;
+    *at = next;
+  }
+  return n;
+}
+
 bool readParmQuietly(const PcfInput& msg, int64_t offset, int64_t* extent, zaiBAG* bag,
                      xihTHREADBLOCK* tb, Codes& codes) {
   if (offset + PcfCommonLayout::kSelector > msg.length) return false;
