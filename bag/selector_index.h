@@ -83,13 +83,7 @@ class SelectorIndex {
   void appendReserved(int32_t selector, int32_t slot) {
     const uint32_t i = reserved_;
     reserved_ = kNoCell;
-    const Kind kind = kindAt(i);
-    if (kind == kList) {
-      pushOnto(listAt(i), slot);
-    } else {
-      cells_[i].two[kind - kNone] = slot;
-      setKind(i, static_cast<Kind>(kind + 1));
-    }
+    appendAt(i, slot);
     pushOnto(selector < 0 ? system_ : user_, slot);
   }
   // Records an item appended at slot, after a successful reserve. Cannot fail.
@@ -98,14 +92,7 @@ class SelectorIndex {
     uint32_t i = reserved_;
     if (i == kNoCell || !liveAt(i) || cells_[i].selector != selector) i = findCell(selector);
     reserved_ = kNoCell;
-    const int32_t value = currentAt(i) ? slot : slot + removedCount_;
-    const Kind kind = kindAt(i);
-    if (kind == kList) {
-      pushOnto(listAt(i), value);
-    } else {
-      cells_[i].two[kind - kNone] = value;
-      setKind(i, static_cast<Kind>(kind + 1));
-    }
+    appendAt(i, currentAt(i) ? slot : slot + removedCount_);
     pushOnto(selector < 0 ? system_ : user_, slot);
   }
   // Undoes a reserve whose append did not happen.
@@ -206,6 +193,16 @@ class SelectorIndex {
   bool reserveCell(uint32_t i, int32_t selector, uint32_t free);
   static bool roomFor(List*& list, int32_t minimum);
   static void pushOnto(List* list, int32_t slot) { list->slots()[list->size++] = slot; }
+  // One more slot (in the cell's numbering) behind the cell's last, after a reserve.
+  void appendAt(uint32_t i, int32_t value) {
+    const Kind kind = kindAt(i);
+    if (kind == kList) {
+      pushOnto(listAt(i), value);
+    } else {
+      cells_[i].two[kind - kNone] = value;
+      setKind(i, static_cast<Kind>(kind + 1));
+    }
+  }
   // One slot fewer, after it was moved out of the cell's slots.
   void shorten(uint32_t i);
 
