@@ -146,7 +146,7 @@ void teardownBag(zaiBAG* bag, bool keepRecord) {
     zaiVectorDestroy(bag->items);
     bag->items = nullptr;
   }
-  releaseByteStore(bag);
+  if (bag->byteStore != nullptr) releaseByteStore(bag);
   if (!keepRecord) releaseRecord(bag);
 }
 

@@ -75,7 +75,7 @@ void zaiClearBag(zaiBAG* bag, Codes& codes) {
       zaiFreeItem(bag, slot, codes);
     }
   }
-  if (itemCount(bag) == 0) emptyByteStore(bag);
+  if (bag->byteStore != nullptr && itemCount(bag) == 0) emptyByteStore(bag);
   restoreSelectorLists(bag);
   if (codes.ok()) zaiAddDefaultSystemItems(bag, codes);
 }
