@@ -82,7 +82,7 @@ void removeSlot(zaiBAG* bag, int32_t slot, int32_t selector) {
 
 void dropSelectorLists(zaiBAG* bag) {
   if (bag->index != nullptr) bag->index->clear();
-  bag->small = SmallIndex{};
+  bag->small.clear();
   bag->listsDropped = 1;
 }
 

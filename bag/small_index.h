@@ -35,6 +35,11 @@ struct SmallIndex {
   int32_t classSlots[kSmallIndexItems];
 
   bool full() const { return count == kSmallIndexItems; }
+  // Forgets every item: only the entries in use are ever read.
+  void clear() {
+    count = 0;
+    users = 0;
+  }
   // The ascending slots of selector, or of the class -30002 or -30003; empty when none.
   std::span<const int32_t> slotsOf(int32_t selector) const {
     if (selector == ZAI_SEL_ALL_USER || selector == ZAI_SEL_ALL_SYSTEM)
