@@ -41,6 +41,7 @@ struct BytesItem {
   static constexpr bool kHasCcsid = Type == ZAI_ITEM_STRING || Type == ZAI_ITEM_STRING_FILTER;
   static constexpr bool kHasOp = Type == ZAI_ITEM_STRING_FILTER || Type == ZAI_ITEM_BYTE_STRING_FILTER;
   static constexpr bool kBagCcsid = kHasCcsid;
+  static constexpr bool kMakeCannotFail = false;
   using In = BytesIn;
   using Out = BytesOut;
 

@@ -7,6 +7,8 @@
 //                          inquire puts the value (and the operator, when wanted)
 //   kBagCcsid              set stores the bag's character set (strings), read first
 //   make(value, in)        fills a new item's value area; false when memory is lacking
+//   kMakeCannotFail        make never fails: a quiet add writes all its records in one run
+//   makeStored(bag, value, in)  make, with the bytes (if any) in the byte store of bag
 //   replace(value, in)     changes an item in place; false (item unchanged) when memory is lacking
 //   discard(value)         frees what make obtained, for an item that was not added
 //   copyOut(value, out, codes)
@@ -106,12 +108,26 @@ void addItemQuietly(zaiBAG* bag, int32_t selector, const typename T::In& in, xih
         exitStep(fn::kFindSelector, ZAI_RC_SELECTOR_NOT_PRESENT)};
     static constexpr RecordStep kAdded[] = {entryStep(fn::kVectorAdd), exitStep(fn::kVectorAdd, 0),
                                             exitStep(T::kAdd, 0)};
+    zaiPROPERTY item{{'Z', 'A', 'P', 'R'}, selector, T::kType, {}};
+    if constexpr (T::kMakeCannotFail) {
+      // Every record of the add is known at once.
+      static constexpr RecordStep kFoundAdded[] = {kFound[0], kFound[1], kFound[2],
+                                                   kAdded[0], kAdded[1], kAdded[2]};
+      static constexpr RecordStep kAbsentAdded[] = {kAbsent[0], kAbsent[1], kAbsent[2],
+                                                    kAdded[0],  kAdded[1],  kAdded[2]};
+      if (look.firstType != 0) {
+        replayRecords(tb, kFoundAdded);
+      } else {
+        replayRecords(tb, kAbsentAdded);
+      }
+      T::make(item.value, in);
+      return storeLooked(bag, item);
+    }
     if (look.firstType != 0) {
       replayRecords(tb, kFound);
     } else {
       replayRecords(tb, kAbsent);
     }
-    zaiPROPERTY item{{'Z', 'A', 'P', 'R'}, selector, T::kType, {}};
     if (!T::makeStored(bag, item.value, in)) {
       abandonLook(bag, selector);
       codes.fail(ZAI_RC_NO_STORAGE);
@@ -143,9 +159,9 @@ void inquireItem(const zaiBAG* bag, int32_t selector, int32_t itemIndex, const t
                static_cast<const void*>(bag), selector, itemIndex);
   }
   int32_t slot = 0;
-  const zaiPROPERTY* item =
-      recordsQuiet(tb) ? findSelectorQuietly(bag, selector, itemIndex, &slot, tb, codes)
-                       : zaiFindSelector(bag, 0, selector, itemIndex, &slot, codes);
+  const zaiPROPERTY* item = recordsQuiet(tb)
+                                ? findSelectorQuietly(bag, selector, itemIndex, &slot, tb, codes)
+                                : zaiFindSelector(bag, 0, selector, itemIndex, &slot, codes);
   if (!codes.ok()) return;
   if (item->itemType != T::kType) return codes.fail(ZAI_RC_WRONG_ITEM_TYPE);
   T::copyOut(item->value, out, codes);
@@ -197,6 +213,7 @@ struct ScalarItem {
   static constexpr FnId kSet = Set;
   static constexpr FnId kInquire = Inquire;
   static constexpr bool kBagCcsid = false;
+  static constexpr bool kMakeCannotFail = true;
   using In = ScalarIn<Value>;
   using Out = ScalarOut<Value>;
   static bool make(zaiVALUE& v, const In& in) {

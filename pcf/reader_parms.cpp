@@ -158,8 +158,13 @@ bool readQuietly(const PcfInput& msg, int64_t offset, int64_t* extent, zaiBAG* b
   *extent = length;
   replayRecords(tb, kEntries);
   add(p, bag, selector, QuietAdds{tb}, codes);
-  writeExitRecord(tb, Fn, codes.rc);
-  writeExitRecord(tb, fn::kReadPCFParm, codes.rc);
+  if (codes.rc == 0) {
+    static constexpr RecordStep kExits[] = {exitStep(Fn, 0), exitStep(fn::kReadPCFParm, 0)};
+    replayRecords(tb, kExits);
+  } else {
+    writeExitRecord(tb, Fn, codes.rc);
+    writeExitRecord(tb, fn::kReadPCFParm, codes.rc);
+  }
   return true;
 }
 
