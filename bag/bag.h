@@ -17,6 +17,7 @@
 namespace zai {
 
 class SelectorIndex;
+struct ByteBlock;
 
 struct zaiBAG {
   char eyeCatcher[4];  // "ZABG"; "?ABG" once deleted
@@ -33,6 +34,7 @@ struct zaiBAG {
   uint64_t serial;  // never reused in the process: tells a bag from a later one at its handle
   int32_t beenNested;  // an item of some bag has held this bag: only then can it lie in a cycle
   int32_t listsDropped;  // the selector lists are gone while most items are being freed
+  ByteBlock* byteStore;  // the bytes of items a read added (bag/byte_store.h), or null
   SmallIndex small;
 };
 
@@ -50,12 +52,15 @@ union zaiVALUE {
     uint64_t serial;  // of the bag that handle named when the item was made
   } bag;  // 3
   struct {
-    unsigned char* data;  // private copy from the C heap; null when length is 0
+    unsigned char* data;  // private copy; null when length is 0
     int32_t length;
     int32_t ccsidOrOp;    // 2, 6: character set; 8: operator
     int32_t op;           // 6: operator
+    int32_t stored;       // 1: data lies in the bag's byte store; 0: it is from the C heap
   } bytes;  // 2, 4, 6, 8
 };
+
+static_assert(sizeof(zaiVALUE) == 24);
 
 struct zaiPROPERTY {
   char eyeCatcher[4];  // "ZAPR"

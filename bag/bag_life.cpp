@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bag/bag_handles.h"
+#include "bag/byte_store.h"
 #include "bag/integers.h"
 #include "bag/item_store.h"
 #include "bag/selector_index.h"
@@ -64,8 +65,14 @@ SmallIndex systemLists(const int32_t (*items)[2], int32_t n) {
 
 constexpr RecordStep kAddAbsent[] = {entryStep(fn::kAddInteger), entryStep(fn::kFindSelector),
                                      exitStep(fn::kFindSelector, ZAI_RC_SELECTOR_NOT_PRESENT)};
-constexpr RecordStep kVectorAdded[] = {entryStep(fn::kVectorAdd), exitStep(fn::kVectorAdd, 0)};
 constexpr RecordStep kAddDone[] = {exitStep(fn::kAddInteger, 0)};
+// All of one add, when the vector has room.
+constexpr RecordStep kAdded[] = {entryStep(fn::kAddInteger),
+                                 entryStep(fn::kFindSelector),
+                                 exitStep(fn::kFindSelector, ZAI_RC_SELECTOR_NOT_PRESENT),
+                                 entryStep(fn::kVectorAdd),
+                                 exitStep(fn::kVectorAdd, 0),
+                                 exitStep(fn::kAddInteger, 0)};
 
 // With trace off, into an empty bag, appends the system items as zaiAddInteger would, writing
 // the records of its failed lookup and vector add; false (nothing done) when trace is on or the
@@ -79,9 +86,7 @@ bool addSystemItemsDirectly(zaiBAG* bag, const int32_t (*items)[2], int32_t n, C
     // The bag's own lists: nothing can fail. Their content is always the same for the n items.
     static const SmallIndex kLists[2] = {systemLists(items, 2), systemLists(items, 9)};
     for (int32_t i = 0; i < n; i++) {
-      replayRecords(tb, kAddAbsent);
-      replayRecords(tb, kVectorAdded);
-      replayRecords(tb, kAddDone);
+      replayRecords(tb, kAdded);
       zaiPROPERTY item{{'Z', 'A', 'P', 'R'}, items[i][0], ZAI_ITEM_INTEGER, {}};
       item.value.integer = items[i][1];
       std::memcpy(v->slots[i], &item, sizeof item);
@@ -98,9 +103,14 @@ bool addSystemItemsDirectly(zaiBAG* bag, const int32_t (*items)[2], int32_t n, C
       zaiAddInteger(bag, selector, items[i][1], codes);
       continue;
     }
-    replayRecords(tb, kAddAbsent);
     zaiPROPERTY item{{'Z', 'A', 'P', 'R'}, selector, ZAI_ITEM_INTEGER, {}};
     item.value.integer = items[i][1];
+    if (roomForOne(bag)) {
+      replayRecords(tb, kAdded);
+      storeLooked(bag, item);
+      continue;
+    }
+    replayRecords(tb, kAddAbsent);
     if (int32_t reason = appendLooked(bag, item, tb); reason != 0) {
       writeExitRecord(tb, fn::kAddInteger, reason);
       codes.fail(reason);
@@ -136,6 +146,7 @@ void teardownBag(zaiBAG* bag, bool keepRecord) {
     zaiVectorDestroy(bag->items);
     bag->items = nullptr;
   }
+  if (bag->byteStore != nullptr) releaseByteStore(bag);
   if (!keepRecord) releaseRecord(bag);
 }
 
@@ -160,7 +171,7 @@ bool freeItemsDirectly(zaiBAG* bag) {
       continue;
     }
     replayRecords(tb, kFreeSteps);
-    if (ownsBytes(item.itemType) && item.value.bytes.length > 0) freeBytes(item.value.bytes.data);
+    if (ownsBytes(item.itemType) && item.value.bytes.length > 0) freeBytes(item.value);
   }
   v->count = 0;
   return true;
@@ -180,7 +191,7 @@ bool freeUserItemsDirectly(zaiBAG* bag, int32_t freeing) {
       continue;
     }
     replayRecords(tb, kFreeSteps);
-    if (ownsBytes(item.itemType) && item.value.bytes.length > 0) freeBytes(item.value.bytes.data);
+    if (ownsBytes(item.itemType) && item.value.bytes.length > 0) freeBytes(item.value);
     if (slot < v->count - 1) {
       std::memmove(v->slots[slot], v->slots[slot + 1],
                    static_cast<size_t>(v->count - 1 - slot) * static_cast<size_t>(v->stride));
@@ -273,7 +284,7 @@ void zaiFreeItem(zaiBAG* bag, int32_t slot, Codes& codes) {
   const zaiVALUE value = at.value;
   removeSlot(bag, slot, at.selector);
   if (ownsBytes(itemType)) {
-    if (value.bytes.length > 0) freeBytes(value.bytes.data);
+    if (value.bytes.length > 0) freeBytes(value);
   } else if (itemType == ZAI_ITEM_BAG) {
     deleteNested({value.bag.handle, value.bag.serial});
   }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "bag/bag.h"
+#include "bag/byte_store.h"
 #include "bag/item_store.h"
 #include "frame/byte_view.h"
 #include "frame/caller_memory.h"
@@ -40,6 +41,7 @@ struct BytesItem {
   static constexpr bool kHasCcsid = Type == ZAI_ITEM_STRING || Type == ZAI_ITEM_STRING_FILTER;
   static constexpr bool kHasOp = Type == ZAI_ITEM_STRING_FILTER || Type == ZAI_ITEM_BYTE_STRING_FILTER;
   static constexpr bool kBagCcsid = kHasCcsid;
+  static constexpr bool kMakeCannotFail = false;
   using In = BytesIn;
   using Out = BytesOut;
 
@@ -51,7 +53,17 @@ struct BytesItem {
   static bool make(zaiVALUE& v, const In& in) {
     v.bytes.data = nullptr;
     v.bytes.length = in.bytes.size();
+    v.bytes.stored = 0;
     if (!in.bytes.empty() && (v.bytes.data = copyBytes(in.bytes)) == nullptr) return false;
+    setAttributes(v, in);
+    return true;
+  }
+  // make with the bytes in the store of bag, the bag the item is for.
+  static bool makeStored(zaiBAG* bag, zaiVALUE& v, const In& in) {
+    v.bytes.data = nullptr;
+    v.bytes.length = in.bytes.size();
+    v.bytes.stored = 1;
+    if (!in.bytes.empty() && (v.bytes.data = storeBytes(bag, in.bytes)) == nullptr) return false;
     setAttributes(v, in);
     return true;
   }
@@ -62,15 +74,16 @@ struct BytesItem {
     } else {
       unsigned char* copy = nullptr;
       if (length > 0 && (copy = copyBytes(in.bytes)) == nullptr) return false;
-      if (v.bytes.length > 0) freeBytes(v.bytes.data);
+      if (v.bytes.length > 0) freeBytes(v);
       v.bytes.data = copy;
       v.bytes.length = length;
+      v.bytes.stored = 0;
     }
     setAttributes(v, in);
     return true;
   }
   static void discard(zaiVALUE& v) {
-    if (v.bytes.length > 0) freeBytes(v.bytes.data);
+    if (v.bytes.length > 0) freeBytes(v);
   }
   static void copyOut(const zaiVALUE& v, const Out& out, Codes& codes) {
     int32_t stored = v.bytes.length;

@@ -16,6 +16,11 @@ void zaiAddByteString(zaiBAG* bag, int32_t selector, ByteView bytes, Codes& code
   addItem<ByteString>(bag, selector, BytesIn{bytes, 0, 0}, codes);
 }
 
+void addByteStringQuietly(zaiBAG* bag, int32_t selector, ByteView bytes, xihTHREADBLOCK* tb,
+                          Codes& codes) {
+  addItemQuietly<ByteString>(bag, selector, BytesIn{bytes, 0, 0}, tb, codes);
+}
+
 void zaiInquireByteString(const zaiBAG* bag, int32_t selector, int32_t itemIndex,
                           int32_t bufferLength, void* buffer, int32_t* length, Codes& codes) {
   inquireItem<ByteString>(bag, selector, itemIndex,

@@ -7,12 +7,16 @@
 #include "bag/bag.h"
 #include "frame/byte_view.h"
 #include "frame/codes.h"
+#include "platform/xcs/xcs.h"
 
 namespace zai {
 
 // Appends a type 4 item holding a private copy of bytes (none when empty). 2313 when the
 // selector holds another type; 2071 with the bag unchanged when memory is lacking.
 void zaiAddByteString(zaiBAG* bag, int32_t selector, ByteView bytes, Codes& codes);
+// zaiAddByteString for a caller that has found the thread's records quiet (recordsQuiet(tb)).
+void addByteStringQuietly(zaiBAG* bag, int32_t selector, ByteView bytes, xihTHREADBLOCK* tb,
+                          Codes& codes);
 // Copies min(bufferLength, stored) bytes to buffer and fills the rest of it with zero bytes;
 // 2311 (a warning) when the buffer is shorter. *length receives the stored length whenever an
 // item of type 4 was found. buffer is looked at only when bufferLength is not 0.

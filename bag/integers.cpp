@@ -19,6 +19,14 @@ void zaiAddInteger(zaiBAG* bag, int32_t selector, int32_t value, Codes& codes) {
 void zaiAddInteger64(zaiBAG* bag, int32_t selector, int64_t value, Codes& codes) {
   addItem<Integer64>(bag, selector, {value}, codes);
 }
+void addIntegerQuietly(zaiBAG* bag, int32_t selector, int32_t value, xihTHREADBLOCK* tb,
+                       Codes& codes) {
+  addItemQuietly<Integer>(bag, selector, {value}, tb, codes);
+}
+void addInteger64Quietly(zaiBAG* bag, int32_t selector, int64_t value, xihTHREADBLOCK* tb,
+                         Codes& codes) {
+  addItemQuietly<Integer64>(bag, selector, {value}, tb, codes);
+}
 void zaiInquireInteger(const zaiBAG* bag, int32_t selector, int32_t itemIndex, int32_t* value,
                        Codes& codes) {
   inquireItem<Integer>(bag, selector, itemIndex, {value}, codes);

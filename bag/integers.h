@@ -24,6 +24,13 @@ void zaiSetInteger64(zaiBAG* bag, int32_t selector, int32_t itemIndex, int64_t v
 // With trace off (recordsQuiet(tb)): when selector occurs once in the bag, as an integer, sets
 // it to value as zaiSetInteger with index -1 would, writing the records of that call, and
 // returns true; otherwise does nothing and returns false.
+// zaiAddInteger and zaiAddInteger64 for a caller that has found the thread's records quiet
+// (recordsQuiet(tb)).
+void addIntegerQuietly(zaiBAG* bag, int32_t selector, int32_t value, xihTHREADBLOCK* tb,
+                       Codes& codes);
+void addInteger64Quietly(zaiBAG* bag, int32_t selector, int64_t value, xihTHREADBLOCK* tb,
+                         Codes& codes);
+
 bool setOnlyIntegerDirectly(zaiBAG* bag, int32_t selector, int32_t value, xihTHREADBLOCK* tb);
 
 // The bag's character set: its first -1 item.

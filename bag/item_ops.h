@@ -7,6 +7,8 @@
 //                          inquire puts the value (and the operator, when wanted)
 //   kBagCcsid              set stores the bag's character set (strings), read first
 //   make(value, in)        fills a new item's value area; false when memory is lacking
+//   kMakeCannotFail        make never fails: a quiet add writes all its records in one run
+//   makeStored(bag, value, in)  make, with the bytes (if any) in the byte store of bag
 //   replace(value, in)     changes an item in place; false (item unchanged) when memory is lacking
 //   discard(value)         frees what make obtained, for an item that was not added
 //   copyOut(value, out, codes)
@@ -58,12 +60,11 @@ void addLooked(zaiBAG* bag, int32_t selector, const typename T::In& in, const Ad
   }
 }
 
+// The work of addItem after its entry record and parameter line; quiet is recordsQuiet(tb).
 template <typename T>
-void addItem(zaiBAG* bag, int32_t selector, const typename T::In& in, Codes& codes) {
-  codes.clear();
-  FunctionScope scope(T::kAdd, &codes.rc);
-  traceParms(T::kAdd, kParmKindEntry, "pBag:%p, selector:%d", static_cast<void*>(bag), selector);
-  if (xihTHREADBLOCK* tb = callingThread(); recordsQuiet(tb)) {
+void addItemBody(zaiBAG* bag, int32_t selector, const typename T::In& in, xihTHREADBLOCK* tb,
+                 bool quiet, Codes& codes) {
+  if (quiet) {
     if (AddLook look = lookForAdd(bag, selector); look.ready) {
       return addLooked<T>(bag, selector, in, look, tb, codes);
     }
@@ -82,20 +83,85 @@ void addItem(zaiBAG* bag, int32_t selector, const typename T::In& in, Codes& cod
 }
 
 template <typename T>
-void inquireItem(const zaiBAG* bag, int32_t selector, int32_t itemIndex,
-                 const typename T::Out& out, Codes& codes) {
+void addItem(zaiBAG* bag, int32_t selector, const typename T::In& in, Codes& codes) {
   codes.clear();
-  FunctionScope scope(T::kInquire, &codes.rc);
+  xihTHREADBLOCK* tb = callingThread();
+  FunctionScope scope(T::kAdd, &codes.rc, tb);
+  traceParms(T::kAdd, kParmKindEntry, "pBag:%p, selector:%d", static_cast<void*>(bag), selector);
+  addItemBody<T>(bag, selector, in, tb, recordsQuiet(tb), codes);
+}
+
+// addItem for a caller that has found the thread's records quiet (recordsQuiet(tb)): its
+// records are written without a parameter line to decide. In the usual case, an add that the
+// one look finds possible into a vector with room, they are written in two runs.
+template <typename T>
+void addItemQuietly(zaiBAG* bag, int32_t selector, const typename T::In& in, xihTHREADBLOCK* tb,
+                    Codes& codes) {
+  codes.clear();
+  const AddLook look = lookForAdd(bag, selector);
+  if (look.ready && !look.noMemory && (look.firstType == 0 || look.firstType == T::kType) &&
+      roomForOne(bag)) {
+    static constexpr RecordStep kFound[] = {entryStep(T::kAdd), entryStep(fn::kFindSelector),
+                                            exitStep(fn::kFindSelector, 0)};
+    static constexpr RecordStep kAbsent[] = {
+        entryStep(T::kAdd), entryStep(fn::kFindSelector),
+        exitStep(fn::kFindSelector, ZAI_RC_SELECTOR_NOT_PRESENT)};
+    static constexpr RecordStep kAdded[] = {entryStep(fn::kVectorAdd), exitStep(fn::kVectorAdd, 0),
+                                            exitStep(T::kAdd, 0)};
+    zaiPROPERTY item{{'Z', 'A', 'P', 'R'}, selector, T::kType, {}};
+    if constexpr (T::kMakeCannotFail) {
+      // Every record of the add is known at once.
+      static constexpr RecordStep kFoundAdded[] = {kFound[0], kFound[1], kFound[2],
+                                                   kAdded[0], kAdded[1], kAdded[2]};
+      static constexpr RecordStep kAbsentAdded[] = {kAbsent[0], kAbsent[1], kAbsent[2],
+                                                    kAdded[0],  kAdded[1],  kAdded[2]};
+      if (look.firstType != 0) {
+        replayRecords(tb, kFoundAdded);
+      } else {
+        replayRecords(tb, kAbsentAdded);
+      }
+      T::make(item.value, in);
+      return storeLooked(bag, item);
+    }
+    if (look.firstType != 0) {
+      replayRecords(tb, kFound);
+    } else {
+      replayRecords(tb, kAbsent);
+    }
+    if (!T::makeStored(bag, item.value, in)) {
+      abandonLook(bag, selector);
+      codes.fail(ZAI_RC_NO_STORAGE);
+      return writeExitRecord(tb, T::kAdd, codes.rc);
+    }
+    replayRecords(tb, kAdded);
+    return storeLooked(bag, item);
+  }
+  writeEntryRecord(tb, T::kAdd);
+  if (look.ready) {
+    addLooked<T>(bag, selector, in, look, tb, codes);
+  } else {
+    addItemBody<T>(bag, selector, in, tb, false, codes);
+  }
+  writeExitRecord(tb, T::kAdd, codes.rc);
+}
+
+template <typename T>
+void inquireItem(const zaiBAG* bag, int32_t selector, int32_t itemIndex, const typename T::Out& out,
+                 Codes& codes) {
+  codes.clear();
+  xihTHREADBLOCK* tb = callingThread();
+  FunctionScope scope(T::kInquire, &codes.rc, tb);
   if (int32_t length = T::bufferLength(out); length >= 0) {
-    traceParms(T::kInquire, kParmKindEntry,
-               "pBag:%p, selector:%d, itemIndex:%d, bufferLength:%d",
+    traceParms(T::kInquire, kParmKindEntry, "pBag:%p, selector:%d, itemIndex:%d, bufferLength:%d",
                static_cast<const void*>(bag), selector, itemIndex, length);
   } else {
     traceParms(T::kInquire, kParmKindEntry, "pBag:%p, selector:%d, itemIndex:%d",
                static_cast<const void*>(bag), selector, itemIndex);
   }
   int32_t slot = 0;
-  const zaiPROPERTY* item = zaiFindSelector(bag, 0, selector, itemIndex, &slot, codes);
+  const zaiPROPERTY* item = recordsQuiet(tb)
+                                ? findSelectorQuietly(bag, selector, itemIndex, &slot, tb, codes)
+                                : zaiFindSelector(bag, 0, selector, itemIndex, &slot, codes);
   if (!codes.ok()) return;
   if (item->itemType != T::kType) return codes.fail(ZAI_RC_WRONG_ITEM_TYPE);
   T::copyOut(item->value, out, codes);
@@ -107,8 +173,8 @@ template <typename T>
 void setItem(zaiBAG* bag, int32_t selector, int32_t itemIndex, typename T::In in, Codes& codes) {
   codes.clear();
   FunctionScope scope(T::kSet, &codes.rc);
-  traceParms(T::kSet, kParmKindEntry, "pBag:%p, selector:%d, itemIndex:%d",
-             static_cast<void*>(bag), selector, itemIndex);
+  traceParms(T::kSet, kParmKindEntry, "pBag:%p, selector:%d, itemIndex:%d", static_cast<void*>(bag),
+             selector, itemIndex);
   if constexpr (T::kBagCcsid) {
     readBagCcsid(bag, &in.ccsid, codes);
     if (!codes.ok()) return;
@@ -147,6 +213,7 @@ struct ScalarItem {
   static constexpr FnId kSet = Set;
   static constexpr FnId kInquire = Inquire;
   static constexpr bool kBagCcsid = false;
+  static constexpr bool kMakeCannotFail = true;
   using In = ScalarIn<Value>;
   using Out = ScalarOut<Value>;
   static bool make(zaiVALUE& v, const In& in) {
@@ -154,6 +221,7 @@ struct ScalarItem {
     if constexpr (Slot::kHasOp) Slot::op(v) = in.op;
     return true;
   }
+  static bool makeStored(zaiBAG*, zaiVALUE& v, const In& in) { return make(v, in); }
   static bool replace(zaiVALUE& v, const In& in) { return make(v, in); }
   static void discard(zaiVALUE&) {}
   static void copyOut(const zaiVALUE& v, const Out& out, Codes&) {

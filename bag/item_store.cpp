@@ -32,10 +32,6 @@ SelectorIndex* indexOfItems(const zaiBAG* bag) {
 
 }  // namespace
 
-std::span<const int32_t> indexedSlotsOf(const zaiBAG* bag, int32_t selector) {
-  return bag->index->slotsOf(selector);
-}
-
 int32_t appendItem(zaiBAG* bag, const zaiPROPERTY& item) {
   if (bag->index == nullptr) {
     if (!bag->small.full()) {
@@ -55,38 +51,20 @@ int32_t appendItem(zaiBAG* bag, const zaiPROPERTY& item) {
   return 0;
 }
 
-AddLook lookForAdd(zaiBAG* bag, int32_t selector) {
-  if (selector < 0 && !isSystemSelector(selector)) return {false, false, 0};
-  int32_t first = -1;
-  bool noMemory = false;
-  if (bag->index == nullptr) {
-    if (bag->small.full()) return {false, false, 0};
-    std::span<const int32_t> slots = bag->small.slotsOf(selector);
-    if (!slots.empty()) first = slots.front();
-  } else {
-    if (!bag->index->settled()) return {false, false, 0};
-    noMemory = !bag->index->reserveFirst(selector, &first);
-  }
-  return {true, noMemory, first >= 0 ? itemAt(bag, first)->itemType : 0};
-}
-
 int32_t appendLooked(zaiBAG* bag, const zaiPROPERTY& item, xihTHREADBLOCK* tb) {
   zaiVECTOR* v = bag->items;
   if (v->count < v->capacity) {
     static constexpr RecordStep kVectorAdd[] = {entryStep(fn::kVectorAdd),
                                                 exitStep(fn::kVectorAdd, 0)};
     replayRecords(tb, kVectorAdd);
-    std::memcpy(v->slots[v->count], &item, sizeof item);
-    v->count++;
-  } else if (zaiVectorAdd(v, &item) != kVectorOk) {
+    storeLooked(bag, item);
+    return 0;
+  }
+  if (zaiVectorAdd(v, &item) != kVectorOk) {
     abandonLook(bag, item.selector);
     return ZAI_RC_NO_STORAGE;
   }
-  if (bag->index == nullptr) {
-    bag->small.append(item.selector, itemCount(bag) - 1);
-  } else {
-    bag->index->append(item.selector, itemCount(bag) - 1);
-  }
+  appendLookedSlot(bag, item.selector, itemCount(bag) - 1);
   return 0;
 }
 
@@ -104,7 +82,7 @@ void removeSlot(zaiBAG* bag, int32_t slot, int32_t selector) {
 
 void dropSelectorLists(zaiBAG* bag) {
   if (bag->index != nullptr) bag->index->clear();
-  bag->small = SmallIndex{};
+  bag->small.clear();
   bag->listsDropped = 1;
 }
 
@@ -127,6 +105,6 @@ unsigned char* copyBytes(ByteView bytes) {
   return copy;
 }
 
-void freeBytes(unsigned char* data) { std::free(data); }
+
 
 }  // namespace zai

@@ -4,6 +4,7 @@
 
 #include "bag/bag_handles.h"
 #include "bag/bag_life.h"
+#include "bag/byte_store.h"
 #include "bag/item_store.h"
 #include "bag/selectors.h"
 #include "frame/function_ids.h"
@@ -74,6 +75,7 @@ void zaiClearBag(zaiBAG* bag, Codes& codes) {
       zaiFreeItem(bag, slot, codes);
     }
   }
+  if (bag->byteStore != nullptr && itemCount(bag) == 0) emptyByteStore(bag);
   restoreSelectorLists(bag);
   if (codes.ok()) zaiAddDefaultSystemItems(bag, codes);
 }

@@ -11,16 +11,14 @@
 namespace zai {
 namespace {
 
-// Slots in a class list's first block: room for the nine system items.
-constexpr int32_t kFirstClassBlock = 16;
 // Slots in a selector's first list, made at its third occurrence.
 constexpr int32_t kFirstList = 4;
 // Entries renumbered at each removal beside the removed item's own; beyond, they go back to
 // epoch slots.
 constexpr int32_t kMaxCurrent = 8;
 // The table's first size. Once nine tenths of its cells are taken, it is made again with twice
-// as many cells while it is small, later with a quarter of them free, which keeps the cells of a bag of distinct selectors at 14.5 to 17.5
-// bytes per item.
+// as many cells while it is small, later with a quarter of them free, which keeps the cells of a
+// bag of distinct selectors at 14.5 to 17.5 bytes per item.
 constexpr uint32_t kFirstCells = 64;
 constexpr uint32_t kDoubledCells = 65536;
 
@@ -30,17 +28,6 @@ void* getMem(size_t size) {
 }
 void freeMem(void* p) {
   if (p != nullptr) xcsFreeMemFn(0, 25, 0, p);
-}
-
-// Spreads selectors over the table whatever their pattern (runs, strides, high bits only).
-uint32_t spread(int32_t selector) {
-  auto h = static_cast<uint32_t>(selector);
-  h ^= h >> 16;
-  h *= 0x85ebca6bU;
-  h ^= h >> 13;
-  h *= 0xc2b2ae35U;
-  h ^= h >> 16;
-  return h;
 }
 
 // One less for each slot of [from, to); written so that the compiler makes it a vector loop.
@@ -104,43 +91,14 @@ bool SelectorIndex::roomFor(List*& list, int32_t minimum) {
   return true;
 }
 
-namespace {
-
-uint32_t home(int32_t selector, uint32_t capacity) {
-  return static_cast<uint32_t>((uint64_t{spread(selector)} * capacity) >> 32);
-}
-
-}  // namespace
-
-uint32_t SelectorIndex::findCell(int32_t selector, uint32_t* free) const {
-  if (capacity_ == 0) {
-    if (free != nullptr) *free = kNoCell;
-    return kNoCell;
-  }
-  uint32_t gone = kNoCell;
-  for (uint32_t i = home(selector, capacity_);;) {
-    Kind kind = kindAt(i);
-    if (kind == kFree) {
-      if (free != nullptr) *free = gone != kNoCell ? gone : i;
-      return kNoCell;
-    }
-    if (kind == kGone) {
-      if (gone == kNoCell) gone = i;
-    } else if (cells_[i].selector == selector) {
-      return i;
-    }
-    if (++i == capacity_) i = 0;
-  }
-}
-
 // Cells move: the table is renumbered first, so that no cell is current and every slot is one
 // of now.
 bool SelectorIndex::grow() {
   const uint32_t live = live_;
   // Doubled while small, where its memory hardly counts and growing often would.
   uint64_t needed = uint64_t{live} + 1;
-  uint64_t wanted = std::max<uint64_t>(kFirstCells,
-                                       capacity_ < kDoubledCells ? needed * 2 : needed * 4 / 3);
+  uint64_t wanted =
+      std::max<uint64_t>(kFirstCells, capacity_ < kDoubledCells ? needed * 2 : needed * 4 / 3);
   if (wanted > UINT32_MAX / 16) return false;
   auto capacity = static_cast<uint32_t>(wanted);
   size_t bytes = (sizeof(Cell) + 1) * size_t{capacity};
@@ -196,8 +154,8 @@ int32_t SelectorIndex::epochSlot(int32_t slot) const {
 }
 
 int32_t SelectorIndex::slotNow(int32_t epoch) const {
-  return epoch -
-         static_cast<int32_t>(std::lower_bound(removed_, removed_ + removedCount_, epoch) - removed_);
+  return epoch - static_cast<int32_t>(std::lower_bound(removed_, removed_ + removedCount_, epoch) -
+                                      removed_);
 }
 
 // Slots below the first removed epoch slot are the same in both numberings.
@@ -237,32 +195,12 @@ void SelectorIndex::renumberAll() {
   removedCount_ = 0;
 }
 
-std::span<const int32_t> SelectorIndex::slotsOf(int32_t selector) const {
-  if (selector == ZAI_SEL_ALL_USER || selector == ZAI_SEL_ALL_SYSTEM) {
-    List* list = selector == ZAI_SEL_ALL_USER ? user_ : system_;
-    if (list == nullptr) return {};
-    return {list->slots(), static_cast<size_t>(list->size)};
-  }
-  uint32_t i = findCell(selector);
-  if (i == kNoCell) return {};
-  if (removedCount_ != 0 && !currentAt(i)) catchUp(i);
-  return {beginAt(i), static_cast<size_t>(sizeAt(i))};
-}
-
 // A new cell has room for its first two slots; the third brings a list.
 bool SelectorIndex::reserve(int32_t selector) {
   if (!roomFor(selector < 0 ? system_ : user_, kFirstClassBlock)) return false;
   uint32_t free = kNoCell;
   uint32_t i = findCell(selector, &free);
   return reserveCell(i, selector, free);
-}
-
-bool SelectorIndex::reserveFirst(int32_t selector, int32_t* first) {
-  uint32_t free = kNoCell;
-  uint32_t i = findCell(selector, &free);
-  *first = i != kNoCell && sizeAt(i) > 0 ? *beginAt(i) : -1;
-  return roomFor(selector < 0 ? system_ : user_, kFirstClassBlock) &&
-         reserveCell(i, selector, free);
 }
 
 bool SelectorIndex::reserveCell(uint32_t i, int32_t selector, uint32_t free) {
@@ -296,11 +234,14 @@ void SelectorIndex::clear() {
   const uint32_t items = static_cast<uint32_t>((user_ != nullptr ? user_->size : 0) +
                                                (system_ != nullptr ? system_->size : 0));
   const bool keepCells = live_ <= 2 * items + kFirstCells;
-  for (uint32_t i = 0; i < capacity_; i++) {
-    Kind kind = kindAt(i);
+  // Held in locals: the stores of control bytes would otherwise make the members be read again.
+  const uint32_t capacity = capacity_;
+  std::atomic<uint8_t>* const control = control_;
+  for (uint32_t i = 0; i < capacity; i++) {
+    const auto kind = static_cast<Kind>(control[i].load(std::memory_order_relaxed) & kKindBits);
     if (kind < kNone) continue;
     if (kind == kList) freeMem(listAt(i));
-    if (keepCells) control_[i].store(kNone, std::memory_order_relaxed);
+    if (keepCells) control[i].store(kNone, std::memory_order_relaxed);
   }
   if (!keepCells) {
     if (capacity_ != 0) std::memset(static_cast<void*>(control_), 0, capacity_);
@@ -312,23 +253,6 @@ void SelectorIndex::clear() {
   if (system_ != nullptr) system_->size = 0;
   removedCount_ = 0;
   currentCount_ = 0;
-}
-
-// An appended item comes after every removed one: its epoch slot is slot plus their number.
-void SelectorIndex::append(int32_t selector, int32_t slot) {
-  uint32_t i = reserved_ != kNoCell && liveAt(reserved_) && cells_[reserved_].selector == selector
-                   ? reserved_
-                   : findCell(selector);
-  reserved_ = kNoCell;
-  int32_t value = currentAt(i) ? slot : slot + removedCount_;
-  Kind kind = kindAt(i);
-  if (kind == kList) {
-    pushOnto(listAt(i), value);
-  } else {
-    cells_[i].two[kind - kNone] = value;
-    setKind(i, static_cast<Kind>(kind + 1));
-  }
-  pushOnto(selector < 0 ? system_ : user_, slot);
 }
 
 void SelectorIndex::release(int32_t selector) {

@@ -32,6 +32,8 @@
 #include <mutex>
 #include <span>
 
+#include "zai.h"
+
 namespace zai {
 
 class SelectorIndex {
@@ -43,7 +45,17 @@ class SelectorIndex {
   // The ascending slots of a selector or of the class -30002 or -30003; empty for a selector
   // that does not occur. Not for -30001, whose n-th item is simply slot n. Valid until the bag
   // next changes.
-  std::span<const int32_t> slotsOf(int32_t selector) const;
+  std::span<const int32_t> slotsOf(int32_t selector) const {
+    if (selector == ZAI_SEL_ALL_USER || selector == ZAI_SEL_ALL_SYSTEM) {
+      List* list = selector == ZAI_SEL_ALL_USER ? user_ : system_;
+      if (list == nullptr) return {};
+      return {list->slots(), static_cast<size_t>(list->size)};
+    }
+    uint32_t i = findCell(selector);
+    if (i == kNoCell) return {};
+    if (removedCount_ != 0 && !currentAt(i)) catchUp(i);
+    return {beginAt(i), static_cast<size_t>(sizeAt(i))};
+  }
 
   // Makes room for one more occurrence of selector. False when memory is lacking; the index
   // then holds what it held.
@@ -52,10 +64,37 @@ class SelectorIndex {
   // renumbered them all.
   bool settled() const { return removedCount_ == 0; }
   // reserve with the same one look at the table giving the first slot of selector in *first
-  // (-1 when it has none), whether or not the reserve succeeds. Only while settled().
-  bool reserveFirst(int32_t selector, int32_t* first);
+  // (-1 when it has none), whether or not the reserve succeeds. Only while settled(). The usual
+  // case, a selector with a cell and room in it and in its class list, needs nothing more.
+  bool reserveFirst(int32_t selector, int32_t* first) {
+    uint32_t free = kNoCell;
+    const uint32_t i = findCell(selector, &free);
+    *first = i != kNoCell && sizeAt(i) > 0 ? *beginAt(i) : -1;
+    const List* list = selector < 0 ? system_ : user_;
+    if (i != kNoCell && kindAt(i) < kTwo && list != nullptr && list->size < list->capacity) {
+      reserved_ = i;
+      return true;
+    }
+    return roomFor(selector < 0 ? system_ : user_, kFirstClassBlock) &&
+           reserveCell(i, selector, free);
+  }
+  // append after a successful reserveFirst, nothing else having changed the index since: on
+  // the cell that reserveFirst found, whose slots are those of now.
+  void appendReserved(int32_t selector, int32_t slot) {
+    const uint32_t i = reserved_;
+    reserved_ = kNoCell;
+    appendAt(i, slot);
+    pushOnto(selector < 0 ? system_ : user_, slot);
+  }
   // Records an item appended at slot, after a successful reserve. Cannot fail.
-  void append(int32_t selector, int32_t slot);
+  // An appended item comes after every removed one: its epoch slot is slot plus their number.
+  void append(int32_t selector, int32_t slot) {
+    uint32_t i = reserved_;
+    if (i == kNoCell || !liveAt(i) || cells_[i].selector != selector) i = findCell(selector);
+    reserved_ = kNoCell;
+    appendAt(i, currentAt(i) ? slot : slot + removedCount_);
+    pushOnto(selector < 0 ? system_ : user_, slot);
+  }
   // Undoes a reserve whose append did not happen.
   void release(int32_t selector);
   // Forgets every item, keeping the memory and (unless they are far more than the items) the
@@ -118,8 +157,34 @@ class SelectorIndex {
   int32_t* endAt(uint32_t i) const { return beginAt(i) + sizeAt(i); }
 
   static constexpr uint32_t kNoCell = UINT32_MAX;
+  // Slots in a class list's first block: room for the nine system items.
+  static constexpr int32_t kFirstClassBlock = 16;
+  // A selector's first cell: the top bits of its product with the golden ratio, scaled to the
+  // table, which spreads runs and strides of selectors evenly and keeps high bits that differ.
+  static uint32_t home(int32_t selector, uint32_t capacity) {
+    const uint32_t h = static_cast<uint32_t>(selector) * 0x9E3779B1U;
+    return static_cast<uint32_t>((uint64_t{h} * capacity) >> 32);
+  }
   // The cell of selector, or kNoCell; then *free (if given) is the cell a new one may take.
-  uint32_t findCell(int32_t selector, uint32_t* free = nullptr) const;
+  uint32_t findCell(int32_t selector, uint32_t* free = nullptr) const {
+    if (capacity_ == 0) {
+      if (free != nullptr) *free = kNoCell;
+      return kNoCell;
+    }
+    uint32_t gone = kNoCell;
+    for (uint32_t i = home(selector, capacity_);;) {
+      const Kind kind = kindAt(i);
+      if (kind >= kNone) {
+        if (cells_[i].selector == selector) return i;
+      } else if (kind == kFree) {
+        if (free != nullptr) *free = gone != kNoCell ? gone : i;
+        return kNoCell;
+      } else if (gone == kNoCell) {
+        gone = i;
+      }
+      if (++i == capacity_) i = 0;
+    }
+  }
   // A cell for a selector that has none yet, at free unless the table must grow; kNoCell when
   // it cannot.
   uint32_t insertCell(int32_t selector, uint32_t free);
@@ -128,6 +193,16 @@ class SelectorIndex {
   bool reserveCell(uint32_t i, int32_t selector, uint32_t free);
   static bool roomFor(List*& list, int32_t minimum);
   static void pushOnto(List* list, int32_t slot) { list->slots()[list->size++] = slot; }
+  // One more slot (in the cell's numbering) behind the cell's last, after a reserve.
+  void appendAt(uint32_t i, int32_t value) {
+    const Kind kind = kindAt(i);
+    if (kind == kList) {
+      pushOnto(listAt(i), value);
+    } else {
+      cells_[i].two[kind - kNone] = value;
+      setKind(i, static_cast<Kind>(kind + 1));
+    }
+  }
   // One slot fewer, after it was moved out of the cell's slots.
   void shorten(uint32_t i);
 

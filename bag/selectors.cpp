@@ -33,24 +33,39 @@ int32_t nthSlot(const zaiBAG* bag, int32_t start, int32_t selector, int32_t n, i
 
 }  // namespace
 
+namespace {
+
+// Why zaiCheckSelector refuses the selector, or 0.
+int32_t selectorRefusal(const zaiBAG* bag, int32_t selector, int32_t itemType, bool addBag,
+                        bool force) {
+  if (selector < 0) return isSystemSelector(selector) ? 0 : ZAI_RC_SELECTOR_NOT_SUPPORTED;
+  if ((bag->checkSelectors || force) && itemType >= 1 && itemType <= 8 &&
+      !selectorFitsType(selector, itemType, addBag)) {
+    return ZAI_RC_SELECTOR_RANGE;
+  }
+  return 0;
+}
+
+}  // namespace
+
+// A selector that passes with the thread's records quiet needs only the records of the pass.
 void zaiCheckSelector(const zaiBAG* bag, int32_t selector, int32_t itemType, bool addBag,
                       bool force, Codes& codes) {
   codes.clear();
-  FunctionScope scope(fn::kCheckSelector, &codes.rc);
+  xihTHREADBLOCK* tb = callingThread();
+  const int32_t reason = selectorRefusal(bag, selector, itemType, addBag, force);
+  if (reason == 0 && recordsQuiet(tb)) {
+    static constexpr RecordStep kPassed[] = {entryStep(fn::kCheckSelector),
+                                             exitStep(fn::kCheckSelector, 0)};
+    return replayRecords(tb, kPassed);
+  }
+  FunctionScope scope(fn::kCheckSelector, &codes.rc, tb);
   traceParms(fn::kCheckSelector, kParmKindEntry, "pBag:%p, selector:%d, type: %d, addBag: %d",
              static_cast<const void*>(bag), selector, itemType, addBag ? 1 : 0);
-  if (selector < 0) {
-    if (!isSystemSelector(selector)) codes.fail(ZAI_RC_SELECTOR_NOT_SUPPORTED);
-    return;
-  }
-  if ((bag->checkSelectors || force) && itemType >= 1 && itemType <= 8 &&
-      !selectorFitsType(selector, itemType, addBag)) {
-    codes.fail(ZAI_RC_SELECTOR_RANGE);
-  }
+  if (reason != 0) codes.fail(reason);
 }
 
-std::span<const int32_t> zaiCheckUniqueSelector(const zaiBAG* bag, int32_t selector,
-                                                Codes& codes) {
+std::span<const int32_t> zaiCheckUniqueSelector(const zaiBAG* bag, int32_t selector, Codes& codes) {
   codes.clear();
   FunctionScope scope(fn::kCheckUniqueSelector, &codes.rc);
   traceParms(fn::kCheckUniqueSelector, kParmKindEntry, "pBag:%p, selector:%d",
@@ -101,6 +116,39 @@ zaiPROPERTY* zaiFindSelector(const zaiBAG* bag, int32_t start, int32_t selector,
     return nullptr;
   }
   return itemAt(bag, *slot);
+}
+
+zaiPROPERTY* findSelectorQuietly(const zaiBAG* bag, int32_t selector, int32_t itemIndex,
+                                 int32_t* slot, xihTHREADBLOCK* tb, Codes& codes) {
+  if (isSpecialSelector(selector) || (itemIndex < 0 && itemIndex != ZAI_INDEX_ONLY)) {
+    return zaiFindSelector(bag, 0, selector, itemIndex, slot, codes);
+  }
+  codes.clear();
+  const std::span<const int32_t> slots = slotsOf(bag, selector);
+  const auto n = static_cast<int32_t>(slots.size());
+  int32_t reason = 0;
+  if (itemIndex == ZAI_INDEX_ONLY) {
+    // The records of zaiCheckUniqueSelector inside those of the lookup.
+    reason = n == 0 ? ZAI_RC_SELECTOR_NOT_PRESENT : n > 1 ? ZAI_RC_SELECTOR_NOT_UNIQUE : 0;
+    writeEntryRecord(tb, fn::kFindSelector);
+    writeEntryRecord(tb, fn::kCheckUniqueSelector);
+    writeExitRecord(tb, fn::kCheckUniqueSelector, reason);
+    writeExitRecord(tb, fn::kFindSelector, reason);
+    if (reason != 0) codes.fail(reason);
+    return reason != 0 ? nullptr : itemAt(bag, *slot = slots.front());
+  }
+  *slot = 0;
+  if (itemIndex < n) {
+    static constexpr RecordStep kFound[] = {entryStep(fn::kFindSelector),
+                                            exitStep(fn::kFindSelector, 0)};
+    replayRecords(tb, kFound);
+    return itemAt(bag, *slot = slots[static_cast<size_t>(itemIndex)]);
+  }
+  reason = n == 0 ? ZAI_RC_SELECTOR_NOT_PRESENT : ZAI_RC_INDEX_NOT_PRESENT;
+  writeEntryRecord(tb, fn::kFindSelector);
+  writeExitRecord(tb, fn::kFindSelector, reason);
+  codes.fail(reason);
+  return nullptr;
 }
 
 int32_t zaiCountItems(const zaiBAG* bag, int32_t start, int32_t selector) {

@@ -9,6 +9,7 @@
 #include "bag/bag.h"
 #include "bag/selector_ranges.h"
 #include "frame/codes.h"
+#include "platform/xcs/xcs.h"
 
 namespace zai {
 
@@ -24,6 +25,11 @@ std::span<const int32_t> zaiCheckUniqueSelector(const zaiBAG* bag, int32_t selec
 // its slot in *slot. The result is to be used only when codes are ok.
 zaiPROPERTY* zaiFindSelector(const zaiBAG* bag, int32_t start, int32_t selector, int32_t itemIndex,
                              int32_t* slot, Codes& codes);
+// zaiFindSelector from slot 0 for a thread whose records are quiet (recordsQuiet(tb)): a user or
+// system selector is looked up in the bag's lists at once, with the records of the full path
+// written directly; a special selector or a negative index takes the full path.
+zaiPROPERTY* findSelectorQuietly(const zaiBAG* bag, int32_t selector, int32_t itemIndex,
+                                 int32_t* slot, xihTHREADBLOCK* tb, Codes& codes);
 // The items from slot start on that match selector (or its class). Never fails.
 int32_t zaiCountItems(const zaiBAG* bag, int32_t start, int32_t selector);
 // Every item of the bag, and of the bags nested in it, passes the forced selector test of its

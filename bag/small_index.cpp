@@ -17,18 +17,10 @@ void decrementAbove(int32_t* first, int32_t* last, int32_t slot) {
 
 }  // namespace
 
-std::span<const int32_t> SmallIndex::slotsOf(int32_t selector) const {
+std::span<const int32_t> SmallIndex::classSlotsOf(int32_t selector) const {
   if (selector == ZAI_SEL_ALL_USER) return {classSlots, static_cast<size_t>(users)};
-  if (selector == ZAI_SEL_ALL_SYSTEM) {
-    auto systems = count - users;
-    return {classSlots + kSmallIndexItems - systems, static_cast<size_t>(systems)};
-  }
-  const int32_t* end = selectors + count;
-  const int32_t* lo = std::lower_bound(selectors, end, selector);
-  // Most selectors occur once or twice: the run is walked rather than searched.
-  const int32_t* hi = lo;
-  while (hi != end && *hi == selector) ++hi;
-  return {slots + (lo - selectors), static_cast<size_t>(hi - lo)};
+  auto systems = count - users;
+  return {classSlots + kSmallIndexItems - systems, static_cast<size_t>(systems)};
 }
 
 void SmallIndex::append(int32_t selector, int32_t slot) {

@@ -9,8 +9,12 @@
 #ifndef ZAI_BAG_SMALL_INDEX_H
 #define ZAI_BAG_SMALL_INDEX_H
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <span>
+
+#include "zai.h"
 
 namespace zai {
 
@@ -31,8 +35,24 @@ struct SmallIndex {
   int32_t classSlots[kSmallIndexItems];
 
   bool full() const { return count == kSmallIndexItems; }
+  // Forgets every item: only the entries in use are ever read.
+  void clear() {
+    count = 0;
+    users = 0;
+  }
   // The ascending slots of selector, or of the class -30002 or -30003; empty when none.
-  std::span<const int32_t> slotsOf(int32_t selector) const;
+  std::span<const int32_t> slotsOf(int32_t selector) const {
+    if (selector == ZAI_SEL_ALL_USER || selector == ZAI_SEL_ALL_SYSTEM)
+      return classSlotsOf(selector);
+    const int32_t* end = selectors + count;
+    const int32_t* lo = std::lower_bound(selectors, end, selector);
+    // Most selectors occur once or twice: the run is walked rather than searched.
+    const int32_t* hi = lo;
+    while (hi != end && *hi == selector) ++hi;
+    return {slots + (lo - selectors), static_cast<size_t>(hi - lo)};
+  }
+  // The ascending slots of the class -30002 or -30003.
+  std::span<const int32_t> classSlotsOf(int32_t selector) const;
   // Records an item appended at slot, the bag's new last slot. Not when full.
   void append(int32_t selector, int32_t slot);
   // Becomes a copy of other, copying only the entries in use.

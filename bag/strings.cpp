@@ -15,6 +15,11 @@ void zaiAddString(zaiBAG* bag, int32_t selector, ByteView bytes, int32_t ccsid, 
   addItem<String>(bag, selector, BytesIn{bytes, ccsid, 0}, codes);
 }
 
+void addStringQuietly(zaiBAG* bag, int32_t selector, ByteView bytes, int32_t ccsid,
+                      xihTHREADBLOCK* tb, Codes& codes) {
+  addItemQuietly<String>(bag, selector, BytesIn{bytes, ccsid, 0}, tb, codes);
+}
+
 void zaiInquireString(const zaiBAG* bag, int32_t selector, int32_t itemIndex, int32_t bufferLength,
                       void* buffer, int32_t* length, int32_t* ccsid, Codes& codes) {
   inquireItem<String>(bag, selector, itemIndex, BytesOut{bufferLength, buffer, length, ccsid, nullptr},

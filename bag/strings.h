@@ -7,6 +7,7 @@
 #include "bag/bag.h"
 #include "frame/byte_view.h"
 #include "frame/codes.h"
+#include "platform/xcs/xcs.h"
 
 namespace zai {
 
@@ -14,6 +15,9 @@ namespace zai {
 void zaiAddString(zaiBAG* bag, int32_t selector, ByteView bytes, int32_t ccsid, Codes& codes);
 // Copies the string out, blank-padded; 2311 (a warning) when the buffer is shorter. ccsid may be
 // null.
+// zaiAddString for a caller that has found the thread's records quiet (recordsQuiet(tb)).
+void addStringQuietly(zaiBAG* bag, int32_t selector, ByteView bytes, int32_t ccsid,
+                      xihTHREADBLOCK* tb, Codes& codes);
 void zaiInquireString(const zaiBAG* bag, int32_t selector, int32_t itemIndex, int32_t bufferLength,
                       void* buffer, int32_t* length, int32_t* ccsid, Codes& codes);
 // Changes or replaces string items; they take the bag's current character set (2330 if -1).

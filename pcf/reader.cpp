@@ -11,6 +11,7 @@
 // whole structure length, which must cover its type's fixed part.
 #include "pcf/reader.h"
 
+#include "bag/bag_display.h"
 #include "bag/bag_handles.h"
 #include "bag/bag_life.h"
 #include "bag/integers.h"
@@ -21,7 +22,6 @@
 #include "pcf/format.h"
 #include "pcf/reader_parts.h"
 #include "platform/xcs/xcs.h"
-#include "bag/bag_display.h"
 
 namespace zai {
 
@@ -44,9 +44,15 @@ void zaiPCFMsgToBag(ByteView message, zaiBAG* bag, Codes& codes) {
   const PcfInput msg{message.data(), message.size()};
   zaiReadPCFHeader(msg.bytes, bag, codes);
   const int32_t count = codes.ok() ? load32(msg.bytes + PcfHeaderLayout::kParameterCount) : 0;
+  xihTHREADBLOCK* tb = callingThread();
+  const bool quiet = recordsQuiet(tb);
   int64_t offset = 0;
   int64_t last = kPcfHeaderLength;
   for (int32_t i = 0; i < count && codes.ok(); i++) {
+    if (quiet) {
+      i += readParmsQuietly(msg, 0, &offset, &last, count - i, bag, tb, codes);
+      if (i == count || !codes.ok()) break;
+    }
     offset += last;
     zaiReadPCFParm(msg, offset, &last, bag, 0, codes);
   }
@@ -116,9 +122,15 @@ namespace {
 // Reads the group's parameters into group; *extent receives the group's whole extent.
 void readGroupContent(const PcfInput& msg, int64_t offset, int32_t count, int64_t* extent,
                       zaiBAG* group, int32_t depth, Codes& codes) {
+  xihTHREADBLOCK* tb = callingThread();
+  const bool quiet = recordsQuiet(tb);
   int64_t ext = PcfGroupLayout::kFixed;
   int64_t last = 0;
   for (int32_t i = 0; i < count && codes.ok(); i++) {
+    if (quiet) {
+      i += readParmsQuietly(msg, offset, &ext, &last, count - i, group, tb, codes);
+      if (i == count || !codes.ok()) break;
+    }
     ext += last;
     zaiReadPCFParm(msg, offset + ext, &last, group, depth, codes);
   }

@@ -3,6 +3,7 @@
 #include "bag/byte_strings.h"
 #include "bag/filters.h"
 #include "bag/integers.h"
+#include "bag/selector_ranges.h"
 #include "bag/selectors.h"
 #include "bag/strings.h"
 #include "frame/byte_view.h"
@@ -51,50 +52,151 @@ void eachValue(const unsigned char* p, Value (*load)(const unsigned char*), Code
   }
 }
 
-}  // namespace
+// The adds of the readers: through the internal calls, or, when the thread's records are quiet,
+// through their quiet twins.
+struct FullAdds {
+  void integer(zaiBAG* bag, int32_t selector, int32_t v, Codes& codes) const {
+    zaiAddInteger(bag, selector, v, codes);
+  }
+  void integer64(zaiBAG* bag, int32_t selector, int64_t v, Codes& codes) const {
+    zaiAddInteger64(bag, selector, v, codes);
+  }
+  void string(zaiBAG* bag, int32_t selector, ByteView bytes, int32_t ccsid, Codes& codes) const {
+    zaiAddString(bag, selector, bytes, ccsid, codes);
+  }
+  void byteString(zaiBAG* bag, int32_t selector, ByteView bytes, Codes& codes) const {
+    zaiAddByteString(bag, selector, bytes, codes);
+  }
+};
+struct QuietAdds {
+  xihTHREADBLOCK* tb;
+  void integer(zaiBAG* bag, int32_t selector, int32_t v, Codes& codes) const {
+    addIntegerQuietly(bag, selector, v, tb, codes);
+  }
+  void integer64(zaiBAG* bag, int32_t selector, int64_t v, Codes& codes) const {
+    addInteger64Quietly(bag, selector, v, tb, codes);
+  }
+  void string(zaiBAG* bag, int32_t selector, ByteView bytes, int32_t ccsid, Codes& codes) const {
+    addStringQuietly(bag, selector, bytes, ccsid, tb, codes);
+  }
+  void byteString(zaiBAG* bag, int32_t selector, ByteView bytes, Codes& codes) const {
+    addByteStringQuietly(bag, selector, bytes, tb, codes);
+  }
+};
 
-void zaiReadPCFIntParm(const unsigned char* p, zaiBAG* bag, Codes& codes) {
-  using L = PcfIntegerLayout;
-  readStructure(fn::kReadPCFIntParm, p, bag, ZAI_ITEM_INTEGER, codes, [&](int32_t selector) {
-    zaiAddInteger(bag, selector, load32(p + L::kValue), codes);
-  });
+// The items of each structure type, added under selector.
+template <typename Adds>
+void addInteger(const unsigned char* p, zaiBAG* bag, int32_t selector, Adds adds, Codes& codes) {
+  adds.integer(bag, selector, load32(p + PcfIntegerLayout::kValue), codes);
 }
 
-void zaiReadPCFStringParm(const unsigned char* p, zaiBAG* bag, Codes& codes) {
+template <typename Adds>
+void addString(const unsigned char* p, zaiBAG* bag, int32_t selector, Adds adds, Codes& codes) {
   using L = PcfStringLayout;
-  readStructure(fn::kReadPCFStringParm, p, bag, ZAI_ITEM_STRING, codes, [&](int32_t selector) {
-    zaiAddString(bag, selector, dataOf(p, L::kStringLength, L::kData), load32(p + L::kCcsid),
-                 codes);
-  });
+  adds.string(bag, selector, dataOf(p, L::kStringLength, L::kData), load32(p + L::kCcsid), codes);
 }
 
-void zaiReadPCFIntListParm(const unsigned char* p, zaiBAG* bag, Codes& codes) {
-  using L = PcfIntegerListLayout;
-  readStructure(fn::kReadPCFIntListParm, p, bag, ZAI_ITEM_INTEGER, codes, [&](int32_t selector) {
-    eachValue<L>(p, load32, codes, [&](int32_t v) { zaiAddInteger(bag, selector, v, codes); });
-  });
+template <typename Adds>
+void addIntegerList(const unsigned char* p, zaiBAG* bag, int32_t selector, Adds adds,
+                    Codes& codes) {
+  eachValue<PcfIntegerListLayout>(p, load32, codes,
+                                  [&](int32_t v) { adds.integer(bag, selector, v, codes); });
 }
 
 // Each element is kept at the full element length, zero bytes and blanks inside it included.
-void zaiReadPCFStringListParm(const unsigned char* p, zaiBAG* bag, Codes& codes) {
+template <typename Adds>
+void addStringList(const unsigned char* p, zaiBAG* bag, int32_t selector, Adds adds, Codes& codes) {
   using L = PcfStringListLayout;
-  readStructure(fn::kReadPCFStringListParm, p, bag, ZAI_ITEM_STRING, codes, [&](int32_t selector) {
-    const int32_t ccsid = load32(p + L::kCcsid);
-    const int32_t count = load32(p + L::kCount);
-    const int32_t m = load32(p + L::kElementLength);
-    for (int32_t i = 0; i < count && codes.ok(); i++) {
-      zaiAddString(bag, selector, ByteView::checked(p + L::kData + int64_t{m} * i, m), ccsid,
-                   codes);
-    }
-  });
+  const int32_t ccsid = load32(p + L::kCcsid);
+  const int32_t count = load32(p + L::kCount);
+  const int32_t m = load32(p + L::kElementLength);
+  for (int32_t i = 0; i < count && codes.ok(); i++) {
+    adds.string(bag, selector, ByteView::checked(p + L::kData + int64_t{m} * i, m), ccsid, codes);
+  }
+}
+
+template <typename Adds>
+void addByteString(const unsigned char* p, zaiBAG* bag, int32_t selector, Adds adds, Codes& codes) {
+  using L = PcfByteStringLayout;
+  adds.byteString(bag, selector, dataOf(p, L::kStringLength, L::kData), codes);
+}
+
+template <typename Adds>
+void addInteger64(const unsigned char* p, zaiBAG* bag, int32_t selector, Adds adds, Codes& codes) {
+  adds.integer64(bag, selector, load64(p + PcfInteger64Layout::kValue), codes);
+}
+
+template <typename Adds>
+void addInteger64List(const unsigned char* p, zaiBAG* bag, int32_t selector, Adds adds,
+                      Codes& codes) {
+  eachValue<PcfInteger64ListLayout>(p, load64, codes,
+                                    [&](int64_t v) { adds.integer64(bag, selector, v, codes); });
+}
+
+// The quiet twin of zaiReadPCFParm and readStructure, for the structure of type Type at offset
+// read by the reader Fn, when the thread's records are quiet (recordsQuiet(tb)): the records of
+// zaiReadPCFParm, the reader and the selector check are written directly. False, with nothing
+// written or added, when the structure's place, shape or selector does not pass: the full path
+// then reads it and reports why.
+template <FnId Fn, int32_t Type, int32_t ItemType, typename Add>
+bool readQuietly(const PcfInput& msg, int64_t offset, int64_t* extent, zaiBAG* bag,
+                 xihTHREADBLOCK* tb, Codes& codes, Add add) {
+  constexpr const PcfShape* shape = pcfShapeOf(Type);
+  const unsigned char* p = msg.bytes + offset;
+  const int64_t length = load32(p + PcfCommonLayout::kLength);
+  if (length < shape->fixed || offset + length > msg.length) return false;
+  const int32_t selector = load32(p + PcfCommonLayout::kSelector);
+  if (!pcfShapeAccepts(*shape, p) ||
+      (shape->countOffset >= 0 && load32(p + shape->countOffset) > kMaxListCount) || selector < 0 ||
+      (bag->checkSelectors && !selectorFitsType(selector, ItemType, false))) {
+    return false;
+  }
+  static constexpr RecordStep kEntries[] = {entryStep(fn::kReadPCFParm), entryStep(Fn),
+                                            entryStep(fn::kCheckSelector),
+                                            exitStep(fn::kCheckSelector, 0)};
+  codes.clear();
+  *extent = length;
+  replayRecords(tb, kEntries);
+  add(p, bag, selector, QuietAdds{tb}, codes);
+  if (codes.rc == 0) {
+    static constexpr RecordStep kExits[] = {exitStep(Fn, 0), exitStep(fn::kReadPCFParm, 0)};
+    replayRecords(tb, kExits);
+  } else {
+    writeExitRecord(tb, Fn, codes.rc);
+    writeExitRecord(tb, fn::kReadPCFParm, codes.rc);
+  }
+  return true;
+}
+
+// readStructure of a structure whose items add(p, bag, selector, adds, codes) adds.
+template <typename Add>
+void readFully(FnId fn, const unsigned char* p, zaiBAG* bag, int32_t itemType, Codes& codes,
+               Add add) {
+  readStructure(fn, p, bag, itemType, codes,
+                [&](int32_t selector) { add(p, bag, selector, FullAdds{}, codes); });
+}
+
+}  // namespace
+
+void zaiReadPCFIntParm(const unsigned char* p, zaiBAG* bag, Codes& codes) {
+  readFully(fn::kReadPCFIntParm, p, bag, ZAI_ITEM_INTEGER, codes, addInteger<FullAdds>);
+}
+
+void zaiReadPCFStringParm(const unsigned char* p, zaiBAG* bag, Codes& codes) {
+  readFully(fn::kReadPCFStringParm, p, bag, ZAI_ITEM_STRING, codes, addString<FullAdds>);
+}
+
+void zaiReadPCFIntListParm(const unsigned char* p, zaiBAG* bag, Codes& codes) {
+  readFully(fn::kReadPCFIntListParm, p, bag, ZAI_ITEM_INTEGER, codes, addIntegerList<FullAdds>);
+}
+
+void zaiReadPCFStringListParm(const unsigned char* p, zaiBAG* bag, Codes& codes) {
+  readFully(fn::kReadPCFStringListParm, p, bag, ZAI_ITEM_STRING, codes, addStringList<FullAdds>);
 }
 
 void zaiReadPCFByteStringParm(const unsigned char* p, zaiBAG* bag, Codes& codes) {
-  using L = PcfByteStringLayout;
-  readStructure(fn::kReadPCFByteStringParm, p, bag, ZAI_ITEM_BYTE_STRING, codes,
-                [&](int32_t selector) {
-                  zaiAddByteString(bag, selector, dataOf(p, L::kStringLength, L::kData), codes);
-                });
+  readFully(fn::kReadPCFByteStringParm, p, bag, ZAI_ITEM_BYTE_STRING, codes,
+            addByteString<FullAdds>);
 }
 
 void zaiReadPCFIntFilterParm(const unsigned char* p, zaiBAG* bag, Codes& codes) {
@@ -124,19 +226,53 @@ void zaiReadPCFByteStringFilterParm(const unsigned char* p, zaiBAG* bag, Codes& 
 }
 
 void zaiReadPCFInt64Parm(const unsigned char* p, zaiBAG* bag, Codes& codes) {
-  using L = PcfInteger64Layout;
-  readStructure(fn::kReadPCFInt64Parm, p, bag, ZAI_ITEM_INTEGER64, codes, [&](int32_t selector) {
-    zaiAddInteger64(bag, selector, load64(p + L::kValue), codes);
-  });
+  readFully(fn::kReadPCFInt64Parm, p, bag, ZAI_ITEM_INTEGER64, codes, addInteger64<FullAdds>);
 }
 
 void zaiReadPCFInt64ListParm(const unsigned char* p, zaiBAG* bag, Codes& codes) {
-  using L = PcfInteger64ListLayout;
-  readStructure(fn::kReadPCFInt64ListParm, p, bag, ZAI_ITEM_INTEGER64, codes,
-                [&](int32_t selector) {
-                  eachValue<L>(p, load64, codes,
-                               [&](int64_t v) { zaiAddInteger64(bag, selector, v, codes); });
-                });
+  readFully(fn::kReadPCFInt64ListParm, p, bag, ZAI_ITEM_INTEGER64, codes,
+            addInteger64List<FullAdds>);
+}
+
+int32_t readParmsQuietly(const PcfInput& msg, int64_t base, int64_t* at, int64_t* last,
+                         int32_t count, zaiBAG* bag, xihTHREADBLOCK* tb, Codes& codes) {
+  int32_t n = 0;
+  for (; n < count && codes.ok(); n++) {
+    const int64_t next = *at + *last;
+    if (!readParmQuietly(msg, base + next, last, bag, tb, codes)) break;
+    *at = next;
+  }
+  return n;
+}
+
+bool readParmQuietly(const PcfInput& msg, int64_t offset, int64_t* extent, zaiBAG* bag,
+                     xihTHREADBLOCK* tb, Codes& codes) {
+  if (offset + PcfCommonLayout::kSelector > msg.length) return false;
+  switch (load32(msg.bytes + offset + PcfCommonLayout::kType)) {
+    case PCF_INTEGER:
+      return readQuietly<fn::kReadPCFIntParm, PCF_INTEGER, ZAI_ITEM_INTEGER>(
+          msg, offset, extent, bag, tb, codes, addInteger<QuietAdds>);
+    case PCF_STRING:
+      return readQuietly<fn::kReadPCFStringParm, PCF_STRING, ZAI_ITEM_STRING>(
+          msg, offset, extent, bag, tb, codes, addString<QuietAdds>);
+    case PCF_INTEGER_LIST:
+      return readQuietly<fn::kReadPCFIntListParm, PCF_INTEGER_LIST, ZAI_ITEM_INTEGER>(
+          msg, offset, extent, bag, tb, codes, addIntegerList<QuietAdds>);
+    case PCF_STRING_LIST:
+      return readQuietly<fn::kReadPCFStringListParm, PCF_STRING_LIST, ZAI_ITEM_STRING>(
+          msg, offset, extent, bag, tb, codes, addStringList<QuietAdds>);
+    case PCF_BYTE_STRING:
+      return readQuietly<fn::kReadPCFByteStringParm, PCF_BYTE_STRING, ZAI_ITEM_BYTE_STRING>(
+          msg, offset, extent, bag, tb, codes, addByteString<QuietAdds>);
+    case PCF_INTEGER64:
+      return readQuietly<fn::kReadPCFInt64Parm, PCF_INTEGER64, ZAI_ITEM_INTEGER64>(
+          msg, offset, extent, bag, tb, codes, addInteger64<QuietAdds>);
+    case PCF_INTEGER64_LIST:
+      return readQuietly<fn::kReadPCFInt64ListParm, PCF_INTEGER64_LIST, ZAI_ITEM_INTEGER64>(
+          msg, offset, extent, bag, tb, codes, addInteger64List<QuietAdds>);
+    default:
+      return false;
+  }
 }
 
 }  // namespace zai

@@ -8,6 +8,7 @@
 #include "bag/bag.h"
 #include "frame/codes.h"
 #include "frame/function_ids.h"
+#include "platform/xcs/xcs.h"
 
 namespace zai {
 
@@ -28,6 +29,18 @@ void zaiReadPCFParm(const PcfInput& msg, int64_t offset, int64_t* extent, zaiBAG
 // into the handle table and nested into bag. A group that fails leaves no bag behind.
 void zaiReadPCFGroup(const PcfInput& msg, int64_t offset, int64_t* extent, zaiBAG* bag,
                      int32_t depth, Codes& codes);
+
+// zaiReadPCFParm for a thread whose records are quiet (recordsQuiet(tb)), for the structures of
+// single values and lists whose shape and selector pass: reads the structure writing the records
+// of the full path directly. False, with nothing written or read, for any other parameter (a
+// group, a filter, a fault to report), which the full path is then to read.
+bool readParmQuietly(const PcfInput& msg, int64_t offset, int64_t* extent, zaiBAG* bag,
+                     xihTHREADBLOCK* tb, Codes& codes);
+// readParmQuietly on the parameters that follow one another from base + *at + *last on, at most
+// count of them, while each is read quietly and the codes stay ok. Returns how many it read;
+// *at and *last are then the place (from base) and extent of the last one read.
+int32_t readParmsQuietly(const PcfInput& msg, int64_t base, int64_t* at, int64_t* last,
+                         int32_t count, zaiBAG* bag, xihTHREADBLOCK* tb, Codes& codes);
 
 // The readers of single structures and lists. The structure at p lies wholly inside the message
 // and is at least its type's fixed part long; each tests its shape and selector, then adds.

@@ -157,6 +157,34 @@ TEST(Reader, EmptiesTheBagFirstAndKeepsItsCharacterSet) {
   EXPECT_THAT(userItems(bag), IsEmpty());
 }
 
+// The bytes of read strings live as long as their items, whatever is done to the other items,
+// and a second read into the same bag reuses the memory of the first. Strings of 700 bytes fill
+// more than one block of the bag's byte store.
+TEST(Reader, ReadStringsKeepTheirBytesThroughChangesAndTheNextRead) {
+  const std::string big(700, 'b');
+  PcfBuilder first;
+  first.string(1, 850, "one").string(2, 850, big).string(3, 850, "three").string(4, 850, big);
+  ScopedBag bag;
+  ASSERT_EQ(readInto(bag, first), kOk);
+  Codes c;
+  zaiVXSetString(bag, 1, 0, -1, const_cast<char*>("longer than one"), &c.cc, &c.rc);
+  ASSERT_EQ(c, kOk);
+  zaiVXSetString(bag, 3, 0, 5, const_cast<char*>("THREE"), &c.cc, &c.rc);
+  ASSERT_EQ(c, kOk);
+  zaiVXDeleteItem(bag, 2, 0, &c.cc, &c.rc);
+  ASSERT_EQ(c, kOk);
+  // A set stores the bag's character set.
+  EXPECT_THAT(userItems(bag), ElementsAre("1 2 0 'longer than one'", "3 2 0 'THREE'",
+                                          "4 2 850 '" + big + "'"));
+  PcfBuilder second;
+  second.string(5, 37, big).string(6, 37, "six");
+  ASSERT_EQ(readInto(bag, second), kOk);
+  EXPECT_THAT(userItems(bag), ElementsAre("5 2 37 '" + big + "'", "6 2 37 'six'"));
+  zaiVXClearBag(bag, &c.cc, &c.rc);
+  EXPECT_EQ(c, kOk);
+  EXPECT_THAT(userItems(bag), IsEmpty());
+}
+
 TEST(Reader, ReadsAMessageAtAnyAddress) {
   PcfBuilder m;
   m.integer(1, 5).string(2, 850, "abcde").integer64(3, 7);
