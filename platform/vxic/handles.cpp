@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/vxic/locations.h"
+#include "platform/vxic/test_scripts.h"
+#include "vxic_test.h"
 
 namespace vxic {
 
@@ -123,6 +125,27 @@ struct Table {
     entries.erase(hobj);
     return {};
   }
+  // As take(), after finding the live connection `hconn` under the same look, which `conn`
+  // receives; `before` may end the call first, when the connection is live.
+  template <typename Before, typename Accept>
+  Result takeOfConnection(int32_t hconn, Before before, const int32_t* hobj, Accept accept,
+                          std::shared_ptr<Connection>* conn, std::shared_ptr<ObjectHandle>* out) {
+    std::unique_lock lock(mu);
+    Entry* c = entries.find(hconn);
+    auto* live = c == nullptr ? nullptr : std::get_if<std::shared_ptr<Connection>>(c);
+    if (live == nullptr) return Result::failed(VX_RC_CONNECTION);
+    Result r;
+    if (before(&r)) return r;
+    Entry* e = entries.find(*hobj);
+    auto* h = e == nullptr ? nullptr : std::get_if<std::shared_ptr<ObjectHandle>>(e);
+    if (h == nullptr || (*h)->hconn != hconn) return Result::failed(VX_RC_OBJECT_HANDLE);
+    r = accept(**h);
+    if (!r.ok()) return r;
+    *conn = *live;
+    *out = std::move(*h);
+    entries.erase(*hobj);
+    return {};
+  }
   // Removes the handle if it names `object`; true when this call removed it.
   template <typename T>
   bool remove(int32_t handle, const T* object) {
@@ -227,21 +250,30 @@ Result openObject(Connection& conn, std::string_view queueName, int32_t options,
   return {};
 }
 
-Result closeObject(Connection& conn, int32_t hobj, bool purge) {
+Result closeObject(int32_t hconn, const int32_t* hobj, bool purge, Result checks, bool* closed) {
+  *closed = false;
+  std::shared_ptr<Connection> conn;
   std::shared_ptr<ObjectHandle> h;
-  Result r = table().take(
-      conn.hconn, hobj,
+  Result r = table().takeOfConnection(
+      hconn,
+      [&checks](Result* out) {
+        int32_t ignored;
+        *out = checks;
+        return !checks.ok() || scripted(VXIC_TEST_CLOSE, out, &ignored);
+      },
+      hobj,
       [purge](const ObjectHandle& found) {
         return Result().failIf(purge && !found.madeQueue, VX_RC_CLOSE_OPTIONS);
       },
-      &h);
-  if (!r.ok()) return r;
+      &conn, &h);
+  if (!r.ok() || h == nullptr) return r;
   {
-    std::lock_guard lock(conn.mu);
-    std::erase(conn.handles, h);
+    std::lock_guard lock(conn->mu);
+    std::erase(conn->handles, h);
   }
   h->queue->close();
-  if (purge) conn.link->deleteTemporary(*h->queue);
+  if (purge) conn->link->deleteTemporary(*h->queue);
+  *closed = true;
   return {};
 }
 

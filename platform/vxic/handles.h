@@ -53,8 +53,11 @@ Result disconnect(int32_t hconn);
 // VX_NAME_LENGTH bytes of madeName.
 Result openObject(Connection& conn, std::string_view queueName, int32_t options,
                   std::string_view dynamicPattern, int32_t* hobj, char* madeName);
-// Closes the handle; with purge, also deletes the temporary queue it made.
-Result closeObject(Connection& conn, int32_t hobj, bool purge);
+// Closes the handle *hobj of connection hconn; with purge, also deletes the temporary queue it
+// made. The connection is found and the handle taken under one look at the table: a connection
+// that is not live fails first, then `checks` (the call's other checks), then a test script of
+// VXCLOSE. *closed tells whether the handle was closed.
+Result closeObject(int32_t hconn, const int32_t* hobj, bool purge, Result checks, bool* closed);
 
 }  // namespace vxic
 
