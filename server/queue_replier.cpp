@@ -56,8 +56,9 @@ QueueReplier::QueueReplier(int32_t hconn, const VXMD& command, int32_t commandNu
   VXOPEN(hconn_, &od, VX_OO_OUTPUT, &hobj_, &cc, &rc);
   if (cc != VX_CC_OK) {
     hobj_ = VX_HO_UNUSABLE;
-  } else if (nameOf(od.ObjectName) != name) {
-    // A model queue: the open made a temporary queue; it is deleted again, unanswered.
+  } else if (std::memcmp(od.ObjectName, command.ReplyToQ, sizeof od.ObjectName) != 0) {
+    // A model queue: the open made a temporary queue, whose name it wrote into the descriptor;
+    // the queue is deleted again, unanswered.
     VXCLOSE(hconn_, &hobj_, VX_CO_DELETE_PURGE, &cc, &rc);
     hobj_ = VX_HO_UNUSABLE;
   }
