@@ -114,6 +114,22 @@ void QueueManager::deleteTemporary(const std::shared_ptr<Queue>& queue) {
   queue->markDeleted();
 }
 
+void QueueManager::deleteTemporariesOf(int32_t connection) {
+  std::vector<std::shared_ptr<Queue>> owned;
+  {
+    std::lock_guard lock(mu_);
+    for (auto it = queues_.begin(); it != queues_.end();) {
+      if (it->second->ownerConnection == connection) {
+        owned.push_back(std::move(it->second));
+        it = queues_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto& queue : owned) queue->markDeleted();
+}
+
 Result QueueManager::define(const std::string& queueName, QueueSettings settings) {
   std::lock_guard lock(mu_);
   if (queues_.contains(queueName)) return Result::failed(VX_RC_QUEUE_EXISTS);

@@ -46,6 +46,8 @@ class QueueManager {
   static void release(Queue& queue, int32_t options, bool& handleClosed);
   // Removes a temporary queue from the map and drops its messages.
   void deleteTemporary(const std::shared_ptr<Queue>& queue);
+  // Deletes every temporary queue that `connection` made and that is still there.
+  void deleteTemporariesOf(int32_t connection);
 
   Result define(const std::string& queueName, QueueSettings settings);
   Result alter(const std::string& queueName, int32_t fields, const QueueSettings& settings);
