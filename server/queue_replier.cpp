@@ -156,23 +156,28 @@ void emptyHeld(ReplyBag& bag) {
   bag.heldLayout = 0;
 }
 
-bool QueueReplier::put(bool (*canPass)(int32_t), int32_t* reason) {
+VXMD QueueReplier::replyDescriptor() const {
   VXMD reply = VXMD_DEFAULT;
   reply.MsgType = VX_MT_REPLY;
   std::memcpy(reply.Format, "VXADMIN ", sizeof reply.Format);
   std::memcpy(reply.CorrelId, command_.MsgId, sizeof reply.CorrelId);
   reply.CodedCharSetId = command_.CodedCharSetId;
-  const auto deadline = std::chrono::steady_clock::now() + kPutWait;
+  return reply;
+}
+
+// The wait for room is timed from the first put that failed: most replies go at the first put.
+bool QueueReplier::put(bool (*canPass)(int32_t), int32_t* reason) {
+  std::chrono::steady_clock::time_point deadline{};
   auto pause = std::chrono::duration_cast<std::chrono::microseconds>(kFirstPutPause);
-  for (;;) {
-    VXMD md = reply;
+  for (bool first = true;; first = false) {
+    VXMD md = replyDescriptor();
     VXPMO pmo = VXPMO_DEFAULT;
     int32_t cc;
     zaiVXPutBag(hconn_, hobj_, &md, &pmo, bag_.handle, &cc, reason);
     if (cc == ZAI_CC_OK) return true;
-    if (!canPass(*reason) || stopping_.load() || std::chrono::steady_clock::now() >= deadline) {
-      return false;
-    }
+    const auto now = std::chrono::steady_clock::now();
+    if (first) deadline = now + kPutWait;
+    if (!canPass(*reason) || stopping_.load() || now >= deadline) return false;
     std::this_thread::sleep_for(pause);
     pause = std::min<std::chrono::microseconds>(pause * 2, kLongestPutPause);
   }
