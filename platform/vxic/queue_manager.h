@@ -60,6 +60,8 @@ class QueueManager {
   explicit QueueManager(std::string qmgrName);
 
  private:
+  // Counts an open of the queue, under its lock unless no other thread can reach it yet.
+  static void countOpen(Queue& queue, int32_t options);
   // Enters a queue under its own name, which keys the map for as long as the queue is in it.
   bool enter(std::shared_ptr<Queue> queue);
 
