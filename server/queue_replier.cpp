@@ -56,8 +56,9 @@ QueueReplier::QueueReplier(int32_t hconn, const VXMD& command, int32_t commandNu
   VXOPEN(hconn_, &od, VX_OO_OUTPUT, &hobj_, &cc, &rc);
   if (cc != VX_CC_OK) {
     hobj_ = VX_HO_UNUSABLE;
-  } else if (nameOf(od.ObjectName) != name) {
-    // A model queue: the open made a temporary queue; it is deleted again, unanswered.
+  } else if (std::memcmp(od.ObjectName, command.ReplyToQ, sizeof od.ObjectName) != 0) {
+    // A model queue: the open made a temporary queue, whose name it wrote into the descriptor;
+    // the queue is deleted again, unanswered.
     VXCLOSE(hconn_, &hobj_, VX_CO_DELETE_PURGE, &cc, &rc);
     hobj_ = VX_HO_UNUSABLE;
   }
@@ -155,23 +156,28 @@ void emptyHeld(ReplyBag& bag) {
   bag.heldLayout = 0;
 }
 
-bool QueueReplier::put(bool (*canPass)(int32_t), int32_t* reason) {
+VXMD QueueReplier::replyDescriptor() const {
   VXMD reply = VXMD_DEFAULT;
   reply.MsgType = VX_MT_REPLY;
   std::memcpy(reply.Format, "VXADMIN ", sizeof reply.Format);
   std::memcpy(reply.CorrelId, command_.MsgId, sizeof reply.CorrelId);
   reply.CodedCharSetId = command_.CodedCharSetId;
-  const auto deadline = std::chrono::steady_clock::now() + kPutWait;
+  return reply;
+}
+
+// The wait for room is timed from the first put that failed: most replies go at the first put.
+bool QueueReplier::put(bool (*canPass)(int32_t), int32_t* reason) {
+  std::chrono::steady_clock::time_point deadline{};
   auto pause = std::chrono::duration_cast<std::chrono::microseconds>(kFirstPutPause);
-  for (;;) {
-    VXMD md = reply;
+  for (bool first = true;; first = false) {
+    VXMD md = replyDescriptor();
     VXPMO pmo = VXPMO_DEFAULT;
     int32_t cc;
     zaiVXPutBag(hconn_, hobj_, &md, &pmo, bag_.handle, &cc, reason);
     if (cc == ZAI_CC_OK) return true;
-    if (!canPass(*reason) || stopping_.load() || std::chrono::steady_clock::now() >= deadline) {
-      return false;
-    }
+    const auto now = std::chrono::steady_clock::now();
+    if (first) deadline = now + kPutWait;
+    if (!canPass(*reason) || stopping_.load() || now >= deadline) return false;
     std::this_thread::sleep_for(pause);
     pause = std::min<std::chrono::microseconds>(pause * 2, kLongestPutPause);
   }

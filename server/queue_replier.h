@@ -56,6 +56,8 @@ class QueueReplier : public Replier {
   // Puts the reply bag, waiting for room while `canPass` holds for the put's reason; true when
   // it was put, otherwise *reason holds the last put's reason.
   bool put(bool (*canPass)(int32_t), int32_t* reason);
+  // The descriptor of a reply to the command.
+  VXMD replyDescriptor() const;
   void closeQueue();
 
   int32_t hconn_;

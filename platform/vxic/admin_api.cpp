@@ -40,11 +40,18 @@ Result settingsFrom(const VXQA& qa, int32_t fields, QueueSettings* s) {
   return r;
 }
 
+// The name an administration call reads, kept by the thread so that the next call's name finds
+// its room: a call reads one name and is done with it when it returns.
+std::string& threadName() {
+  thread_local std::string name;
+  return name;
+}
+
 // The connection and the name of the queue an administration call works on.
 struct Target {
   Result result;
   std::shared_ptr<Connection> conn;
-  std::string name;
+  std::string& name = threadName();
 };
 
 Target target(int32_t hconn, const char* name) {
@@ -52,7 +59,8 @@ Target target(int32_t hconn, const char* name) {
   t.conn = findConnection(hconn);
   t.result.failIf(t.conn == nullptr, VX_RC_CONNECTION)
       .failIf(!readableName(name), VX_RC_QUEUE_NAME);
-  if (t.result.ok()) t.name = readField(name, VX_NAME_LENGTH);
+  t.name.clear();
+  if (t.result.ok()) t.name.assign(fieldText(name, VX_NAME_LENGTH));
   t.result.failIf(!wellFormedName(t.name), VX_RC_QUEUE_NAME);
   return t;
 }
@@ -64,7 +72,8 @@ Target attributeTarget(int32_t hconn, const VXQA* attrs, int32_t fields) {
   t.result.failIf(t.conn == nullptr, VX_RC_CONNECTION)
       .failIf(!usableRecord(attrs, "QA  ", kXcsCheckRead) || (fields & ~VX_QA_ALL) != 0,
               VX_RC_ATTRIBUTES);
-  if (t.result.ok()) t.name = readField(attrs->QueueName, sizeof attrs->QueueName);
+  t.name.clear();
+  if (t.result.ok()) t.name.assign(fieldText(attrs->QueueName, sizeof attrs->QueueName));
   t.result.failIf(!wellFormedName(t.name), VX_RC_QUEUE_NAME);
   return t;
 }

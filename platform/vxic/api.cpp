@@ -315,16 +315,14 @@ void VXOPEN(int32_t Hconn, VXOD* ObjDesc, int32_t Options, int32_t* Hobj, int32_
 
 void VXCLOSE(int32_t Hconn, int32_t* Hobj, int32_t Options, int32_t* Compcode, int32_t* Reason) {
   runCall(Compcode, Reason, [&] {
-    auto conn = findConnection(Hconn);
-    Result r =
+    // Checked after the connection, which the close finds together with the handle.
+    const Result checks =
         Result()
-            .failIf(conn == nullptr, VX_RC_CONNECTION)
             .failIf(!usable(Hobj, sizeof *Hobj, kXcsCheckReadWrite), VX_RC_HANDLE_ADDRESS)
             .failIf(Options != VX_CO_NONE && Options != VX_CO_DELETE_PURGE, VX_RC_CLOSE_OPTIONS);
-    int32_t ignored;
-    if (!r.ok() || scripted(VXIC_TEST_CLOSE, &r, &ignored)) return r;
-    r = closeObject(*conn, *Hobj, Options == VX_CO_DELETE_PURGE);
-    if (r.ok()) *Hobj = VX_HO_UNUSABLE;
+    bool closed = false;
+    Result r = closeObject(Hconn, Hobj, Options == VX_CO_DELETE_PURGE, checks, &closed);
+    if (closed) *Hobj = VX_HO_UNUSABLE;
     return r;
   });
 }
@@ -347,10 +345,10 @@ void VXPUT(int32_t Hconn, int32_t Hobj, VXMD* MsgDesc, VXPMO* PutMsgOpts, int32_
     Message msg;
     r = buildMessage(MsgDesc, Buffer, BufferLength, *h->qmgrName, &msg);
     if (!r.ok()) return r;
-    VXMD put = msg.md;
     r = h->queue->put(std::move(msg));
     if (r.ok()) {
-      returnPutDescriptor(put, MsgDesc);
+      // The move into the queue copies the descriptor, a plain record, and leaves it in msg.
+      returnPutDescriptor(msg.md, MsgDesc);
       writeField(PutMsgOpts->ResolvedQName, sizeof PutMsgOpts->ResolvedQName,
                  h->queue->queueName());
     }

@@ -262,6 +262,12 @@ const OpenCase kOpenCases[] = {
      VX_RC_QUEUE_NAME},
     {"malformed name", [](VXOD* od, int32_t*) { setField(od->ObjectName, "A B"); }, false, false,
      VX_RC_QUEUE_NAME},
+    {"long name, bad first eight",
+     [](VXOD* od, int32_t*) { setField(od->ObjectName, "APP.QU#UE.NAMED.LONG"); }, false, false,
+     VX_RC_QUEUE_NAME},
+    {"long name, bad after sixteen",
+     [](VXOD* od, int32_t*) { setField(od->ObjectName, "APP.QUEUE.NAMED.LONG.ON-E"); }, false,
+     false, VX_RC_QUEUE_NAME},
     {"unknown queue", [](VXOD* od, int32_t*) { setField(od->ObjectName, "NO.SUCH.Q"); }, false,
      false, VX_RC_UNKNOWN_QUEUE},
 };

@@ -338,7 +338,8 @@ class FileConnection : public StoreConnection {
     const std::string dynamicPattern(patternView);
     StoreOpened out;
     std::lock_guard lock(s_->mu);
-    out.result = reap(*s_);
+    // An open that its connection's end overtook adds no handle row, which nothing would remove.
+    out.result = s_->ended ? Result::failed(VX_RC_CONNECTION) : reap(*s_);
     if (!out.result.ok()) return out;
     Transaction tx(s_->db);
     out.result = tx.begun();

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/vxic/locations.h"
+#include "platform/vxic/test_scripts.h"
+#include "vxic_test.h"
 
 namespace vxic {
 
@@ -25,6 +27,12 @@ class Slots {
       if (slots_[i].handle == handle) return &slots_[i].entry;
       if (slots_[i].handle == 0) return nullptr;
     }
+  }
+  // Calls f(handle, entry) for each handle in use.
+  template <typename F>
+  void forEach(F f) {
+    for (Slot& slot : slots_)
+      if (slot.handle != 0) f(slot.handle, slot.entry);
   }
   // Enters a handle not in use.
   void insert(int32_t handle, Entry entry) {
@@ -75,18 +83,48 @@ struct Table {
   Slots entries;
   int32_t next = 1;
 
-  // Enters the object under a new handle, positive and not in use.
-  int32_t enter(Entry entry) {
+  // Enters the object under a new handle, positive and not in use, which *number receives first.
+  int32_t enter(Entry entry, int32_t* number) {
     std::unique_lock lock(mu);
+    return enterLocked(std::move(entry), number);
+  }
+  // Enters the object handle under a new handle, which its hobj receives first, while `conn` is
+  // in the table; 0 when it is not (it was disconnected).
+  int32_t enterOfLive(const Connection& conn, std::shared_ptr<ObjectHandle> h) {
+    std::unique_lock lock(mu);
+    Entry* c = entries.find(conn.hconn);
+    auto* live = c == nullptr ? nullptr : std::get_if<std::shared_ptr<Connection>>(c);
+    if (live == nullptr || live->get() != &conn) return 0;
+    int32_t* number = &h->hobj;
+    return enterLocked(std::move(h), number);
+  }
+  int32_t enterLocked(Entry entry, int32_t* number) {
     // A handle in use is passed over.
     for (;;) {
       const int32_t handle = next;
       advance();
       if (entries.find(handle) == nullptr) {
+        *number = handle;
         entries.insert(handle, std::move(entry));
         return handle;
       }
     }
+  }
+  // Removes the connection `hconn`, if it is `conn`, together with every object handle of it,
+  // which `handles` receives; false when the table does not hold `conn` under `hconn`.
+  bool removeConnection(int32_t hconn, const Connection* conn,
+                        std::vector<std::shared_ptr<ObjectHandle>>* handles) {
+    std::unique_lock lock(mu);
+    Entry* c = entries.find(hconn);
+    auto* live = c == nullptr ? nullptr : std::get_if<std::shared_ptr<Connection>>(c);
+    if (live == nullptr || live->get() != conn) return false;
+    entries.forEach([&](int32_t, Entry& e) {
+      auto* h = std::get_if<std::shared_ptr<ObjectHandle>>(&e);
+      if (h != nullptr && (*h)->hconn == hconn) handles->push_back(*h);
+    });
+    entries.erase(hconn);
+    for (const auto& h : *handles) entries.erase(h->hobj);
+    return true;
   }
   void advance() { next = next == std::numeric_limits<int32_t>::max() ? 1 : next + 1; }
   template <typename T>
@@ -109,30 +147,27 @@ struct Table {
     *out = *h;
     return {};
   }
-  // Removes the object handle `hobj` of connection `hconn` and hands it out, under one look at
-  // the table; `accept` may refuse the handle found, which then stays.
-  template <typename Accept>
-  Result take(int32_t hconn, int32_t hobj, Accept accept, std::shared_ptr<ObjectHandle>* out) {
+  // Removes the object handle *hobj of the live connection `hconn` and hands both out, under one
+  // look at the table. Once the connection is found, `before` may end the call; `accept` may
+  // refuse the handle found, which then stays.
+  template <typename Before, typename Accept>
+  Result takeOfConnection(int32_t hconn, Before before, const int32_t* hobj, Accept accept,
+                          std::shared_ptr<Connection>* conn, std::shared_ptr<ObjectHandle>* out) {
     std::unique_lock lock(mu);
-    Entry* e = entries.find(hobj);
+    Entry* c = entries.find(hconn);
+    auto* live = c == nullptr ? nullptr : std::get_if<std::shared_ptr<Connection>>(c);
+    if (live == nullptr) return Result::failed(VX_RC_CONNECTION);
+    Result r;
+    if (before(&r)) return r;
+    Entry* e = entries.find(*hobj);
     auto* h = e == nullptr ? nullptr : std::get_if<std::shared_ptr<ObjectHandle>>(e);
     if (h == nullptr || (*h)->hconn != hconn) return Result::failed(VX_RC_OBJECT_HANDLE);
-    Result r = accept(**h);
+    r = accept(**h);
     if (!r.ok()) return r;
+    *conn = *live;
     *out = std::move(*h);
-    entries.erase(hobj);
+    entries.erase(*hobj);
     return {};
-  }
-  // Removes the handle if it names `object`; true when this call removed it.
-  template <typename T>
-  bool remove(int32_t handle, const T* object) {
-    std::unique_lock lock(mu);
-    Entry* e = entries.find(handle);
-    if (e == nullptr) return false;
-    auto* p = std::get_if<std::shared_ptr<T>>(e);
-    if (p == nullptr || p->get() != object) return false;
-    entries.erase(handle);
-    return true;
   }
 };
 
@@ -162,29 +197,23 @@ Result connect(const std::string& qmgrName, int32_t* hconn) {
   Result r = attachStore(qmgrName, &conn->store);
   if (r.ok()) r = conn->store->connect(&conn->link);
   if (!r.ok()) return r;
-  std::lock_guard lock(conn->mu);
   try {
-    conn->hconn = table().enter(conn);
+    Connection& c = *conn;
+    table().enter(conn, &c.hconn);
+    *hconn = c.hconn;
   } catch (...) {
     conn->link->end();
     throw;
   }
-  *hconn = conn->hconn;
   return {};
 }
 
 Result disconnect(int32_t hconn) {
   auto conn = table().find<Connection>(hconn);
-  if (conn == nullptr || !table().remove(hconn, conn.get()))
-    return Result::failed(VX_RC_CONNECTION);
   std::vector<std::shared_ptr<ObjectHandle>> handles;
-  {
-    std::lock_guard lock(conn->mu);
-    conn->ended = true;
-    handles.swap(conn->handles);
-  }
-  for (auto& h : handles)
-    if (table().remove(h->hobj, h.get())) h->queue->close();
+  if (conn == nullptr || !table().removeConnection(hconn, conn.get(), &handles))
+    return Result::failed(VX_RC_CONNECTION);
+  for (auto& h : handles) h->queue->close();
   conn->link->end();
   return {};
 }
@@ -207,12 +236,7 @@ Result openObject(Connection& conn, std::string_view queueName, int32_t options,
     h->options = options;
     h->queue = std::move(opened.handle);
     h->madeQueue = opened.made;
-    std::lock_guard lock(conn.mu);
-    if (!conn.ended) {
-      conn.handles.reserve(conn.handles.size() + 1);
-      h->hobj = table().enter(h);
-      conn.handles.push_back(h);
-    }
+    table().enterOfLive(conn, h);
   } catch (...) {
     undo();
     throw;
@@ -227,21 +251,26 @@ Result openObject(Connection& conn, std::string_view queueName, int32_t options,
   return {};
 }
 
-Result closeObject(Connection& conn, int32_t hobj, bool purge) {
+Result closeObject(int32_t hconn, const int32_t* hobj, bool purge, Result checks, bool* closed) {
+  *closed = false;
+  std::shared_ptr<Connection> conn;
   std::shared_ptr<ObjectHandle> h;
-  Result r = table().take(
-      conn.hconn, hobj,
+  Result r = table().takeOfConnection(
+      hconn,
+      [&checks](Result* out) {
+        int32_t ignored;
+        *out = checks;
+        return !checks.ok() || scripted(VXIC_TEST_CLOSE, out, &ignored);
+      },
+      hobj,
       [purge](const ObjectHandle& found) {
         return Result().failIf(purge && !found.madeQueue, VX_RC_CLOSE_OPTIONS);
       },
-      &h);
-  if (!r.ok()) return r;
-  {
-    std::lock_guard lock(conn.mu);
-    std::erase(conn.handles, h);
-  }
+      &conn, &h);
+  if (!r.ok() || h == nullptr) return r;
   h->queue->close();
-  if (purge) conn.link->deleteTemporary(*h->queue);
+  if (purge) conn->link->deleteTemporary(*h->queue);
+  *closed = true;
   return {};
 }
 

@@ -3,17 +3,16 @@
 //
 // Thread safety: the table is guarded by a reader-writer lock, held only while a handle is looked
 // up, entered or removed. Removing a handle from the table is what claims it: of two threads
-// closing one handle, one closes it and the other finds it gone. Each connection's list of handles
-// is guarded by its own lock. Lock order: a connection's lock, then the table's.
+// closing one handle, one closes it and the other finds it gone. A connection keeps no list of its
+// handles: an object handle is entered only while its connection is in the table, and a
+// disconnect removes the connection and every handle of it under one hold of the table's lock.
 #ifndef VXIC_HANDLES_H
 #define VXIC_HANDLES_H
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/vxic/result.h"
 #include "platform/vxic/store.h"
@@ -30,13 +29,9 @@ struct ObjectHandle {
 };
 
 struct Connection {
-  int32_t hconn = 0;
+  int32_t hconn = 0;  // written before the connection is in the table
   std::shared_ptr<Store> store;  // never destroyed while the process runs
   std::unique_ptr<StoreConnection> link;
-  std::mutex mu;
-  // Guarded by mu:
-  bool ended = false;
-  std::vector<std::shared_ptr<ObjectHandle>> handles;
 };
 
 // A live connection, or null.
@@ -53,8 +48,11 @@ Result disconnect(int32_t hconn);
 // VX_NAME_LENGTH bytes of madeName.
 Result openObject(Connection& conn, std::string_view queueName, int32_t options,
                   std::string_view dynamicPattern, int32_t* hobj, char* madeName);
-// Closes the handle; with purge, also deletes the temporary queue it made.
-Result closeObject(Connection& conn, int32_t hobj, bool purge);
+// Closes the handle *hobj of connection hconn; with purge, also deletes the temporary queue it
+// made. The connection is found and the handle taken under one look at the table: a connection
+// that is not live fails first, then `checks` (the call's other checks), then a test script of
+// VXCLOSE. *closed tells whether the handle was closed.
+Result closeObject(int32_t hconn, const int32_t* hobj, bool purge, Result checks, bool* closed);
 
 }  // namespace vxic
 

@@ -64,15 +64,11 @@ class MemoryConnection : public StoreConnection {
     out.result = opened.result;
     if (!opened.result.ok()) return out;
     try {
-      if (opened.made) {
-        std::lock_guard lock(mu_);
-        temporaries_.push_back(opened.queue);
-      }
       out.handle = std::make_unique<MemoryHandle>(opened.queue, options);
     } catch (...) {
       bool closed = false;
       QueueManager::release(*opened.queue, options, closed);
-      if (opened.made) dropTemporary(opened.queue);
+      if (opened.made) qm_->deleteTemporary(opened.queue);
       throw;
     }
     out.made = opened.made;
@@ -80,16 +76,13 @@ class MemoryConnection : public StoreConnection {
   }
 
   void deleteTemporary(StoreHandle& handle) override {
-    dropTemporary(static_cast<MemoryHandle&>(handle).queue());
+    qm_->deleteTemporary(static_cast<MemoryHandle&>(handle).queue());
   }
 
+  // The queue manager knows the temporary queues by their owner: the connection keeps no list
+  // of its own that each open and close would have to keep.
   void end() override {
-    std::vector<std::shared_ptr<Queue>> temporaries;
-    {
-      std::lock_guard lock(mu_);
-      temporaries.swap(temporaries_);
-    }
-    for (auto& q : temporaries) qm_->deleteTemporary(q);
+    qm_->deleteTemporariesOf(id_);
     qm_->connections.fetch_sub(1);
   }
 
@@ -125,18 +118,8 @@ class MemoryConnection : public StoreConnection {
   }
 
  private:
-  void dropTemporary(const std::shared_ptr<Queue>& queue) {
-    {
-      std::lock_guard lock(mu_);
-      std::erase(temporaries_, queue);
-    }
-    qm_->deleteTemporary(queue);
-  }
-
   std::shared_ptr<QueueManager> qm_;
   int32_t id_ = 0;  // the owner of the temporary queues it makes
-  std::mutex mu_;
-  std::vector<std::shared_ptr<Queue>> temporaries_;  // guarded by mu_
 };
 
 class MemoryStore : public Store {

@@ -57,9 +57,18 @@ constexpr std::array<bool, 256> kNameChars = [] {
 
 bool wellFormedName(std::string_view name) {
   if (name.empty() || name.size() > VX_NAME_LENGTH) return false;
-  // Without a branch per character: names are short, and nearly always well formed.
+  // Without a branch per character: names are short, and nearly always well formed. Eight
+  // characters a step, the loop's own count and test taken once for them.
+  const auto* c = reinterpret_cast<const unsigned char*>(name.data());
+  const size_t n = name.size();
   bool all = true;
-  for (char c : name) all &= kNameChars[static_cast<unsigned char>(c)];
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    all &= kNameChars[c[i]] & kNameChars[c[i + 1]] & kNameChars[c[i + 2]] &
+           kNameChars[c[i + 3]] & kNameChars[c[i + 4]] & kNameChars[c[i + 5]] &
+           kNameChars[c[i + 6]] & kNameChars[c[i + 7]];
+  }
+  for (; i < n; i++) all &= kNameChars[c[i]];
   return all;
 }
 

@@ -335,7 +335,8 @@ class PgConnection : public StoreConnection {
     const std::string dynamicPattern(patternView);
     StoreOpened out;
     std::lock_guard lock(s_->mu);
-    out.result = s_->ready();
+    // An open that its connection's end overtook adds no handle row, which nothing would remove.
+    out.result = s_->ended ? Result::failed(VX_RC_CONNECTION) : s_->ready();
     if (out.result.ok()) out.result = reap(*s_);
     if (!out.result.ok()) return out;
     PgTransaction tx(s_->c);

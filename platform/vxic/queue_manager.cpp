@@ -79,16 +79,25 @@ OpenedQueue QueueManager::open(std::string_view queueName, int32_t options,
                                     std::move(settings), connection);
     enter(queue);
     out.made = true;
+    // No other thread reaches the new queue before mu_ is released: its first open is counted
+    // without its lock, and no handle can refuse it.
+    countOpen(*queue, options);
+    out.queue = std::move(queue);
+    return out;
   }
   std::lock_guard queueLock(queue->mu);
   out.result = inputRefusal(options, queue->openInput, queue->exclusiveInput ? 1 : 0);
   if (!out.result.ok()) return out;
-  const bool input = (options & (VX_OO_INPUT_SHARED | VX_OO_INPUT_EXCLUSIVE)) != 0;
-  if (input) ++queue->openInput;
-  if ((options & VX_OO_INPUT_EXCLUSIVE) != 0) queue->exclusiveInput = true;
-  if ((options & VX_OO_OUTPUT) != 0) ++queue->openOutput;
+  countOpen(*queue, options);
   out.queue = std::move(queue);
   return out;
+}
+
+void QueueManager::countOpen(Queue& queue, int32_t options) {
+  const bool input = (options & (VX_OO_INPUT_SHARED | VX_OO_INPUT_EXCLUSIVE)) != 0;
+  if (input) ++queue.openInput;
+  if ((options & VX_OO_INPUT_EXCLUSIVE) != 0) queue.exclusiveInput = true;
+  if ((options & VX_OO_OUTPUT) != 0) ++queue.openOutput;
 }
 
 void QueueManager::release(Queue& queue, int32_t options, bool& handleClosed) {
@@ -112,6 +121,22 @@ void QueueManager::deleteTemporary(const std::shared_ptr<Queue>& queue) {
     if (it != queues_.end() && it->second == queue) queues_.erase(it);
   }
   queue->markDeleted();
+}
+
+void QueueManager::deleteTemporariesOf(int32_t connection) {
+  std::vector<std::shared_ptr<Queue>> owned;
+  {
+    std::lock_guard lock(mu_);
+    for (auto it = queues_.begin(); it != queues_.end();) {
+      if (it->second->ownerConnection == connection) {
+        owned.push_back(std::move(it->second));
+        it = queues_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto& queue : owned) queue->markDeleted();
 }
 
 Result QueueManager::define(const std::string& queueName, QueueSettings settings) {

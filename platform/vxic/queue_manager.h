@@ -46,6 +46,8 @@ class QueueManager {
   static void release(Queue& queue, int32_t options, bool& handleClosed);
   // Removes a temporary queue from the map and drops its messages.
   void deleteTemporary(const std::shared_ptr<Queue>& queue);
+  // Deletes every temporary queue that `connection` made and that is still there.
+  void deleteTemporariesOf(int32_t connection);
 
   Result define(const std::string& queueName, QueueSettings settings);
   Result alter(const std::string& queueName, int32_t fields, const QueueSettings& settings);
@@ -58,6 +60,8 @@ class QueueManager {
   explicit QueueManager(std::string qmgrName);
 
  private:
+  // Counts an open of the queue, under its lock unless no other thread can reach it yet.
+  static void countOpen(Queue& queue, int32_t options);
   // Enters a queue under its own name, which keys the map for as long as the queue is in it.
   bool enter(std::shared_ptr<Queue> queue);
 

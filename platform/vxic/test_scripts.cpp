@@ -19,7 +19,6 @@ struct Script {
 };
 
 struct Scripts {
-  std::atomic<int32_t> active{0};  // scripts with calls left to end
   std::mutex mu;
   Script byCall[kCalls];
 };
@@ -31,9 +30,10 @@ Scripts& scripts() {
 
 }  // namespace
 
-bool scripted(int32_t call, Result* result, int32_t* dataLength) {
+constinit std::atomic<int32_t> activeScripts{0};
+
+bool scriptedAfterAll(int32_t call, Result* result, int32_t* dataLength) {
   Scripts& s = scripts();
-  if (s.active.load(std::memory_order_acquire) == 0) return false;
   std::lock_guard lock(s.mu);
   Script& sc = s.byCall[call];
   if (sc.count == 0) return false;
@@ -43,7 +43,7 @@ bool scripted(int32_t call, Result* result, int32_t* dataLength) {
   }
   *result = sc.result;
   *dataLength = sc.dataLength;
-  if (--sc.count == 0) s.active.fetch_sub(1);
+  if (--sc.count == 0) activeScripts.fetch_sub(1);
   return true;
 }
 
@@ -52,9 +52,9 @@ bool setScript(int32_t call, int32_t skip, int32_t count, Result result, int32_t
   Scripts& s = scripts();
   std::lock_guard lock(s.mu);
   Script& sc = s.byCall[call];
-  if (sc.count > 0) s.active.fetch_sub(1);
+  if (sc.count > 0) activeScripts.fetch_sub(1);
   sc = {skip, count, result, dataLength};
-  if (count > 0) s.active.fetch_add(1);
+  if (count > 0) activeScripts.fetch_add(1);
   return true;
 }
 
@@ -62,7 +62,7 @@ void clearScripts() {
   Scripts& s = scripts();
   std::lock_guard lock(s.mu);
   for (auto& sc : s.byCall) sc = {};
-  s.active.store(0);
+  activeScripts.store(0);
 }
 
 }  // namespace vxic

@@ -295,6 +295,31 @@ TEST_P(WaitsTest, ConnectionsOpenedAndEndedOnManyThreadsLeaveNoHandleOrQueueBehi
   EXPECT_EQ(inquire(in_, VX_SEL_OPEN_INPUT_COUNT), 1) << "only this test's own handle";
 }
 
+TEST_P(WaitsTest, OpensRacingTheirConnectionsDisconnectLeaveNoHandleOpen) {
+  std::atomic<int> unexpected{0};
+  for (int round = 0; round < 50; ++round) {
+    int32_t h = connect();
+    std::thread opener([&, h] {
+      for (int i = 0; i < 10; ++i) {
+        VXOD od = VXOD_DEFAULT;
+        setField(od.ObjectName, "W.Q");
+        int32_t q = 0;
+        Codes c;
+        VXOPEN(h, &od, VX_OO_INPUT_SHARED, &q, &c.cc, &c.rc);
+        if (c != kOk && c != failed(VX_RC_CONNECTION)) unexpected++;
+      }
+    });
+    int32_t mine = h;
+    Codes c;
+    VXDISC(&mine, &c.cc, &c.rc);
+    if (c != kOk) unexpected++;
+    opener.join();
+    // Every open either came before the disconnect, which closed it, or failed.
+    ASSERT_EQ(inquire(in_, VX_SEL_OPEN_INPUT_COUNT), 1) << "round " << round;
+  }
+  EXPECT_EQ(unexpected.load(), 0);
+}
+
 TEST_P(WaitsTest, HandlesClosedWhileOtherThreadsUseThemAreClosedOnceAndRefusedAfter) {
   constexpr int kRounds = 50;
   std::atomic<int> unexpected{0};
