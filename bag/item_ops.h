@@ -29,20 +29,36 @@
 
 namespace zai {
 
+// The records of the lookup an add stands for, found and absent.
+inline constexpr RecordStep kLookFound[] = {entryStep(fn::kFindSelector),
+                                            exitStep(fn::kFindSelector, 0)};
+inline constexpr RecordStep kLookAbsent[] = {
+    entryStep(fn::kFindSelector), exitStep(fn::kFindSelector, ZAI_RC_SELECTOR_NOT_PRESENT)};
+
+// The runs of a quiet add of the add function Add: its entry and lookup, found or absent; its
+// vector add and exit; and both at once.
+template <FnId Add>
+struct QuietAddRuns {
+  static constexpr RecordStep kFound[] = {entryStep(Add), kLookFound[0], kLookFound[1]};
+  static constexpr RecordStep kAbsent[] = {entryStep(Add), kLookAbsent[0], kLookAbsent[1]};
+  static constexpr RecordStep kAdded[] = {entryStep(fn::kVectorAdd), exitStep(fn::kVectorAdd, 0),
+                                          exitStep(Add, 0)};
+  static constexpr RecordStep kFoundAdded[] = {kFound[0], kFound[1], kFound[2],
+                                               kAdded[0], kAdded[1], kAdded[2]};
+  static constexpr RecordStep kAbsentAdded[] = {kAbsent[0], kAbsent[1], kAbsent[2],
+                                                kAdded[0],  kAdded[1],  kAdded[2]};
+};
+
 // The rest of an add with trace off after its one look at the bag (lookForAdd), writing the
 // records of the lookup and the vector add it stands for.
 template <typename T>
 void addLooked(zaiBAG* bag, int32_t selector, const typename T::In& in, const AddLook& look,
                xihTHREADBLOCK* tb, Codes& codes) {
   const int32_t firstType = look.firstType;
-  static constexpr RecordStep kFound[] = {entryStep(fn::kFindSelector),
-                                          exitStep(fn::kFindSelector, 0)};
-  static constexpr RecordStep kAbsent[] = {
-      entryStep(fn::kFindSelector), exitStep(fn::kFindSelector, ZAI_RC_SELECTOR_NOT_PRESENT)};
   if (firstType != 0) {
-    replayRecords(tb, kFound);
+    replayRecords<kLookFound>(tb);
   } else {
-    replayRecords(tb, kAbsent);
+    replayRecords<kLookAbsent>(tb);
   }
   if (firstType != 0 && firstType != T::kType) {
     if (!look.noMemory) abandonLook(bag, selector);
@@ -101,39 +117,29 @@ void addItemQuietly(zaiBAG* bag, int32_t selector, const typename T::In& in, xih
   const AddLook look = lookForAdd(bag, selector);
   if (look.ready && !look.noMemory && (look.firstType == 0 || look.firstType == T::kType) &&
       roomForOne(bag)) {
-    static constexpr RecordStep kFound[] = {entryStep(T::kAdd), entryStep(fn::kFindSelector),
-                                            exitStep(fn::kFindSelector, 0)};
-    static constexpr RecordStep kAbsent[] = {
-        entryStep(T::kAdd), entryStep(fn::kFindSelector),
-        exitStep(fn::kFindSelector, ZAI_RC_SELECTOR_NOT_PRESENT)};
-    static constexpr RecordStep kAdded[] = {entryStep(fn::kVectorAdd), exitStep(fn::kVectorAdd, 0),
-                                            exitStep(T::kAdd, 0)};
+    using Runs = QuietAddRuns<T::kAdd>;
     zaiPROPERTY item{{'Z', 'A', 'P', 'R'}, selector, T::kType, {}};
     if constexpr (T::kMakeCannotFail) {
       // Every record of the add is known at once.
-      static constexpr RecordStep kFoundAdded[] = {kFound[0], kFound[1], kFound[2],
-                                                   kAdded[0], kAdded[1], kAdded[2]};
-      static constexpr RecordStep kAbsentAdded[] = {kAbsent[0], kAbsent[1], kAbsent[2],
-                                                    kAdded[0],  kAdded[1],  kAdded[2]};
       if (look.firstType != 0) {
-        replayRecords(tb, kFoundAdded);
+        replayRecords<Runs::kFoundAdded>(tb);
       } else {
-        replayRecords(tb, kAbsentAdded);
+        replayRecords<Runs::kAbsentAdded>(tb);
       }
       T::make(item.value, in);
       return storeLooked(bag, item);
     }
     if (look.firstType != 0) {
-      replayRecords(tb, kFound);
+      replayRecords<Runs::kFound>(tb);
     } else {
-      replayRecords(tb, kAbsent);
+      replayRecords<Runs::kAbsent>(tb);
     }
     if (!T::makeStored(bag, item.value, in)) {
       abandonLook(bag, selector);
       codes.fail(ZAI_RC_NO_STORAGE);
       return writeExitRecord(tb, T::kAdd, codes.rc);
     }
-    replayRecords(tb, kAdded);
+    replayRecords<Runs::kAdded>(tb);
     return storeLooked(bag, item);
   }
   writeEntryRecord(tb, T::kAdd);
