@@ -163,15 +163,15 @@ bool freeItemsDirectly(zaiBAG* bag) {
   zaiVECTOR* v = bag->items;
   int32_t slot = v->count - 1;
   while (slot >= 0) {
-    // The items down to the next nested bag: their frees' records in one run (the frees of
-    // their bytes write none), then the frees.
-    int32_t low = slot;
-    while (low >= 0 && itemAt(bag, low)->itemType != ZAI_ITEM_BAG) low--;
-    replayRepeated<kFreeSteps>(tb, slot - low);
-    for (; slot > low; slot--) {
+    // The items down to the next nested bag are freed (their bytes' frees write no records),
+    // then their frees' records written in one run.
+    const int32_t high = slot;
+    for (; slot >= 0; slot--) {
       const zaiPROPERTY& item = *itemAt(bag, slot);
+      if (item.itemType == ZAI_ITEM_BAG) break;
       if (ownsBytes(item.itemType) && item.value.bytes.length > 0) freeBytes(item.value);
     }
+    replayRepeated<kFreeSteps>(tb, high - slot);
     if (slot >= 0) {
       // The nested bag's deletion has records of its own: the full free, on the last slot.
       v->count = slot + 1;

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+#include "bag/add_runs.h"
 #include "bag/bag.h"
 #include "bag/integers.h"
 #include "bag/item_store.h"
@@ -28,26 +29,6 @@
 #include "frame/records.h"
 
 namespace zai {
-
-// The records of the lookup an add stands for, found and absent.
-inline constexpr RecordStep kLookFound[] = {entryStep(fn::kFindSelector),
-                                            exitStep(fn::kFindSelector, 0)};
-inline constexpr RecordStep kLookAbsent[] = {
-    entryStep(fn::kFindSelector), exitStep(fn::kFindSelector, ZAI_RC_SELECTOR_NOT_PRESENT)};
-
-// The runs of a quiet add of the add function Add: its entry and lookup, found or absent; its
-// vector add and exit; and both at once.
-template <FnId Add>
-struct QuietAddRuns {
-  static constexpr RecordStep kFound[] = {entryStep(Add), kLookFound[0], kLookFound[1]};
-  static constexpr RecordStep kAbsent[] = {entryStep(Add), kLookAbsent[0], kLookAbsent[1]};
-  static constexpr RecordStep kAdded[] = {entryStep(fn::kVectorAdd), exitStep(fn::kVectorAdd, 0),
-                                          exitStep(Add, 0)};
-  static constexpr RecordStep kFoundAdded[] = {kFound[0], kFound[1], kFound[2],
-                                               kAdded[0], kAdded[1], kAdded[2]};
-  static constexpr RecordStep kAbsentAdded[] = {kAbsent[0], kAbsent[1], kAbsent[2],
-                                                kAdded[0],  kAdded[1],  kAdded[2]};
-};
 
 // The rest of an add with trace off after its one look at the bag (lookForAdd), writing the
 // records of the lookup and the vector add it stands for.

@@ -13,6 +13,8 @@
 #ifndef ZAI_FRAME_RECORDS_H
 #define ZAI_FRAME_RECORDS_H
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -141,7 +143,7 @@ struct RecordRun {
 };
 
 template <size_t N>
-constexpr RecordRun<N> planRun(const RecordStep (&steps)[N]) {
+constexpr RecordRun<N> planSteps(const RecordStep* steps) {
   RecordRun<N> run{};
   int32_t depth = 0;
   for (size_t i = 0; i < N; i++) {
@@ -164,11 +166,31 @@ constexpr RecordRun<N> planRun(const RecordStep (&steps)[N]) {
   run.net = depth;
   return run;
 }
+template <size_t N>
+constexpr RecordRun<N> planRun(const RecordStep (&steps)[N]) {
+  return planSteps<N>(steps);
+}
+template <size_t N>
+constexpr RecordRun<N> planRun(const std::array<RecordStep, N>& steps) {
+  return planSteps<N>(steps.data());
+}
+
+// The runs Runs (constexpr arrays of steps) one after the other, as one array.
+template <const auto&... Runs>
+struct JoinedRuns {
+  static constexpr auto kSteps = [] {
+    std::array<RecordStep, (std::size(Runs) + ...)> steps{};
+    size_t at = 0;
+    ((std::copy(std::begin(Runs), std::end(Runs), steps.begin() + at), at += std::size(Runs)),
+     ...);
+    return steps;
+  }();
+};
 
 // The step-by-step replay, for a run that reaches past either end of the stack or wraps the
 // history's ring.
-template <size_t N>
-inline void replayStepwise(xihTHREADBLOCK* tb, const RecordStep (&steps)[N]) {
+template <typename Steps>
+inline void replayStepwise(xihTHREADBLOCK* tb, const Steps& steps) {
   int32_t depth = tb->stackDepth;
   uint32_t next = tb->historyNext;
   for (const RecordStep& step : steps) {

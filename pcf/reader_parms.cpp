@@ -1,5 +1,6 @@
 // The readers of the single and list structures: each tests the structure's shape, then its
 // selector, then adds its items in order, stopping at the first failure.
+#include "bag/add_runs.h"
 #include "bag/byte_strings.h"
 #include "bag/filters.h"
 #include "bag/integers.h"
@@ -163,6 +164,13 @@ bool readQuietly(const PcfInput& msg, int64_t offset, int64_t* extent, zaiBAG* b
   }
   codes.clear();
   *extent = length;
+  if constexpr (Type == PCF_INTEGER) {
+    // Usually the add cannot fail: the read's records and the add's then go in one run.
+    if (addIntegerWithin<ReadRuns<Fn>::kEntries, ReadRuns<Fn>::kExits>(
+            bag, selector, load32(p + PcfIntegerLayout::kValue), tb)) {
+      return true;
+    }
+  }
   replayRecords<ReadRuns<Fn>::kEntries>(tb);
   add(p, bag, selector, QuietAdds{tb}, codes);
   if (codes.rc == 0) {

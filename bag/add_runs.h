@@ -1,0 +1,63 @@
+// The records of a quiet add, and the quiet add of an integer written in one run with the
+// records its caller writes around it.
+#ifndef ZAI_BAG_ADD_RUNS_H
+#define ZAI_BAG_ADD_RUNS_H
+
+#include <cstdint>
+
+#include "bag/bag.h"
+#include "bag/item_store.h"
+#include "frame/function_ids.h"
+#include "frame/records.h"
+#include "platform/xcs/xcs.h"
+
+namespace zai {
+
+// The records of the lookup an add stands for, found and absent.
+inline constexpr RecordStep kLookFound[] = {entryStep(fn::kFindSelector),
+                                            exitStep(fn::kFindSelector, 0)};
+inline constexpr RecordStep kLookAbsent[] = {
+    entryStep(fn::kFindSelector), exitStep(fn::kFindSelector, ZAI_RC_SELECTOR_NOT_PRESENT)};
+
+// The runs of a quiet add of the add function Add: its entry and lookup, found or absent; its
+// vector add and exit; and both at once.
+template <FnId Add>
+struct QuietAddRuns {
+  static constexpr RecordStep kFound[] = {entryStep(Add), kLookFound[0], kLookFound[1]};
+  static constexpr RecordStep kAbsent[] = {entryStep(Add), kLookAbsent[0], kLookAbsent[1]};
+  static constexpr RecordStep kAdded[] = {entryStep(fn::kVectorAdd), exitStep(fn::kVectorAdd, 0),
+                                          exitStep(Add, 0)};
+  static constexpr RecordStep kFoundAdded[] = {kFound[0], kFound[1], kFound[2],
+                                               kAdded[0], kAdded[1], kAdded[2]};
+  static constexpr RecordStep kAbsentAdded[] = {kAbsent[0], kAbsent[1], kAbsent[2],
+                                                kAdded[0],  kAdded[1],  kAdded[2]};
+};
+
+// zaiAddInteger with trace off (recordsQuiet(tb)), for a caller whose records Before come just
+// ahead of the add's and After just behind them: when the add cannot fail (a ready look, no item
+// of selector or an integer first, room in the vector), writes all of those records in one run,
+// adds, and returns true. Otherwise returns false with nothing written and the bag as it was.
+template <const auto& Before, const auto& After>
+bool addIntegerWithin(zaiBAG* bag, int32_t selector, int32_t value, xihTHREADBLOCK* tb) {
+  using Runs = QuietAddRuns<fn::kAddInteger>;
+  const AddLook look = lookForAdd(bag, selector);
+  if (!look.ready) return false;
+  if (look.noMemory || (look.firstType != 0 && look.firstType != ZAI_ITEM_INTEGER) ||
+      !roomForOne(bag)) [[unlikely]] {
+    if (!look.noMemory) abandonLook(bag, selector);
+    return false;
+  }
+  if (look.firstType != 0) {
+    replayRecords<JoinedRuns<Before, Runs::kFoundAdded, After>::kSteps>(tb);
+  } else {
+    replayRecords<JoinedRuns<Before, Runs::kAbsentAdded, After>::kSteps>(tb);
+  }
+  zaiPROPERTY item{{'Z', 'A', 'P', 'R'}, selector, ZAI_ITEM_INTEGER, {}};
+  item.value.integer = value;
+  storeLooked(bag, item);
+  return true;
+}
+
+}  // namespace zai
+
+#endif  // ZAI_BAG_ADD_RUNS_H
