@@ -324,6 +324,43 @@ TEST_P(ReaderShapes, GiveTheirReasonAndKeepWhatWasReadBefore) {
 INSTANTIATE_TEST_SUITE_P(Damaged, ReaderShapes, ::testing::ValuesIn(kShapeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The markers a read adds to the thread's history.
+std::vector<uint32_t> readHistory(int32_t bag, const PcfBuilder& m) {
+  const xihTHREADBLOCK* tb = xihThreadBlock();
+  const uint32_t from = tb->historyNext;
+  readInto(bag, m);
+  std::vector<uint32_t> markers;
+  for (uint32_t at = from; at != tb->historyNext; at++) {
+    markers.push_back(tb->functionHistory[at % kXihHistoryCapacity]);
+  }
+  return markers;
+}
+
+// With trace off the reader writes its records and its adds' in runs of its own; they must be
+// the records the calls they stand for write with trace on, also where an add cannot be done at
+// once: the vector grows, a selector is met again, or met before with another type.
+TEST(Reader, QuietReadsWriteTheRecordsOfTracedOnes) {
+  PcfBuilder many;
+  for (int32_t i = 0; i < 70; i++) many.integer(i % 25, i);
+  PcfBuilder mixed;
+  mixed.integer(3, 1).string(4, 850, "abc").integerList(3, {5, 6}).integer(4, 9).integer(8, 1);
+  for (const PcfBuilder* m : {&many, &mixed}) {
+    ScopedBag quiet;
+    ScopedBag traced;
+    xcsInitialize(48, 1031, 0, 0, 0);
+    for (int32_t pass = 0; pass < 2; pass++) {  // the second into the bag of the first
+      SCOPED_TRACE(testing::Message() << "message " << (m == &many ? "many" : "mixed")
+                                      << ", pass " << pass);
+      const std::vector<uint32_t> expected = [&] {
+        TraceCapture capture;
+        return readHistory(traced, *m);
+      }();
+      EXPECT_EQ(readHistory(quiet, *m), expected);
+      EXPECT_EQ(userItems(quiet), userItems(traced));
+    }
+  }
+}
+
 TEST(Reader, AFortyByteMessageSayingOneParameterKeepsOnlyTheSystemItems) {
   PcfBuilder m;
   m.set32(PcfBuilder::kCountField, 1);
