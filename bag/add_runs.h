@@ -1,12 +1,15 @@
-// The records of a quiet add, and the quiet add of an integer written in one run with the
-// records its caller writes around it.
+// The records of a quiet add, and quiet adds of integers and strings written in runs joined
+// with the records their caller writes around them.
 #ifndef ZAI_BAG_ADD_RUNS_H
 #define ZAI_BAG_ADD_RUNS_H
 
 #include <cstdint>
 
 #include "bag/bag.h"
+#include "bag/byte_items.h"
 #include "bag/item_store.h"
+#include "frame/byte_view.h"
+#include "frame/codes.h"
 #include "frame/function_ids.h"
 #include "frame/records.h"
 #include "platform/xcs/xcs.h"
@@ -54,6 +57,41 @@ bool addIntegerWithin(zaiBAG* bag, int32_t selector, int32_t value, xihTHREADBLO
   }
   zaiPROPERTY item{{'Z', 'A', 'P', 'R'}, selector, ZAI_ITEM_INTEGER, {}};
   item.value.integer = value;
+  storeLooked(bag, item);
+  return true;
+}
+
+// zaiAddString with trace off (recordsQuiet(tb)), its bytes in the bag's store, for a caller
+// whose records Before come just ahead of the add's and After just behind them: when the look
+// finds the add possible (no item of selector or a string first, room in the vector), writes
+// Before with the lookup's records in one run, and the vector add's with After in another, and
+// returns true. When the bytes find no memory the add fails as zaiAddString does, with its exit
+// record written: the caller writes its own exits for codes, not After. Otherwise returns false
+// with nothing written and the bag as it was.
+template <const auto& Before, const auto& After>
+bool addStringWithin(zaiBAG* bag, int32_t selector, ByteView bytes, int32_t ccsid,
+                     xihTHREADBLOCK* tb, Codes& codes) {
+  using Runs = QuietAddRuns<fn::kAddString>;
+  const AddLook look = lookForAdd(bag, selector);
+  if (!look.ready) return false;
+  if (look.noMemory || (look.firstType != 0 && look.firstType != ZAI_ITEM_STRING) ||
+      !roomForOne(bag)) [[unlikely]] {
+    if (!look.noMemory) abandonLook(bag, selector);
+    return false;
+  }
+  if (look.firstType != 0) {
+    replayRecords<JoinedRuns<Before, Runs::kFound>::kSteps>(tb);
+  } else {
+    replayRecords<JoinedRuns<Before, Runs::kAbsent>::kSteps>(tb);
+  }
+  zaiPROPERTY item{{'Z', 'A', 'P', 'R'}, selector, ZAI_ITEM_STRING, {}};
+  if (!StringItem::makeStored(bag, item.value, BytesIn{bytes, ccsid, 0})) [[unlikely]] {
+    abandonLook(bag, selector);
+    codes.fail(ZAI_RC_NO_STORAGE);
+    writeExitRecord(tb, fn::kAddString, codes.rc);
+    return true;
+  }
+  replayRecords<JoinedRuns<Runs::kAdded, After>::kSteps>(tb);
   storeLooked(bag, item);
   return true;
 }

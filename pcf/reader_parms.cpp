@@ -171,6 +171,18 @@ bool readQuietly(const PcfInput& msg, int64_t offset, int64_t* extent, zaiBAG* b
       return true;
     }
   }
+  if constexpr (Type == PCF_STRING) {
+    using L = PcfStringLayout;
+    if (addStringWithin<ReadRuns<Fn>::kEntries, ReadRuns<Fn>::kExits>(
+            bag, selector, dataOf(p, L::kStringLength, L::kData), load32(p + L::kCcsid), tb,
+            codes)) {
+      if (codes.rc != 0) {
+        writeExitRecord(tb, Fn, codes.rc);
+        writeExitRecord(tb, fn::kReadPCFParm, codes.rc);
+      }
+      return true;
+    }
+  }
   replayRecords<ReadRuns<Fn>::kEntries>(tb);
   add(p, bag, selector, QuietAdds{tb}, codes);
   if (codes.rc == 0) {

@@ -340,17 +340,17 @@ std::vector<uint32_t> readHistory(int32_t bag, const PcfBuilder& m) {
 // the records the calls they stand for write with trace on, also where an add cannot be done at
 // once: the vector grows, a selector is met again, or met before with another type.
 TEST(Reader, QuietReadsWriteTheRecordsOfTracedOnes) {
-  PcfBuilder many;
-  for (int32_t i = 0; i < 70; i++) many.integer(i % 25, i);
-  PcfBuilder mixed;
-  mixed.integer(3, 1).string(4, 850, "abc").integerList(3, {5, 6}).integer(4, 9).integer(8, 1);
-  for (const PcfBuilder* m : {&many, &mixed}) {
+  PcfBuilder messages[3];
+  for (int32_t i = 0; i < 70; i++) messages[0].integer(i % 25, i);
+  messages[1].integer(3, 1).string(4, 850, "abc").integerList(3, {5, 6}).integer(4, 9);
+  messages[2].integer(3, 1).string(5, 850, "ab").string(5, 37, "").string(3, 850, "x");
+  for (size_t i = 0; i < std::size(messages); i++) {
+    const PcfBuilder* m = &messages[i];
     ScopedBag quiet;
     ScopedBag traced;
     xcsInitialize(48, 1031, 0, 0, 0);
     for (int32_t pass = 0; pass < 2; pass++) {  // the second into the bag of the first
-      SCOPED_TRACE(testing::Message() << "message " << (m == &many ? "many" : "mixed")
-                                      << ", pass " << pass);
+      SCOPED_TRACE(testing::Message() << "message " << i << ", pass " << pass);
       const std::vector<uint32_t> expected = [&] {
         TraceCapture capture;
         return readHistory(traced, *m);
