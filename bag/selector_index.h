@@ -203,6 +203,8 @@ class SelectorIndex {
       setKind(i, static_cast<Kind>(kind + 1));
     }
   }
+  // clear's work on cell i: its list freed, and (keep) the cell kept empty for its selector.
+  void clearCell(uint32_t i, bool keep);
   // One slot fewer, after it was moved out of the cell's slots.
   void shorten(uint32_t i);
 
