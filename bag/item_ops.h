@@ -79,15 +79,6 @@ void addItemBody(zaiBAG* bag, int32_t selector, const typename T::In& in, xihTHR
   }
 }
 
-template <typename T>
-void addItem(zaiBAG* bag, int32_t selector, const typename T::In& in, Codes& codes) {
-  codes.clear();
-  xihTHREADBLOCK* tb = callingThread();
-  FunctionScope scope(T::kAdd, &codes.rc, tb);
-  traceParms(T::kAdd, kParmKindEntry, "pBag:%p, selector:%d", static_cast<void*>(bag), selector);
-  addItemBody<T>(bag, selector, in, tb, recordsQuiet(tb), codes);
-}
-
 // addItem for a caller that has found the thread's records quiet (recordsQuiet(tb)): its
 // records are written without a parameter line to decide. In the usual case, an add that the
 // one look finds possible into a vector with room, they are written in two runs.
@@ -130,6 +121,21 @@ void addItemQuietly(zaiBAG* bag, int32_t selector, const typename T::In& in, xih
     addItemBody<T>(bag, selector, in, tb, false, codes);
   }
   writeExitRecord(tb, T::kAdd, codes.rc);
+}
+
+template <typename T>
+void addItem(zaiBAG* bag, int32_t selector, const typename T::In& in, Codes& codes) {
+  xihTHREADBLOCK* tb = callingThread();
+  const bool quiet = recordsQuiet(tb);
+  // An item whose make cannot fail is added the same way as a quiet caller adds it: its
+  // records then go in one run.
+  if constexpr (requires { requires T::kMakeCannotFail; }) {
+    if (quiet) return addItemQuietly<T>(bag, selector, in, tb, codes);
+  }
+  codes.clear();
+  FunctionScope scope(T::kAdd, &codes.rc, tb);
+  traceParms(T::kAdd, kParmKindEntry, "pBag:%p, selector:%d", static_cast<void*>(bag), selector);
+  addItemBody<T>(bag, selector, in, tb, quiet, codes);
 }
 
 template <typename T>
