@@ -63,6 +63,9 @@ SmallIndex systemLists(const int32_t (*items)[2], int32_t n) {
   return lists;
 }
 
+// The most system items a bag starts with.
+constexpr int32_t kSystemItems = 9;
+
 constexpr RecordStep kAddAbsent[] = {entryStep(fn::kAddInteger), entryStep(fn::kFindSelector),
                                      exitStep(fn::kFindSelector, ZAI_RC_SELECTOR_NOT_PRESENT)};
 constexpr RecordStep kAddDone[] = {exitStep(fn::kAddInteger, 0)};
@@ -94,6 +97,21 @@ bool addSystemItemsDirectly(zaiBAG* bag, const int32_t (*items)[2], int32_t n, C
     bag->small.assign(kLists[n == 2 ? 0 : 1]);
     v->count = n;
     return true;
+  }
+  if (bag->index != nullptr && v->capacity >= n && n <= kSystemItems) {
+    // After a clear the index keeps the system selectors' cells: all of them taken at once.
+    int32_t selectors[kSystemItems];
+    for (int32_t i = 0; i < n; i++) selectors[i] = items[i][0];
+    if (bag->index->appendKeptSystemItems(selectors, n)) {
+      replayRepeated<kAdded>(tb, n);
+      for (int32_t i = 0; i < n; i++) {
+        zaiPROPERTY item{{'Z', 'A', 'P', 'R'}, items[i][0], ZAI_ITEM_INTEGER, {}};
+        item.value.integer = items[i][1];
+        std::memcpy(v->slots[i], &item, sizeof item);
+      }
+      v->count = n;
+      return true;
+    }
   }
   for (int32_t i = 0; i < n && codes.ok(); i++) {
     const int32_t selector = items[i][0];

@@ -276,6 +276,27 @@ void SelectorIndex::clear() {
   currentCount_ = 0;
 }
 
+bool SelectorIndex::appendKeptSystemItems(const int32_t* selectors, int32_t n) {
+  List* list = system_;
+  if (removedCount_ != 0 || list == nullptr || list->size != 0 || list->capacity < n ||
+      (user_ != nullptr && user_->size != 0)) {
+    return false;
+  }
+  for (int32_t k = 0; k < n; k++) {
+    const uint32_t i = findCell(selectors[k]);
+    if (i == kNoCell || kindAt(i) != kNone) {
+      // Undone from the last: a selector met twice had its cell taken by its first.
+      while (--k >= 0) setKind(findCell(selectors[k]), kNone);
+      return false;
+    }
+    cells_[i].two[0] = k;
+    setKind(i, kOne);
+  }
+  for (int32_t k = 0; k < n; k++) list->slots()[k] = k;
+  list->size = n;
+  return true;
+}
+
 void SelectorIndex::release(int32_t selector) {
   reserved_ = kNoCell;
   uint32_t i = findCell(selector);

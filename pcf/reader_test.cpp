@@ -357,6 +357,7 @@ TEST(Reader, QuietReadsWriteTheRecordsOfTracedOnes) {
       }();
       EXPECT_EQ(readHistory(quiet, *m), expected);
       EXPECT_EQ(userItems(quiet), userItems(traced));
+      EXPECT_EQ(systemItems(quiet), systemItems(traced));
     }
   }
 }
