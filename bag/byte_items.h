@@ -111,7 +111,8 @@ struct BytesItem {
 };
 
 // Character strings, blank-padded.
-using StringItem = BytesItem<ZAI_ITEM_STRING, ' ', fn::kAddString, fn::kSetString, fn::kInquireString>;
+using StringItem =
+    BytesItem<ZAI_ITEM_STRING, ' ', fn::kAddString, fn::kSetString, fn::kInquireString>;
 
 }  // namespace zai
 

@@ -137,9 +137,9 @@ struct RecordRun {
   int32_t stackOffset[N];
   uint32_t stackMarker[N];
   size_t stackWrites;
-  int32_t low;   // lowest and highest stack offset written (when stackWrites > 0)
+  int32_t low;  // lowest and highest stack offset written (when stackWrites > 0)
   int32_t high;
-  int32_t net;   // the depth's change over the run
+  int32_t net;  // the depth's change over the run
 };
 
 template <size_t N>
@@ -181,8 +181,7 @@ struct JoinedRuns {
   static constexpr auto kSteps = [] {
     std::array<RecordStep, (std::size(Runs) + ...)> steps{};
     size_t at = 0;
-    ((std::copy(std::begin(Runs), std::end(Runs), steps.begin() + at), at += std::size(Runs)),
-     ...);
+    ((std::copy(std::begin(Runs), std::end(Runs), steps.begin() + at), at += std::size(Runs)), ...);
     return steps;
   }();
 };

@@ -163,10 +163,9 @@ TEST_F(RecordsTest, HistoryPositionWrapsAt32Bits) {
 
 // Runs with exits before entries, a repeated offset and deeper entries: their replays must leave
 // the thread block exactly as the records written one by one do.
-constexpr RecordStep kMixedRun[] = {exitStep(zaiFn(3), 0),  entryStep(zaiFn(4)),
-                                    entryStep(zaiFn(5)),    exitStep(zaiFn(5), 7),
-                                    entryStep(zaiFn(6)),    entryStep(zaiFn(8)),
-                                    exitStep(zaiFn(8), 0),  exitStep(zaiFn(6), 2)};
+constexpr RecordStep kMixedRun[] = {
+    exitStep(zaiFn(3), 0), entryStep(zaiFn(4)), entryStep(zaiFn(5)),   exitStep(zaiFn(5), 7),
+    entryStep(zaiFn(6)),   entryStep(zaiFn(8)), exitStep(zaiFn(8), 0), exitStep(zaiFn(6), 2)};
 constexpr RecordStep kLevelRun[] = {entryStep(zaiFn(9)), entryStep(zaiFn(10)),
                                     exitStep(zaiFn(10), 0), exitStep(zaiFn(9), 1)};
 
@@ -196,8 +195,8 @@ TEST_F(RecordsTest, ReplayedRunsWriteWhatTheRecordsOneByOneWrite) {
   for (int32_t depth : depths) {
     for (uint32_t next : nexts) {
       for (int32_t times : {0, 1, 3, 300}) {
-        SCOPED_TRACE(testing::Message() << "depth " << depth << ", next " << next << ", times "
-                                        << times);
+        SCOPED_TRACE(testing::Message()
+                     << "depth " << depth << ", next " << next << ", times " << times);
         xihTHREADBLOCK expected = saved;
         expected.stackDepth = depth;
         expected.historyNext = next;
