@@ -126,16 +126,15 @@ void addItemQuietly(zaiBAG* bag, int32_t selector, const typename T::In& in, xih
 template <typename T>
 void addItem(zaiBAG* bag, int32_t selector, const typename T::In& in, Codes& codes) {
   xihTHREADBLOCK* tb = callingThread();
-  const bool quiet = recordsQuiet(tb);
   // An item whose make cannot fail is added the same way as a quiet caller adds it: its
   // records then go in one run.
   if constexpr (requires { requires T::kMakeCannotFail; }) {
-    if (quiet) return addItemQuietly<T>(bag, selector, in, tb, codes);
+    if (recordsQuiet(tb)) return addItemQuietly<T>(bag, selector, in, tb, codes);
   }
   codes.clear();
   FunctionScope scope(T::kAdd, &codes.rc, tb);
   traceParms(T::kAdd, kParmKindEntry, "pBag:%p, selector:%d", static_cast<void*>(bag), selector);
-  addItemBody<T>(bag, selector, in, tb, quiet, codes);
+  addItemBody<T>(bag, selector, in, tb, recordsQuiet(tb), codes);
 }
 
 template <typename T>
