@@ -36,6 +36,21 @@ struct QuietAddRuns {
                                                 kAdded[0],  kAdded[1],  kAdded[2]};
 };
 
+// The look of an add of an item of type done at once: true when the look is ready, with memory,
+// finds no item of selector (*found false) or one of type first (*found true), and the vector
+// has room. Otherwise false, with the look undone.
+inline bool lookForAddAtOnce(zaiBAG* bag, int32_t selector, int32_t type, bool* found) {
+  const AddLook look = lookForAdd(bag, selector);
+  if (!look.ready) return false;
+  if (look.noMemory || (look.firstType != 0 && look.firstType != type) || !roomForOne(bag))
+      [[unlikely]] {
+    if (!look.noMemory) abandonLook(bag, selector);
+    return false;
+  }
+  *found = look.firstType != 0;
+  return true;
+}
+
 // zaiAddInteger with trace off (recordsQuiet(tb)), for a caller whose records Before come just
 // ahead of the add's and After just behind them: when the add cannot fail (a ready look, no item
 // of selector or an integer first, room in the vector), writes all of those records in one run,
@@ -43,14 +58,9 @@ struct QuietAddRuns {
 template <const auto& Before, const auto& After>
 bool addIntegerWithin(zaiBAG* bag, int32_t selector, int32_t value, xihTHREADBLOCK* tb) {
   using Runs = QuietAddRuns<fn::kAddInteger>;
-  const AddLook look = lookForAdd(bag, selector);
-  if (!look.ready) return false;
-  if (look.noMemory || (look.firstType != 0 && look.firstType != ZAI_ITEM_INTEGER) ||
-      !roomForOne(bag)) [[unlikely]] {
-    if (!look.noMemory) abandonLook(bag, selector);
-    return false;
-  }
-  if (look.firstType != 0) {
+  bool found = false;
+  if (!lookForAddAtOnce(bag, selector, ZAI_ITEM_INTEGER, &found)) return false;
+  if (found) {
     replayRecords<JoinedRuns<Before, Runs::kFoundAdded, After>::kSteps>(tb);
   } else {
     replayRecords<JoinedRuns<Before, Runs::kAbsentAdded, After>::kSteps>(tb);
@@ -72,14 +82,9 @@ template <const auto& Before, const auto& After>
 bool addStringWithin(zaiBAG* bag, int32_t selector, ByteView bytes, int32_t ccsid,
                      xihTHREADBLOCK* tb, Codes& codes) {
   using Runs = QuietAddRuns<fn::kAddString>;
-  const AddLook look = lookForAdd(bag, selector);
-  if (!look.ready) return false;
-  if (look.noMemory || (look.firstType != 0 && look.firstType != ZAI_ITEM_STRING) ||
-      !roomForOne(bag)) [[unlikely]] {
-    if (!look.noMemory) abandonLook(bag, selector);
-    return false;
-  }
-  if (look.firstType != 0) {
+  bool found = false;
+  if (!lookForAddAtOnce(bag, selector, ZAI_ITEM_STRING, &found)) return false;
+  if (found) {
     replayRecords<JoinedRuns<Before, Runs::kFound>::kSteps>(tb);
   } else {
     replayRecords<JoinedRuns<Before, Runs::kAbsent>::kSteps>(tb);
