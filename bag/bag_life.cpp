@@ -63,6 +63,9 @@ SmallIndex systemLists(const int32_t (*items)[2], int32_t n) {
   return lists;
 }
 
+// The most system items a bag starts with.
+constexpr int32_t kSystemItems = 9;
+
 constexpr RecordStep kAddAbsent[] = {entryStep(fn::kAddInteger), entryStep(fn::kFindSelector),
                                      exitStep(fn::kFindSelector, ZAI_RC_SELECTOR_NOT_PRESENT)};
 constexpr RecordStep kAddDone[] = {exitStep(fn::kAddInteger, 0)};
@@ -85,8 +88,8 @@ bool addSystemItemsDirectly(zaiBAG* bag, const int32_t (*items)[2], int32_t n, C
   if (bag->index == nullptr && bag->small.count == 0 && v->capacity >= n && (n == 2 || n == 9)) {
     // The bag's own lists: nothing can fail. Their content is always the same for the n items.
     static const SmallIndex kLists[2] = {systemLists(items, 2), systemLists(items, 9)};
+    replayRepeated<kAdded>(tb, n);
     for (int32_t i = 0; i < n; i++) {
-      replayRecords(tb, kAdded);
       zaiPROPERTY item{{'Z', 'A', 'P', 'R'}, items[i][0], ZAI_ITEM_INTEGER, {}};
       item.value.integer = items[i][1];
       std::memcpy(v->slots[i], &item, sizeof item);
@@ -94,6 +97,21 @@ bool addSystemItemsDirectly(zaiBAG* bag, const int32_t (*items)[2], int32_t n, C
     bag->small.assign(kLists[n == 2 ? 0 : 1]);
     v->count = n;
     return true;
+  }
+  if (bag->index != nullptr && v->capacity >= n && n <= kSystemItems) {
+    // After a clear the index keeps the system selectors' cells: all of them taken at once.
+    int32_t selectors[kSystemItems];
+    for (int32_t i = 0; i < n; i++) selectors[i] = items[i][0];
+    if (bag->index->appendKeptSystemItems(selectors, n)) {
+      replayRepeated<kAdded>(tb, n);
+      for (int32_t i = 0; i < n; i++) {
+        zaiPROPERTY item{{'Z', 'A', 'P', 'R'}, items[i][0], ZAI_ITEM_INTEGER, {}};
+        item.value.integer = items[i][1];
+        std::memcpy(v->slots[i], &item, sizeof item);
+      }
+      v->count = n;
+      return true;
+    }
   }
   for (int32_t i = 0; i < n && codes.ok(); i++) {
     const int32_t selector = items[i][0];
@@ -106,17 +124,17 @@ bool addSystemItemsDirectly(zaiBAG* bag, const int32_t (*items)[2], int32_t n, C
     zaiPROPERTY item{{'Z', 'A', 'P', 'R'}, selector, ZAI_ITEM_INTEGER, {}};
     item.value.integer = items[i][1];
     if (roomForOne(bag)) {
-      replayRecords(tb, kAdded);
+      replayRecords<kAdded>(tb);
       storeLooked(bag, item);
       continue;
     }
-    replayRecords(tb, kAddAbsent);
+    replayRecords<kAddAbsent>(tb);
     if (int32_t reason = appendLooked(bag, item, tb); reason != 0) {
       writeExitRecord(tb, fn::kAddInteger, reason);
       codes.fail(reason);
       break;
     }
-    replayRecords(tb, kAddDone);
+    replayRecords<kAddDone>(tb);
   }
   return true;
 }
@@ -161,17 +179,24 @@ bool freeItemsDirectly(zaiBAG* bag) {
   xihTHREADBLOCK* tb = callingThread();
   if (!recordsQuiet(tb)) return false;
   zaiVECTOR* v = bag->items;
-  for (int32_t slot = v->count - 1; slot >= 0; slot--) {
-    const zaiPROPERTY& item = *itemAt(bag, slot);
-    if (item.itemType == ZAI_ITEM_BAG) {
+  int32_t slot = v->count - 1;
+  while (slot >= 0) {
+    // The items down to the next nested bag are freed (their bytes' frees write no records),
+    // then their frees' records written in one run.
+    const int32_t high = slot;
+    for (; slot >= 0; slot--) {
+      const zaiPROPERTY& item = *itemAt(bag, slot);
+      if (item.itemType == ZAI_ITEM_BAG) break;
+      if (ownsBytes(item.itemType) && item.value.bytes.length > 0) freeBytes(item.value);
+    }
+    replayRepeated<kFreeSteps>(tb, high - slot);
+    if (slot >= 0) {
       // The nested bag's deletion has records of its own: the full free, on the last slot.
       v->count = slot + 1;
       Codes ignored;
       zaiFreeItem(bag, slot, ignored);
-      continue;
+      slot--;
     }
-    replayRecords(tb, kFreeSteps);
-    if (ownsBytes(item.itemType) && item.value.bytes.length > 0) freeBytes(item.value);
   }
   v->count = 0;
   return true;
@@ -190,7 +215,7 @@ bool freeUserItemsDirectly(zaiBAG* bag, int32_t freeing) {
       zaiFreeItem(bag, slot, ignored);
       continue;
     }
-    replayRecords(tb, kFreeSteps);
+    replayRecords<kFreeSteps>(tb);
     if (ownsBytes(item.itemType) && item.value.bytes.length > 0) freeBytes(item.value);
     if (slot < v->count - 1) {
       std::memmove(v->slots[slot], v->slots[slot + 1],

@@ -110,6 +110,10 @@ struct BytesItem {
   static int32_t bufferLength(const Out& out) { return out.bufferLength; }
 };
 
+// Character strings, blank-padded.
+using StringItem =
+    BytesItem<ZAI_ITEM_STRING, ' ', fn::kAddString, fn::kSetString, fn::kInquireString>;
+
 }  // namespace zai
 
 #endif  // ZAI_BAG_BYTE_ITEMS_H

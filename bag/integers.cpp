@@ -52,7 +52,7 @@ bool setOnlyIntegerDirectly(zaiBAG* bag, int32_t selector, int32_t value, xihTHR
       entryStep(fn::kSetInteger),          entryStep(fn::kFindSelector),
       entryStep(fn::kCheckUniqueSelector), exitStep(fn::kCheckUniqueSelector, 0),
       exitStep(fn::kFindSelector, 0),      exitStep(fn::kSetInteger, 0)};
-  replayRecords(tb, kSetOnly);
+  replayRecords<kSetOnly>(tb);
   item->value.integer = value;
   return true;
 }

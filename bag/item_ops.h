@@ -18,6 +18,7 @@
 
 #include <cstdint>
 
+#include "bag/add_runs.h"
 #include "bag/bag.h"
 #include "bag/integers.h"
 #include "bag/item_store.h"
@@ -35,14 +36,10 @@ template <typename T>
 void addLooked(zaiBAG* bag, int32_t selector, const typename T::In& in, const AddLook& look,
                xihTHREADBLOCK* tb, Codes& codes) {
   const int32_t firstType = look.firstType;
-  static constexpr RecordStep kFound[] = {entryStep(fn::kFindSelector),
-                                          exitStep(fn::kFindSelector, 0)};
-  static constexpr RecordStep kAbsent[] = {
-      entryStep(fn::kFindSelector), exitStep(fn::kFindSelector, ZAI_RC_SELECTOR_NOT_PRESENT)};
   if (firstType != 0) {
-    replayRecords(tb, kFound);
+    replayRecords<kLookFound>(tb);
   } else {
-    replayRecords(tb, kAbsent);
+    replayRecords<kLookAbsent>(tb);
   }
   if (firstType != 0 && firstType != T::kType) {
     if (!look.noMemory) abandonLook(bag, selector);
@@ -82,15 +79,6 @@ void addItemBody(zaiBAG* bag, int32_t selector, const typename T::In& in, xihTHR
   }
 }
 
-template <typename T>
-void addItem(zaiBAG* bag, int32_t selector, const typename T::In& in, Codes& codes) {
-  codes.clear();
-  xihTHREADBLOCK* tb = callingThread();
-  FunctionScope scope(T::kAdd, &codes.rc, tb);
-  traceParms(T::kAdd, kParmKindEntry, "pBag:%p, selector:%d", static_cast<void*>(bag), selector);
-  addItemBody<T>(bag, selector, in, tb, recordsQuiet(tb), codes);
-}
-
 // addItem for a caller that has found the thread's records quiet (recordsQuiet(tb)): its
 // records are written without a parameter line to decide. In the usual case, an add that the
 // one look finds possible into a vector with room, they are written in two runs.
@@ -101,39 +89,29 @@ void addItemQuietly(zaiBAG* bag, int32_t selector, const typename T::In& in, xih
   const AddLook look = lookForAdd(bag, selector);
   if (look.ready && !look.noMemory && (look.firstType == 0 || look.firstType == T::kType) &&
       roomForOne(bag)) {
-    static constexpr RecordStep kFound[] = {entryStep(T::kAdd), entryStep(fn::kFindSelector),
-                                            exitStep(fn::kFindSelector, 0)};
-    static constexpr RecordStep kAbsent[] = {
-        entryStep(T::kAdd), entryStep(fn::kFindSelector),
-        exitStep(fn::kFindSelector, ZAI_RC_SELECTOR_NOT_PRESENT)};
-    static constexpr RecordStep kAdded[] = {entryStep(fn::kVectorAdd), exitStep(fn::kVectorAdd, 0),
-                                            exitStep(T::kAdd, 0)};
+    using Runs = QuietAddRuns<T::kAdd>;
     zaiPROPERTY item{{'Z', 'A', 'P', 'R'}, selector, T::kType, {}};
     if constexpr (T::kMakeCannotFail) {
       // Every record of the add is known at once.
-      static constexpr RecordStep kFoundAdded[] = {kFound[0], kFound[1], kFound[2],
-                                                   kAdded[0], kAdded[1], kAdded[2]};
-      static constexpr RecordStep kAbsentAdded[] = {kAbsent[0], kAbsent[1], kAbsent[2],
-                                                    kAdded[0],  kAdded[1],  kAdded[2]};
       if (look.firstType != 0) {
-        replayRecords(tb, kFoundAdded);
+        replayRecords<Runs::kFoundAdded>(tb);
       } else {
-        replayRecords(tb, kAbsentAdded);
+        replayRecords<Runs::kAbsentAdded>(tb);
       }
       T::make(item.value, in);
       return storeLooked(bag, item);
     }
     if (look.firstType != 0) {
-      replayRecords(tb, kFound);
+      replayRecords<Runs::kFound>(tb);
     } else {
-      replayRecords(tb, kAbsent);
+      replayRecords<Runs::kAbsent>(tb);
     }
     if (!T::makeStored(bag, item.value, in)) {
       abandonLook(bag, selector);
       codes.fail(ZAI_RC_NO_STORAGE);
       return writeExitRecord(tb, T::kAdd, codes.rc);
     }
-    replayRecords(tb, kAdded);
+    replayRecords<Runs::kAdded>(tb);
     return storeLooked(bag, item);
   }
   writeEntryRecord(tb, T::kAdd);
@@ -143,6 +121,20 @@ void addItemQuietly(zaiBAG* bag, int32_t selector, const typename T::In& in, xih
     addItemBody<T>(bag, selector, in, tb, false, codes);
   }
   writeExitRecord(tb, T::kAdd, codes.rc);
+}
+
+template <typename T>
+void addItem(zaiBAG* bag, int32_t selector, const typename T::In& in, Codes& codes) {
+  xihTHREADBLOCK* tb = callingThread();
+  // An item whose make cannot fail is added the same way as a quiet caller adds it: its
+  // records then go in one run.
+  if constexpr (requires { requires T::kMakeCannotFail; }) {
+    if (recordsQuiet(tb)) return addItemQuietly<T>(bag, selector, in, tb, codes);
+  }
+  codes.clear();
+  FunctionScope scope(T::kAdd, &codes.rc, tb);
+  traceParms(T::kAdd, kParmKindEntry, "pBag:%p, selector:%d", static_cast<void*>(bag), selector);
+  addItemBody<T>(bag, selector, in, tb, recordsQuiet(tb), codes);
 }
 
 template <typename T>

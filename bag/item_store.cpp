@@ -56,7 +56,7 @@ int32_t appendLooked(zaiBAG* bag, const zaiPROPERTY& item, xihTHREADBLOCK* tb) {
   if (v->count < v->capacity) {
     static constexpr RecordStep kVectorAdd[] = {entryStep(fn::kVectorAdd),
                                                 exitStep(fn::kVectorAdd, 0)};
-    replayRecords(tb, kVectorAdd);
+    replayRecords<kVectorAdd>(tb);
     storeLooked(bag, item);
     return 0;
   }

@@ -230,6 +230,13 @@ bool SelectorIndex::reserveCell(uint32_t i, int32_t selector, uint32_t free) {
 // a refill with the same selectors (a bag read again and again) finds them rather than
 // inserting them anew; but when they are far more than the items the bag held, the table is
 // emptied as well, so that selectors no longer used do not pile up.
+void SelectorIndex::clearCell(uint32_t i, bool keep) {
+  const Kind kind = kindAt(i);
+  if (kind < kNone) return;
+  if (kind == kList) freeMem(listAt(i));
+  if (keep) control_[i].store(kNone, std::memory_order_relaxed);
+}
+
 void SelectorIndex::clear() {
   const uint32_t items = static_cast<uint32_t>((user_ != nullptr ? user_->size : 0) +
                                                (system_ != nullptr ? system_->size : 0));
@@ -237,12 +244,26 @@ void SelectorIndex::clear() {
   // Held in locals: the stores of control bytes would otherwise make the members be read again.
   const uint32_t capacity = capacity_;
   std::atomic<uint8_t>* const control = control_;
-  for (uint32_t i = 0; i < capacity; i++) {
-    const auto kind = static_cast<Kind>(control[i].load(std::memory_order_relaxed) & kKindBits);
-    if (kind < kNone) continue;
-    if (kind == kList) freeMem(listAt(i));
-    if (keepCells) control[i].store(kNone, std::memory_order_relaxed);
+  // Eight control bytes at a time: a group without a list has its live cells set to none in
+  // one step (the kinds are 0 to 5 in the low three bits; live ones have bit 1 or 2 set).
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  uint32_t i = 0;
+  for (; i + 8 <= capacity; i += 8) {
+    uint64_t group;
+    std::memcpy(&group, static_cast<const void*>(control + i), sizeof group);
+    const uint64_t kinds = group & (kOnes * kKindBits);
+    const uint64_t notList = kinds ^ (kOnes * kList);
+    if (((notList - kOnes) & ~notList & (kOnes * 0x80)) == 0) {
+      if (keepCells) {
+        const uint64_t live = ((kinds >> 1) | (kinds >> 2)) & kOnes;
+        group = (group & ~(live * 0xFF)) | (live * kNone);
+        std::memcpy(static_cast<void*>(control + i), &group, sizeof group);
+      }
+      continue;
+    }
+    for (uint32_t j = i; j < i + 8; j++) clearCell(j, keepCells);
   }
+  for (; i < capacity; i++) clearCell(i, keepCells);
   if (!keepCells) {
     if (capacity_ != 0) std::memset(static_cast<void*>(control_), 0, capacity_);
     used_ = 0;
@@ -253,6 +274,27 @@ void SelectorIndex::clear() {
   if (system_ != nullptr) system_->size = 0;
   removedCount_ = 0;
   currentCount_ = 0;
+}
+
+bool SelectorIndex::appendKeptSystemItems(const int32_t* selectors, int32_t n) {
+  List* list = system_;
+  if (removedCount_ != 0 || list == nullptr || list->size != 0 || list->capacity < n ||
+      (user_ != nullptr && user_->size != 0)) {
+    return false;
+  }
+  for (int32_t k = 0; k < n; k++) {
+    const uint32_t i = findCell(selectors[k]);
+    if (i == kNoCell || kindAt(i) != kNone) {
+      // Undone from the last: a selector met twice had its cell taken by its first.
+      while (--k >= 0) setKind(findCell(selectors[k]), kNone);
+      return false;
+    }
+    cells_[i].two[0] = k;
+    setKind(i, kOne);
+  }
+  for (int32_t k = 0; k < n; k++) list->slots()[k] = k;
+  list->size = n;
+  return true;
 }
 
 void SelectorIndex::release(int32_t selector) {

@@ -95,6 +95,10 @@ class SelectorIndex {
     appendAt(i, currentAt(i) ? slot : slot + removedCount_);
     pushOnto(selector < 0 ? system_ : user_, slot);
   }
+  // Into an index without items whose cells for the n system selectors were kept by a clear
+  // (held none since), records them appended at slots 0 to n - 1, in one step. False, with the
+  // index as it was, when any of them has no such cell or the system list lacks room.
+  bool appendKeptSystemItems(const int32_t* selectors, int32_t n);
   // Undoes a reserve whose append did not happen.
   void release(int32_t selector);
   // Forgets every item, keeping the memory and (unless they are far more than the items) the
@@ -203,6 +207,8 @@ class SelectorIndex {
       setKind(i, static_cast<Kind>(kind + 1));
     }
   }
+  // clear's work on cell i: its list freed, and (keep) the cell kept empty for its selector.
+  void clearCell(uint32_t i, bool keep);
   // One slot fewer, after it was moved out of the cell's slots.
   void shorten(uint32_t i);
 

@@ -57,7 +57,7 @@ void zaiCheckSelector(const zaiBAG* bag, int32_t selector, int32_t itemType, boo
   if (reason == 0 && recordsQuiet(tb)) {
     static constexpr RecordStep kPassed[] = {entryStep(fn::kCheckSelector),
                                              exitStep(fn::kCheckSelector, 0)};
-    return replayRecords(tb, kPassed);
+    return replayRecords<kPassed>(tb);
   }
   FunctionScope scope(fn::kCheckSelector, &codes.rc, tb);
   traceParms(fn::kCheckSelector, kParmKindEntry, "pBag:%p, selector:%d, type: %d, addBag: %d",
@@ -141,7 +141,7 @@ zaiPROPERTY* findSelectorQuietly(const zaiBAG* bag, int32_t selector, int32_t it
   if (itemIndex < n) {
     static constexpr RecordStep kFound[] = {entryStep(fn::kFindSelector),
                                             exitStep(fn::kFindSelector, 0)};
-    replayRecords(tb, kFound);
+    replayRecords<kFound>(tb);
     return itemAt(bag, *slot = slots[static_cast<size_t>(itemIndex)]);
   }
   reason = n == 0 ? ZAI_RC_SELECTOR_NOT_PRESENT : ZAI_RC_INDEX_NOT_PRESENT;

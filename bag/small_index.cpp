@@ -58,23 +58,26 @@ void SmallIndex::assign(const SmallIndex& other) {
 }
 
 void SmallIndex::removed(int32_t slot, int32_t selector) {
-  int32_t* end = selectors + count;
-  int32_t* lo = std::lower_bound(selectors, end, selector);
-  int32_t* hi = std::upper_bound(lo, end, selector);
-  int32_t* at = std::lower_bound(slots + (lo - selectors), slots + (hi - selectors), slot);
-  auto pos = at - slots;
-  std::copy(selectors + pos + 1, end, selectors + pos);
-  std::copy(at + 1, slots + count, at);
+  // The lists are short: a walk finds the entry, and entries move one by one, for less than the
+  // searches and calls to move them would cost.
+  int32_t pos = 0;
+  while (selectors[pos] != selector || slots[pos] != slot) pos++;
+  for (int32_t i = pos + 1; i < count; i++) {
+    selectors[i - 1] = selectors[i];
+    slots[i - 1] = slots[i];
+  }
   int32_t* top = classSlots + kSmallIndexItems;
   int32_t* systems = top - (count - users);
   if (selector >= 0) {
-    int32_t* in = std::lower_bound(classSlots, classSlots + users, slot);
-    std::copy(in + 1, classSlots + users, in);
+    int32_t in = 0;
+    while (classSlots[in] != slot) in++;
+    for (int32_t i = in + 1; i < users; i++) classSlots[i - 1] = classSlots[i];
     users--;
   } else {
     // The system slots keep the top end: those below the removed one move up.
-    int32_t* in = std::lower_bound(systems, top, slot);
-    std::copy_backward(systems, in, in + 1);
+    int32_t* in = systems;
+    while (*in != slot) in++;
+    for (; in > systems; in--) *in = in[-1];
     systems++;
   }
   count--;

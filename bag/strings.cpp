@@ -5,11 +5,7 @@
 #include "bag/item_ops.h"
 
 namespace zai {
-namespace {
-
-using String = BytesItem<ZAI_ITEM_STRING, ' ', fn::kAddString, fn::kSetString, fn::kInquireString>;
-
-}  // namespace
+using String = StringItem;
 
 void zaiAddString(zaiBAG* bag, int32_t selector, ByteView bytes, int32_t ccsid, Codes& codes) {
   addItem<String>(bag, selector, BytesIn{bytes, ccsid, 0}, codes);

@@ -13,8 +13,12 @@
 #ifndef ZAI_FRAME_RECORDS_H
 #define ZAI_FRAME_RECORDS_H
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <utility>
 
 #include "frame/function_ids.h"
 #include "platform/xcs/xcs.h"
@@ -124,11 +128,68 @@ inline constexpr RecordStep exitStep(FnId fn, int32_t reason) {
   return {exitMarker(fn, reason), false};
 }
 
-// Writes the markers of the steps to the stack and the history as the functions' own records
-// would, with trace off (recordsQuiet).
+// A run of steps planned once, at compile time: the markers the history takes, in order, and
+// what the stack holds after the run at each offset from the depth it starts at (the last entry
+// written there), so that a replay is a few plain stores.
 template <size_t N>
-inline void replayRecords(xihTHREADBLOCK* tb, const RecordStep (&steps)[N]) {
-  if (tb == nullptr) return;
+struct RecordRun {
+  uint32_t history[N];
+  int32_t stackOffset[N];
+  uint32_t stackMarker[N];
+  size_t stackWrites;
+  int32_t low;  // lowest and highest stack offset written (when stackWrites > 0)
+  int32_t high;
+  int32_t net;  // the depth's change over the run
+};
+
+template <size_t N>
+constexpr RecordRun<N> planSteps(const RecordStep* steps) {
+  RecordRun<N> run{};
+  int32_t depth = 0;
+  for (size_t i = 0; i < N; i++) {
+    run.history[i] = steps[i].marker;
+    if (!steps[i].entry) {
+      depth--;
+      continue;
+    }
+    size_t at = 0;
+    while (at < run.stackWrites && run.stackOffset[at] != depth) at++;
+    if (at == run.stackWrites) {
+      run.stackOffset[at] = depth;
+      run.stackWrites++;
+    }
+    run.stackMarker[at] = steps[i].marker;
+    if (run.stackWrites == 1 || depth < run.low) run.low = depth;
+    if (run.stackWrites == 1 || depth > run.high) run.high = depth;
+    depth++;
+  }
+  run.net = depth;
+  return run;
+}
+template <size_t N>
+constexpr RecordRun<N> planRun(const RecordStep (&steps)[N]) {
+  return planSteps<N>(steps);
+}
+template <size_t N>
+constexpr RecordRun<N> planRun(const std::array<RecordStep, N>& steps) {
+  return planSteps<N>(steps.data());
+}
+
+// The runs Runs (constexpr arrays of steps) one after the other, as one array.
+template <const auto&... Runs>
+struct JoinedRuns {
+  static constexpr auto kSteps = [] {
+    std::array<RecordStep, (std::size(Runs) + ...)> steps{};
+    size_t at = 0;
+    ((std::copy(std::begin(Runs), std::end(Runs), steps.begin() + at), at += std::size(Runs)), ...);
+    return steps;
+  }();
+};
+
+// The step-by-step replay, for a run that reaches past either end of the stack or wraps the
+// history's ring.
+template <typename Steps>
+inline void replayStepwise(xihTHREADBLOCK* tb, const Steps& steps) {
   int32_t depth = tb->stackDepth;
   uint32_t next = tb->historyNext;
   for (const RecordStep& step : steps) {
@@ -143,6 +204,72 @@ inline void replayRecords(xihTHREADBLOCK* tb, const RecordStep (&steps)[N]) {
   }
   tb->stackDepth = depth;
   tb->historyNext = next;
+}
+
+// Writes the markers of the steps (a constexpr array) to the stack and the history as the
+// functions' own records would, with trace off (recordsQuiet). The stack's bounds and the ring's
+// end are tested once for the run; within them the markers are stored directly.
+template <const auto& Steps>
+struct PlannedRun {
+  static constexpr auto kRun = planRun(Steps);
+};
+
+template <const auto& Steps>
+inline void replayRecords(xihTHREADBLOCK* tb) {
+  constexpr const auto& kRun = PlannedRun<Steps>::kRun;
+  constexpr size_t kSteps = std::size(Steps);
+  if (tb == nullptr) return;
+  const int32_t depth = tb->stackDepth;
+  const uint32_t position = tb->historyNext % kXihHistoryCapacity;
+  bool stackInside = true;
+  if constexpr (kRun.stackWrites > 0) {
+    stackInside = static_cast<uint32_t>(depth + kRun.low) <=
+                  static_cast<uint32_t>(kXihStackCapacity - 1 - (kRun.high - kRun.low));
+  }
+  if (!stackInside || position > kXihHistoryCapacity - kSteps) [[unlikely]] {
+    return replayStepwise(tb, Steps);
+  }
+  uint32_t* const stack = tb->functionStack + depth;
+  uint32_t* const history = tb->functionHistory + position;
+  [&]<size_t... I>(std::index_sequence<I...>) {
+    ((stack[kRun.stackOffset[I]] = kRun.stackMarker[I]), ...);
+  }(std::make_index_sequence<kRun.stackWrites>{});
+  [&]<size_t... I>(std::index_sequence<I...>) {
+    ((history[I] = kRun.history[I]), ...);
+  }(std::make_index_sequence<kSteps>{});
+  tb->stackDepth = depth + kRun.net;
+  tb->historyNext += static_cast<uint32_t>(kSteps);
+}
+
+// replayRecords count times over, for a run that leaves the depth where it found it: the stack
+// takes its markers once, the history count copies of the run, with both bounds tested once.
+template <const auto& Steps>
+inline void replayRepeated(xihTHREADBLOCK* tb, int32_t count) {
+  constexpr const auto& kRun = PlannedRun<Steps>::kRun;
+  constexpr uint32_t kSteps = static_cast<uint32_t>(std::size(Steps));
+  static_assert(kRun.net == 0 && kRun.stackWrites > 0);
+  if (tb == nullptr || count <= 0) return;
+  const int32_t depth = tb->stackDepth;
+  const uint32_t position = tb->historyNext % kXihHistoryCapacity;
+  const uint32_t total = static_cast<uint32_t>(count) * kSteps;
+  if (static_cast<uint32_t>(depth + kRun.low) >
+          static_cast<uint32_t>(kXihStackCapacity - 1 - (kRun.high - kRun.low)) ||
+      static_cast<uint32_t>(count) > kXihHistoryCapacity / kSteps ||
+      position > kXihHistoryCapacity - total) [[unlikely]] {
+    for (int32_t i = 0; i < count; i++) replayRecords<Steps>(tb);
+    return;
+  }
+  uint32_t* const stack = tb->functionStack + depth;
+  [&]<size_t... I>(std::index_sequence<I...>) {
+    ((stack[kRun.stackOffset[I]] = kRun.stackMarker[I]), ...);
+  }(std::make_index_sequence<kRun.stackWrites>{});
+  uint32_t* history = tb->functionHistory + position;
+  for (int32_t i = 0; i < count; i++, history += kSteps) {
+    [&]<size_t... I>(std::index_sequence<I...>) {
+      ((history[I] = kRun.history[I]), ...);
+    }(std::make_index_sequence<kSteps>{});
+  }
+  tb->historyNext += total;
 }
 
 inline void writeEntryRecord(FnId fn) { writeEntryRecord(callingThread(), fn); }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -158,6 +159,59 @@ TEST_F(RecordsTest, HistoryPositionWrapsAt32Bits) {
   writeExitRecord(api::kTrim.fn, 0);
   EXPECT_EQ(tb_->functionHistory[0], 25u * 1024 + 114);
   tb_->historyNext = next;
+}
+
+// Runs with exits before entries, a repeated offset and deeper entries: their replays must leave
+// the thread block exactly as the records written one by one do.
+constexpr RecordStep kMixedRun[] = {
+    exitStep(zaiFn(3), 0), entryStep(zaiFn(4)), entryStep(zaiFn(5)),   exitStep(zaiFn(5), 7),
+    entryStep(zaiFn(6)),   entryStep(zaiFn(8)), exitStep(zaiFn(8), 0), exitStep(zaiFn(6), 2)};
+constexpr RecordStep kLevelRun[] = {entryStep(zaiFn(9)), entryStep(zaiFn(10)),
+                                    exitStep(zaiFn(10), 0), exitStep(zaiFn(9), 1)};
+
+template <size_t N>
+void writeOneByOne(xihTHREADBLOCK* tb, const RecordStep (&steps)[N], int32_t times = 1) {
+  for (int32_t t = 0; t < times; t++) {
+    for (const RecordStep& step : steps) {
+      if (step.entry) {
+        if (tb->stackDepth >= 0 && tb->stackDepth < kXihStackCapacity) {
+          tb->functionStack[tb->stackDepth] = step.marker;
+        }
+        tb->stackDepth++;
+      } else {
+        tb->stackDepth--;
+      }
+      tb->functionHistory[tb->historyNext++ % kXihHistoryCapacity] = step.marker;
+    }
+  }
+}
+
+TEST_F(RecordsTest, ReplayedRunsWriteWhatTheRecordsOneByOneWrite) {
+  const xihTHREADBLOCK saved = *tb_;
+  const int32_t depths[] = {-3, -1, 0, 1, 5, kXihStackCapacity - 3, kXihStackCapacity - 1,
+                            kXihStackCapacity, kXihStackCapacity + 2};
+  const uint32_t nexts[] = {0, 100, kXihHistoryCapacity - 9, kXihHistoryCapacity - 8,
+                            kXihHistoryCapacity - 3, UINT32_MAX - 2};
+  for (int32_t depth : depths) {
+    for (uint32_t next : nexts) {
+      for (int32_t times : {0, 1, 3, 300}) {
+        SCOPED_TRACE(testing::Message()
+                     << "depth " << depth << ", next " << next << ", times " << times);
+        xihTHREADBLOCK expected = saved;
+        expected.stackDepth = depth;
+        expected.historyNext = next;
+        *tb_ = expected;
+        writeOneByOne(&expected, kLevelRun, times);
+        replayRepeated<kLevelRun>(tb_, times);
+        ASSERT_EQ(std::memcmp(tb_, &expected, sizeof expected), 0);
+        if (times != 1) continue;
+        writeOneByOne(&expected, kMixedRun);
+        replayRecords<kMixedRun>(tb_);
+        ASSERT_EQ(std::memcmp(tb_, &expected, sizeof expected), 0);
+      }
+    }
+  }
+  *tb_ = saved;
 }
 
 TEST_F(RecordsTest, ThreadWithoutBlockWritesNothing) {

@@ -1,5 +1,6 @@
 // The readers of the single and list structures: each tests the structure's shape, then its
 // selector, then adds its items in order, stopping at the first failure.
+#include "bag/add_runs.h"
 #include "bag/byte_strings.h"
 #include "bag/filters.h"
 #include "bag/integers.h"
@@ -133,6 +134,16 @@ void addInteger64List(const unsigned char* p, zaiBAG* bag, int32_t selector, Add
                                     [&](int64_t v) { adds.integer64(bag, selector, v, codes); });
 }
 
+// The records of a quiet read of one parameter by the read function Fn: the entries with the
+// passing selector check, and the exits of a read whose add succeeded.
+template <FnId Fn>
+struct ReadRuns {
+  static constexpr RecordStep kEntries[] = {entryStep(fn::kReadPCFParm), entryStep(Fn),
+                                            entryStep(fn::kCheckSelector),
+                                            exitStep(fn::kCheckSelector, 0)};
+  static constexpr RecordStep kExits[] = {exitStep(Fn, 0), exitStep(fn::kReadPCFParm, 0)};
+};
+
 // The quiet twin of zaiReadPCFParm and readStructure, for the structure of type Type at offset
 // read by the reader Fn, when the thread's records are quiet (recordsQuiet(tb)): the records of
 // zaiReadPCFParm, the reader and the selector check are written directly. False, with nothing
@@ -151,16 +162,31 @@ bool readQuietly(const PcfInput& msg, int64_t offset, int64_t* extent, zaiBAG* b
       (bag->checkSelectors && !selectorFitsType(selector, ItemType, false))) {
     return false;
   }
-  static constexpr RecordStep kEntries[] = {entryStep(fn::kReadPCFParm), entryStep(Fn),
-                                            entryStep(fn::kCheckSelector),
-                                            exitStep(fn::kCheckSelector, 0)};
   codes.clear();
   *extent = length;
-  replayRecords(tb, kEntries);
+  if constexpr (Type == PCF_INTEGER) {
+    // Usually the add cannot fail: the read's records and the add's then go in one run.
+    if (addIntegerWithin<ReadRuns<Fn>::kEntries, ReadRuns<Fn>::kExits>(
+            bag, selector, load32(p + PcfIntegerLayout::kValue), tb)) {
+      return true;
+    }
+  }
+  if constexpr (Type == PCF_STRING) {
+    using L = PcfStringLayout;
+    if (addStringWithin<ReadRuns<Fn>::kEntries, ReadRuns<Fn>::kExits>(
+            bag, selector, dataOf(p, L::kStringLength, L::kData), load32(p + L::kCcsid), tb,
+            codes)) {
+      if (codes.rc != 0) {
+        writeExitRecord(tb, Fn, codes.rc);
+        writeExitRecord(tb, fn::kReadPCFParm, codes.rc);
+      }
+      return true;
+    }
+  }
+  replayRecords<ReadRuns<Fn>::kEntries>(tb);
   add(p, bag, selector, QuietAdds{tb}, codes);
   if (codes.rc == 0) {
-    static constexpr RecordStep kExits[] = {exitStep(Fn, 0), exitStep(fn::kReadPCFParm, 0)};
-    replayRecords(tb, kExits);
+    replayRecords<ReadRuns<Fn>::kExits>(tb);
   } else {
     writeExitRecord(tb, Fn, codes.rc);
     writeExitRecord(tb, fn::kReadPCFParm, codes.rc);

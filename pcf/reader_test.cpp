@@ -324,6 +324,44 @@ TEST_P(ReaderShapes, GiveTheirReasonAndKeepWhatWasReadBefore) {
 INSTANTIATE_TEST_SUITE_P(Damaged, ReaderShapes, ::testing::ValuesIn(kShapeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The markers a read adds to the thread's history.
+std::vector<uint32_t> readHistory(int32_t bag, const PcfBuilder& m) {
+  const xihTHREADBLOCK* tb = xihThreadBlock();
+  const uint32_t from = tb->historyNext;
+  readInto(bag, m);
+  std::vector<uint32_t> markers;
+  for (uint32_t at = from; at != tb->historyNext; at++) {
+    markers.push_back(tb->functionHistory[at % kXihHistoryCapacity]);
+  }
+  return markers;
+}
+
+// With trace off the reader writes its records and its adds' in runs of its own; they must be
+// the records the calls they stand for write with trace on, also where an add cannot be done at
+// once: the vector grows, a selector is met again, or met before with another type.
+TEST(Reader, QuietReadsWriteTheRecordsOfTracedOnes) {
+  PcfBuilder messages[3];
+  for (int32_t i = 0; i < 70; i++) messages[0].integer(i % 25, i);
+  messages[1].integer(3, 1).string(4, 850, "abc").integerList(3, {5, 6}).integer(4, 9);
+  messages[2].integer(3, 1).string(5, 850, "ab").string(5, 37, "").string(3, 850, "x");
+  for (size_t i = 0; i < std::size(messages); i++) {
+    const PcfBuilder* m = &messages[i];
+    ScopedBag quiet;
+    ScopedBag traced;
+    xcsInitialize(48, 1031, 0, 0, 0);
+    for (int32_t pass = 0; pass < 2; pass++) {  // the second into the bag of the first
+      SCOPED_TRACE(testing::Message() << "message " << i << ", pass " << pass);
+      const std::vector<uint32_t> expected = [&] {
+        TraceCapture capture;
+        return readHistory(traced, *m);
+      }();
+      EXPECT_EQ(readHistory(quiet, *m), expected);
+      EXPECT_EQ(userItems(quiet), userItems(traced));
+      EXPECT_EQ(systemItems(quiet), systemItems(traced));
+    }
+  }
+}
+
 TEST(Reader, AFortyByteMessageSayingOneParameterKeepsOnlyTheSystemItems) {
   PcfBuilder m;
   m.set32(PcfBuilder::kCountField, 1);
