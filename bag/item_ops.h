@@ -164,7 +164,8 @@ void inquireItem(const zaiBAG* bag, int32_t selector, int32_t itemIndex, const t
 template <typename T>
 void setItem(zaiBAG* bag, int32_t selector, int32_t itemIndex, typename T::In in, Codes& codes) {
   codes.clear();
-  FunctionScope scope(T::kSet, &codes.rc);
+  xihTHREADBLOCK* tb = callingThread();
+  FunctionScope scope(T::kSet, &codes.rc, tb);
   traceParms(T::kSet, kParmKindEntry, "pBag:%p, selector:%d, itemIndex:%d", static_cast<void*>(bag),
              selector, itemIndex);
   if constexpr (T::kBagCcsid) {
@@ -178,7 +179,9 @@ void setItem(zaiBAG* bag, int32_t selector, int32_t itemIndex, typename T::In in
     return;
   }
   int32_t slot = 0;
-  zaiPROPERTY* item = zaiFindSelector(bag, 0, selector, itemIndex, &slot, codes);
+  zaiPROPERTY* item = recordsQuiet(tb)
+                          ? findSelectorQuietly(bag, selector, itemIndex, &slot, tb, codes)
+                          : zaiFindSelector(bag, 0, selector, itemIndex, &slot, codes);
   if (!codes.ok()) return;
   if (item->itemType != T::kType) return codes.fail(ZAI_RC_WRONG_ITEM_TYPE);
   if (!T::replace(item->value, in)) codes.fail(ZAI_RC_NO_STORAGE);

@@ -13,6 +13,8 @@
 #include "bag/integers.h"
 #include "bag/item_store.h"
 #include "bag/strings.h"
+#include "frame/caller_memory.h"
+#include "frame/records.h"
 #include "test_support.h"
 #include "zai.h"
 
@@ -239,6 +241,48 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{3, ZAI_SEL_ALL_USER, 0, 0, 9}, FindCase{11, ZAI_SEL_ALL_USER, 1, 0, 12},
         FindCase{11, ZAI_SEL_ALL_USER, 3, ZAI_RC_INDEX_NOT_PRESENT, 11},
         FindCase{5, ZAI_SEL_CCSID, 0, ZAI_RC_SELECTOR_NOT_PRESENT, 5}));
+
+// The quiet lookup gives the full lookup's item, slot, codes and history markers.
+TEST_F(MixedBag, QuietLookupMatchesTheFullLookup) {
+  xihTHREADBLOCK* tb = callingThread();
+  ASSERT_NE(tb, nullptr);
+  ASSERT_TRUE(recordsQuiet(tb));
+  // The markers that one lookup adds to the history.
+  auto markers = [tb](auto lookup) {
+    const uint32_t first = tb->historyNext;
+    lookup();
+    std::vector<uint32_t> added;
+    for (uint32_t pos = first; pos != tb->historyNext; pos++) {
+      added.push_back(tb->functionHistory[pos % kXihHistoryCapacity]);
+    }
+    return added;
+  };
+  const int32_t selectors[] = {7,  8,           9,           99, ZAI_SEL_CCSID, ZAI_SEL_ALL,
+                               ZAI_SEL_ALL_USER, ZAI_SEL_ALL_SYSTEM};
+  for (int32_t selector : selectors) {
+    for (int32_t index : {0, 1, 2, 5, 20, ZAI_INDEX_ONLY, -3}) {
+      SCOPED_TRACE(testing::Message() << "selector " << selector << ", index " << index);
+      zai::Codes full;
+      zai::Codes quiet;
+      int32_t fullSlot = kUntouched;
+      int32_t quietSlot = kUntouched;
+      const zaiPROPERTY* fullItem = nullptr;
+      const zaiPROPERTY* quietItem = nullptr;
+      const std::vector<uint32_t> fullMarkers = markers(
+          [&] { fullItem = zaiFindSelector(record_, 0, selector, index, &fullSlot, full); });
+      const std::vector<uint32_t> quietMarkers = markers([&] {
+        quietItem = findSelectorQuietly(record_, selector, index, &quietSlot, tb, quiet);
+      });
+      EXPECT_EQ(quietMarkers, fullMarkers);
+      EXPECT_EQ(quiet.cc, full.cc);
+      EXPECT_EQ(quiet.rc, full.rc);
+      EXPECT_EQ(quietSlot, fullSlot);
+      if (full.ok()) {
+        EXPECT_EQ(quietItem, fullItem);
+      }
+    }
+  }
+}
 
 struct CountFromCase {
   int32_t start;
