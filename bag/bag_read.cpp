@@ -14,8 +14,8 @@ std::span<const int32_t> selectorSlots(const zaiBAG* bag, int32_t selector) {
   return slotsOf(bag, selector);
 }
 
-const zaiPROPERTY* findItem(const zaiBAG* bag, int32_t start, int32_t selector,
-                            int32_t itemIndex, int32_t* slot, Codes& codes) {
+const zaiPROPERTY* findItem(const zaiBAG* bag, int32_t start, int32_t selector, int32_t itemIndex,
+                            int32_t* slot, Codes& codes) {
   if (start == 0) {
     xihTHREADBLOCK* tb = callingThread();
     if (recordsQuiet(tb)) return findSelectorQuietly(bag, selector, itemIndex, slot, tb, codes);

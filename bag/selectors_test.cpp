@@ -242,23 +242,26 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{11, ZAI_SEL_ALL_USER, 3, ZAI_RC_INDEX_NOT_PRESENT, 11},
         FindCase{5, ZAI_SEL_CCSID, 0, ZAI_RC_SELECTOR_NOT_PRESENT, 5}));
 
+// The markers that a call adds to the history of the calling thread.
+template <typename Call>
+std::vector<uint32_t> historyOf(xihTHREADBLOCK* tb, Call call) {
+  const uint32_t first = tb->historyNext;
+  call();
+  std::vector<uint32_t> added;
+  for (uint32_t pos = first; pos != tb->historyNext; pos++) {
+    added.push_back(tb->functionHistory[pos % kXihHistoryCapacity]);
+  }
+  return added;
+}
+
 // The quiet lookup gives the full lookup's item, slot, codes and history markers.
 TEST_F(MixedBag, QuietLookupMatchesTheFullLookup) {
   xihTHREADBLOCK* tb = callingThread();
   ASSERT_NE(tb, nullptr);
   ASSERT_TRUE(recordsQuiet(tb));
-  // The markers that one lookup adds to the history.
-  auto markers = [tb](auto lookup) {
-    const uint32_t first = tb->historyNext;
-    lookup();
-    std::vector<uint32_t> added;
-    for (uint32_t pos = first; pos != tb->historyNext; pos++) {
-      added.push_back(tb->functionHistory[pos % kXihHistoryCapacity]);
-    }
-    return added;
-  };
-  const int32_t selectors[] = {7,  8,           9,           99, ZAI_SEL_CCSID, ZAI_SEL_ALL,
-                               ZAI_SEL_ALL_USER, ZAI_SEL_ALL_SYSTEM};
+  auto markers = [tb](auto lookup) { return historyOf(tb, lookup); };
+  const int32_t selectors[] = {
+      7, 8, 9, 99, ZAI_SEL_CCSID, ZAI_SEL_ALL, ZAI_SEL_ALL_USER, ZAI_SEL_ALL_SYSTEM};
   for (int32_t selector : selectors) {
     for (int32_t index : {0, 1, 2, 5, 20, ZAI_INDEX_ONLY, -3}) {
       SCOPED_TRACE(testing::Message() << "selector " << selector << ", index " << index);
@@ -282,6 +285,35 @@ TEST_F(MixedBag, QuietLookupMatchesTheFullLookup) {
       }
     }
   }
+}
+
+// A quiet inquiry that finds its item writes the markers of the inquiry around the lookup's.
+TEST_F(MixedBag, QuietInquiryFoundWritesTheMarkersOfTheFullCall) {
+  xihTHREADBLOCK* tb = callingThread();
+  ASSERT_NE(tb, nullptr);
+  ASSERT_TRUE(recordsQuiet(tb));
+  auto entry = [](FnId f) { return 0xF0000000u + f.id(); };
+  auto exit = [](FnId f) { return static_cast<uint32_t>(f.id()); };
+  int32_t value = kUntouched;
+  int64_t value64 = kUntouched;
+  zai::Codes codes;
+  EXPECT_EQ(historyOf(tb, [&] { zaiInquireInteger(record_, 7, 2, &value, codes); }),
+            (std::vector<uint32_t>{entry(fn::kInquireInteger), entry(fn::kFindSelector),
+                                   exit(fn::kFindSelector), exit(fn::kInquireInteger)}));
+  EXPECT_TRUE(codes.ok());
+  EXPECT_EQ(value, 72);
+  EXPECT_EQ(
+      historyOf(tb, [&] { zaiInquireInteger64(record_, 8, ZAI_INDEX_ONLY, &value64, codes); }),
+      (std::vector<uint32_t>{entry(fn::kInquireInteger64), entry(fn::kFindSelector),
+                             entry(fn::kCheckUniqueSelector), exit(fn::kCheckUniqueSelector),
+                             exit(fn::kFindSelector), exit(fn::kInquireInteger64)}));
+  EXPECT_TRUE(codes.ok());
+  EXPECT_EQ(value64, 80);
+  // The wrong type takes the full path and fails there.
+  value = kUntouched;
+  zaiInquireInteger(record_, 8, ZAI_INDEX_ONLY, &value, codes);
+  EXPECT_EQ(codes.rc, ZAI_RC_WRONG_ITEM_TYPE);
+  EXPECT_EQ(value, kUntouched);
 }
 
 struct CountFromCase {
