@@ -203,10 +203,22 @@ void zaiInquireItemInfo(const zaiBAG* bag, int32_t selector, int32_t itemIndex,
                         int32_t* outSelector, int32_t* itemType, Codes& codes) {
   codes.clear();
   xihTHREADBLOCK* tb = callingThread();
+  int32_t slot = 0;
+  if (itemIndex >= 0 && recordsQuiet(tb) && nthSlot(bag, 0, selector, itemIndex, &slot) == 0) {
+    // Found by index: the records of the call and its lookup in one run.
+    static constexpr RecordStep kFound[] = {
+        entryStep(fn::kInquireItemInfo), entryStep(fn::kFindSelector),
+        exitStep(fn::kFindSelector, 0), exitStep(fn::kInquireItemInfo, 0)};
+    replayRecords<kFound>(tb);
+    const zaiPROPERTY* item = itemAt(bag, slot);
+    storeTo(outSelector, item->selector);
+    storeTo(itemType, item->itemType);
+    return;
+  }
+  slot = 0;
   FunctionScope scope(fn::kInquireItemInfo, nullptr, tb);
   traceParms(fn::kInquireItemInfo, kParmKindEntry, "pBag:%p, selector:%d, itemIndex:%d",
              static_cast<const void*>(bag), selector, itemIndex);
-  int32_t slot = 0;
   const zaiPROPERTY* item = recordsQuiet(tb)
                                 ? findSelectorQuietly(bag, selector, itemIndex, &slot, tb, codes)
                                 : zaiFindSelector(bag, 0, selector, itemIndex, &slot, codes);

@@ -309,6 +309,18 @@ TEST_F(MixedBag, QuietInquiryFoundWritesTheMarkersOfTheFullCall) {
                              exit(fn::kFindSelector), exit(fn::kInquireInteger64)}));
   EXPECT_TRUE(codes.ok());
   EXPECT_EQ(value64, 80);
+  int32_t outSelector = kUntouched;
+  int32_t itemType = kUntouched;
+  EXPECT_EQ(historyOf(tb,
+                      [&] {
+                        zaiInquireItemInfo(record_, ZAI_SEL_ALL_USER, 3, &outSelector, &itemType,
+                                           codes);
+                      }),
+            (std::vector<uint32_t>{entry(fn::kInquireItemInfo), entry(fn::kFindSelector),
+                                   exit(fn::kFindSelector), exit(fn::kInquireItemInfo)}));
+  EXPECT_TRUE(codes.ok());
+  EXPECT_EQ(outSelector, 9);
+  EXPECT_EQ(itemType, ZAI_ITEM_STRING);
   // The wrong type takes the full path and fails there.
   value = kUntouched;
   zaiInquireInteger(record_, 8, ZAI_INDEX_ONLY, &value, codes);
