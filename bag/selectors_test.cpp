@@ -287,8 +287,8 @@ TEST_F(MixedBag, QuietLookupMatchesTheFullLookup) {
   }
 }
 
-// A quiet inquiry that finds its item writes the markers of the inquiry around the lookup's.
-TEST_F(MixedBag, QuietInquiryFoundWritesTheMarkersOfTheFullCall) {
+// Quiet inquiries, item information and sets that find their item write the full calls' markers.
+TEST_F(MixedBag, QuietCallsThatFindTheirItemWriteTheMarkersOfTheFullCalls) {
   xihTHREADBLOCK* tb = callingThread();
   ASSERT_NE(tb, nullptr);
   ASSERT_TRUE(recordsQuiet(tb));
@@ -321,6 +321,17 @@ TEST_F(MixedBag, QuietInquiryFoundWritesTheMarkersOfTheFullCall) {
   EXPECT_TRUE(codes.ok());
   EXPECT_EQ(outSelector, 9);
   EXPECT_EQ(itemType, ZAI_ITEM_STRING);
+  zaiAddInteger(record_, 5, 50, codes);
+  ASSERT_TRUE(codes.ok());
+  EXPECT_EQ(historyOf(tb, [&] { zaiSetInteger(record_, 5, ZAI_INDEX_ONLY, 55, codes); }),
+            (std::vector<uint32_t>{entry(fn::kSetInteger), entry(fn::kFindSelector),
+                                   entry(fn::kCheckUniqueSelector), exit(fn::kCheckUniqueSelector),
+                                   exit(fn::kFindSelector), exit(fn::kSetInteger)}));
+  EXPECT_TRUE(codes.ok());
+  zaiInquireInteger(record_, 5, ZAI_INDEX_ONLY, &value, codes);
+  EXPECT_EQ(value, 55);
+  zaiSetInteger(record_, 8, ZAI_INDEX_ONLY, 1, codes);
+  EXPECT_EQ(codes.rc, ZAI_RC_WRONG_ITEM_TYPE);
   // The wrong type takes the full path and fails there.
   value = kUntouched;
   zaiInquireInteger(record_, 8, ZAI_INDEX_ONLY, &value, codes);
