@@ -31,6 +31,21 @@ int32_t nthSlot(const zaiBAG* bag, int32_t start, int32_t selector, int32_t n, i
   return available == 0 ? ZAI_RC_SELECTOR_NOT_PRESENT : ZAI_RC_INDEX_NOT_PRESENT;
 }
 
+// nthSlot from slot 0.
+int32_t nthSlotFromFirst(const zaiBAG* bag, int32_t selector, int32_t n, int32_t* slot) {
+  int32_t available;
+  if (selector == ZAI_SEL_ALL) {
+    available = itemCount(bag);
+    if (n < available) *slot = n;
+  } else {
+    std::span<const int32_t> slots = slotsOf(bag, selector);
+    available = static_cast<int32_t>(slots.size());
+    if (n < available) *slot = slots[static_cast<size_t>(n)];
+  }
+  if (n < available) return 0;
+  return available == 0 ? ZAI_RC_SELECTOR_NOT_PRESENT : ZAI_RC_INDEX_NOT_PRESENT;
+}
+
 }  // namespace
 
 namespace {
@@ -127,7 +142,7 @@ zaiPROPERTY* findSelectorQuietly(const zaiBAG* bag, int32_t selector, int32_t it
     reason = ZAI_RC_INDEX;
   } else if (special) {
     *slot = 0;
-    reason = nthSlot(bag, 0, selector, itemIndex, slot);
+    reason = nthSlotFromFirst(bag, selector, itemIndex, slot);
   }
   if (reason != 0 || special) {
     writeEntryRecord(tb, fn::kFindSelector);
@@ -204,7 +219,8 @@ void zaiInquireItemInfo(const zaiBAG* bag, int32_t selector, int32_t itemIndex,
   codes.clear();
   xihTHREADBLOCK* tb = callingThread();
   int32_t slot = 0;
-  if (itemIndex >= 0 && recordsQuiet(tb) && nthSlot(bag, 0, selector, itemIndex, &slot) == 0) {
+  if (itemIndex >= 0 && recordsQuiet(tb) &&
+      nthSlotFromFirst(bag, selector, itemIndex, &slot) == 0) {
     // Found by index: the records of the call and its lookup in one run.
     static constexpr RecordStep kFound[] = {
         entryStep(fn::kInquireItemInfo), entryStep(fn::kFindSelector),
