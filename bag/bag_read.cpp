@@ -5,6 +5,8 @@
 #include "bag/integers.h"
 #include "bag/item_store.h"
 #include "bag/selectors.h"
+#include "frame/caller_memory.h"
+#include "frame/records.h"
 
 namespace zai {
 
@@ -12,8 +14,12 @@ std::span<const int32_t> selectorSlots(const zaiBAG* bag, int32_t selector) {
   return slotsOf(bag, selector);
 }
 
-const zaiPROPERTY* findItem(const zaiBAG* bag, int32_t start, int32_t selector,
-                            int32_t itemIndex, int32_t* slot, Codes& codes) {
+const zaiPROPERTY* findItem(const zaiBAG* bag, int32_t start, int32_t selector, int32_t itemIndex,
+                            int32_t* slot, Codes& codes) {
+  if (start == 0) {
+    xihTHREADBLOCK* tb = callingThread();
+    if (recordsQuiet(tb)) return findSelectorQuietly(bag, selector, itemIndex, slot, tb, codes);
+  }
   return zaiFindSelector(bag, start, selector, itemIndex, slot, codes);
 }
 

@@ -6,8 +6,8 @@
 namespace zai {
 namespace {
 
-using Integer = ScalarItem<ZAI_ITEM_INTEGER, int32_t, IntegerSlot, fn::kAddInteger,
-                           fn::kSetInteger, fn::kInquireInteger>;
+using Integer = ScalarItem<ZAI_ITEM_INTEGER, int32_t, IntegerSlot, fn::kAddInteger, fn::kSetInteger,
+                           fn::kInquireInteger>;
 using Integer64 = ScalarItem<ZAI_ITEM_INTEGER64, int64_t, Integer64Slot, fn::kAddInteger64,
                              fn::kSetInteger64, fn::kInquireInteger64>;
 
@@ -36,6 +36,10 @@ void zaiInquireInteger64(const zaiBAG* bag, int32_t selector, int32_t itemIndex,
   inquireItem<Integer64>(bag, selector, itemIndex, {value}, codes);
 }
 void zaiSetInteger(zaiBAG* bag, int32_t selector, int32_t itemIndex, int32_t value, Codes& codes) {
+  if (itemIndex == ZAI_INDEX_ONLY && !isSpecialSelector(selector)) {
+    xihTHREADBLOCK* tb = callingThread();
+    if (recordsQuiet(tb) && setOnlyIntegerDirectly(bag, selector, value, tb)) return codes.clear();
+  }
   setItem<Integer>(bag, selector, itemIndex, {value}, codes);
 }
 void zaiSetInteger64(zaiBAG* bag, int32_t selector, int32_t itemIndex, int64_t value,

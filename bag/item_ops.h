@@ -137,11 +137,49 @@ void addItem(zaiBAG* bag, int32_t selector, const typename T::In& in, Codes& cod
   addItemBody<T>(bag, selector, in, tb, recordsQuiet(tb), codes);
 }
 
+// inquireItem with its records quiet, for an item type whose copy out cannot fail: when the item
+// of a user or system selector is there, of the type, it is copied out and the records of the
+// inquiry and its lookup go in one run; returns false, having done nothing, otherwise.
+template <typename T>
+bool inquireFoundQuietly(const zaiBAG* bag, int32_t selector, int32_t itemIndex,
+                         const typename T::Out& out, xihTHREADBLOCK* tb, Codes& codes) {
+  if (isSpecialSelector(selector)) return false;
+  const std::span<const int32_t> slots = slotsOf(bag, selector);
+  const zaiPROPERTY* item = nullptr;
+  if (itemIndex == ZAI_INDEX_ONLY) {
+    if (slots.size() != 1) return false;
+    item = itemAt(bag, slots.front());
+    if (item->itemType != T::kType) return false;
+    static constexpr RecordStep kOnly[] = {entryStep(T::kInquire),
+                                           entryStep(fn::kFindSelector),
+                                           entryStep(fn::kCheckUniqueSelector),
+                                           exitStep(fn::kCheckUniqueSelector, 0),
+                                           exitStep(fn::kFindSelector, 0),
+                                           exitStep(T::kInquire, 0)};
+    replayRecords<kOnly>(tb);
+  } else {
+    if (itemIndex < 0 || static_cast<size_t>(itemIndex) >= slots.size()) return false;
+    item = itemAt(bag, slots[static_cast<size_t>(itemIndex)]);
+    if (item->itemType != T::kType) return false;
+    static constexpr RecordStep kNth[] = {entryStep(T::kInquire), entryStep(fn::kFindSelector),
+                                          exitStep(fn::kFindSelector, 0), exitStep(T::kInquire, 0)};
+    replayRecords<kNth>(tb);
+  }
+  codes.clear();
+  T::copyOut(item->value, out, codes);
+  return true;
+}
+
 template <typename T>
 void inquireItem(const zaiBAG* bag, int32_t selector, int32_t itemIndex, const typename T::Out& out,
                  Codes& codes) {
-  codes.clear();
   xihTHREADBLOCK* tb = callingThread();
+  if constexpr (requires { requires T::kCopyOutCannotFail; }) {
+    if (recordsQuiet(tb) && inquireFoundQuietly<T>(bag, selector, itemIndex, out, tb, codes)) {
+      return;
+    }
+  }
+  codes.clear();
   FunctionScope scope(T::kInquire, &codes.rc, tb);
   if (int32_t length = T::bufferLength(out); length >= 0) {
     traceParms(T::kInquire, kParmKindEntry, "pBag:%p, selector:%d, itemIndex:%d, bufferLength:%d",
@@ -164,7 +202,8 @@ void inquireItem(const zaiBAG* bag, int32_t selector, int32_t itemIndex, const t
 template <typename T>
 void setItem(zaiBAG* bag, int32_t selector, int32_t itemIndex, typename T::In in, Codes& codes) {
   codes.clear();
-  FunctionScope scope(T::kSet, &codes.rc);
+  xihTHREADBLOCK* tb = callingThread();
+  FunctionScope scope(T::kSet, &codes.rc, tb);
   traceParms(T::kSet, kParmKindEntry, "pBag:%p, selector:%d, itemIndex:%d", static_cast<void*>(bag),
              selector, itemIndex);
   if constexpr (T::kBagCcsid) {
@@ -178,7 +217,9 @@ void setItem(zaiBAG* bag, int32_t selector, int32_t itemIndex, typename T::In in
     return;
   }
   int32_t slot = 0;
-  zaiPROPERTY* item = zaiFindSelector(bag, 0, selector, itemIndex, &slot, codes);
+  zaiPROPERTY* item = recordsQuiet(tb)
+                          ? findSelectorQuietly(bag, selector, itemIndex, &slot, tb, codes)
+                          : zaiFindSelector(bag, 0, selector, itemIndex, &slot, codes);
   if (!codes.ok()) return;
   if (item->itemType != T::kType) return codes.fail(ZAI_RC_WRONG_ITEM_TYPE);
   if (!T::replace(item->value, in)) codes.fail(ZAI_RC_NO_STORAGE);
@@ -206,6 +247,7 @@ struct ScalarItem {
   static constexpr FnId kInquire = Inquire;
   static constexpr bool kBagCcsid = false;
   static constexpr bool kMakeCannotFail = true;
+  static constexpr bool kCopyOutCannotFail = true;
   using In = ScalarIn<Value>;
   using Out = ScalarOut<Value>;
   static bool make(zaiVALUE& v, const In& in) {

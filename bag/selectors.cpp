@@ -31,6 +31,21 @@ int32_t nthSlot(const zaiBAG* bag, int32_t start, int32_t selector, int32_t n, i
   return available == 0 ? ZAI_RC_SELECTOR_NOT_PRESENT : ZAI_RC_INDEX_NOT_PRESENT;
 }
 
+// nthSlot from slot 0.
+int32_t nthSlotFromFirst(const zaiBAG* bag, int32_t selector, int32_t n, int32_t* slot) {
+  int32_t available;
+  if (selector == ZAI_SEL_ALL) {
+    available = itemCount(bag);
+    if (n < available) *slot = n;
+  } else {
+    std::span<const int32_t> slots = slotsOf(bag, selector);
+    available = static_cast<int32_t>(slots.size());
+    if (n < available) *slot = slots[static_cast<size_t>(n)];
+  }
+  if (n < available) return 0;
+  return available == 0 ? ZAI_RC_SELECTOR_NOT_PRESENT : ZAI_RC_INDEX_NOT_PRESENT;
+}
+
 }  // namespace
 
 namespace {
@@ -120,13 +135,23 @@ zaiPROPERTY* zaiFindSelector(const zaiBAG* bag, int32_t start, int32_t selector,
 
 zaiPROPERTY* findSelectorQuietly(const zaiBAG* bag, int32_t selector, int32_t itemIndex,
                                  int32_t* slot, xihTHREADBLOCK* tb, Codes& codes) {
-  if (isSpecialSelector(selector) || (itemIndex < 0 && itemIndex != ZAI_INDEX_ONLY)) {
-    return zaiFindSelector(bag, 0, selector, itemIndex, slot, codes);
-  }
   codes.clear();
+  const bool special = isSpecialSelector(selector);
+  int32_t reason = 0;
+  if ((special && itemIndex == ZAI_INDEX_ONLY) || (itemIndex < 0 && itemIndex != ZAI_INDEX_ONLY)) {
+    reason = ZAI_RC_INDEX;
+  } else if (special) {
+    *slot = 0;
+    reason = nthSlotFromFirst(bag, selector, itemIndex, slot);
+  }
+  if (reason != 0 || special) {
+    writeEntryRecord(tb, fn::kFindSelector);
+    writeExitRecord(tb, fn::kFindSelector, reason);
+    if (reason != 0) codes.fail(reason);
+    return reason != 0 ? nullptr : itemAt(bag, *slot);
+  }
   const std::span<const int32_t> slots = slotsOf(bag, selector);
   const auto n = static_cast<int32_t>(slots.size());
-  int32_t reason = 0;
   if (itemIndex == ZAI_INDEX_ONLY) {
     // The records of zaiCheckUniqueSelector inside those of the lookup.
     reason = n == 0 ? ZAI_RC_SELECTOR_NOT_PRESENT : n > 1 ? ZAI_RC_SELECTOR_NOT_UNIQUE : 0;
@@ -192,11 +217,27 @@ void zaiCheckGroupSelectors(const zaiBAG* bag, Codes& codes) {
 void zaiInquireItemInfo(const zaiBAG* bag, int32_t selector, int32_t itemIndex,
                         int32_t* outSelector, int32_t* itemType, Codes& codes) {
   codes.clear();
-  FunctionScope scope(fn::kInquireItemInfo, nullptr);
+  xihTHREADBLOCK* tb = callingThread();
+  int32_t slot = 0;
+  if (itemIndex >= 0 && recordsQuiet(tb) &&
+      nthSlotFromFirst(bag, selector, itemIndex, &slot) == 0) {
+    // Found by index: the records of the call and its lookup in one run.
+    static constexpr RecordStep kFound[] = {
+        entryStep(fn::kInquireItemInfo), entryStep(fn::kFindSelector),
+        exitStep(fn::kFindSelector, 0), exitStep(fn::kInquireItemInfo, 0)};
+    replayRecords<kFound>(tb);
+    const zaiPROPERTY* item = itemAt(bag, slot);
+    storeTo(outSelector, item->selector);
+    storeTo(itemType, item->itemType);
+    return;
+  }
+  slot = 0;
+  FunctionScope scope(fn::kInquireItemInfo, nullptr, tb);
   traceParms(fn::kInquireItemInfo, kParmKindEntry, "pBag:%p, selector:%d, itemIndex:%d",
              static_cast<const void*>(bag), selector, itemIndex);
-  int32_t slot = 0;
-  const zaiPROPERTY* item = zaiFindSelector(bag, 0, selector, itemIndex, &slot, codes);
+  const zaiPROPERTY* item = recordsQuiet(tb)
+                                ? findSelectorQuietly(bag, selector, itemIndex, &slot, tb, codes)
+                                : zaiFindSelector(bag, 0, selector, itemIndex, &slot, codes);
   if (!codes.ok()) return;
   storeTo(outSelector, item->selector);
   storeTo(itemType, item->itemType);

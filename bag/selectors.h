@@ -25,9 +25,8 @@ std::span<const int32_t> zaiCheckUniqueSelector(const zaiBAG* bag, int32_t selec
 // its slot in *slot. The result is to be used only when codes are ok.
 zaiPROPERTY* zaiFindSelector(const zaiBAG* bag, int32_t start, int32_t selector, int32_t itemIndex,
                              int32_t* slot, Codes& codes);
-// zaiFindSelector from slot 0 for a thread whose records are quiet (recordsQuiet(tb)): a user or
-// system selector is looked up in the bag's lists at once, with the records of the full path
-// written directly; a special selector or a negative index takes the full path.
+// zaiFindSelector from slot 0 for a thread whose records are quiet (recordsQuiet(tb)): the item
+// is looked up in the bag's lists at once, with the records of the full path written directly.
 zaiPROPERTY* findSelectorQuietly(const zaiBAG* bag, int32_t selector, int32_t itemIndex,
                                  int32_t* slot, xihTHREADBLOCK* tb, Codes& codes);
 // The items from slot start on that match selector (or its class). Never fails.

@@ -13,6 +13,8 @@
 #include "bag/integers.h"
 #include "bag/item_store.h"
 #include "bag/strings.h"
+#include "frame/caller_memory.h"
+#include "frame/records.h"
 #include "test_support.h"
 #include "zai.h"
 
@@ -239,6 +241,103 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{3, ZAI_SEL_ALL_USER, 0, 0, 9}, FindCase{11, ZAI_SEL_ALL_USER, 1, 0, 12},
         FindCase{11, ZAI_SEL_ALL_USER, 3, ZAI_RC_INDEX_NOT_PRESENT, 11},
         FindCase{5, ZAI_SEL_CCSID, 0, ZAI_RC_SELECTOR_NOT_PRESENT, 5}));
+
+// The markers that a call adds to the history of the calling thread.
+template <typename Call>
+std::vector<uint32_t> historyOf(xihTHREADBLOCK* tb, Call call) {
+  const uint32_t first = tb->historyNext;
+  call();
+  std::vector<uint32_t> added;
+  for (uint32_t pos = first; pos != tb->historyNext; pos++) {
+    added.push_back(tb->functionHistory[pos % kXihHistoryCapacity]);
+  }
+  return added;
+}
+
+// The quiet lookup gives the full lookup's item, slot, codes and history markers.
+TEST_F(MixedBag, QuietLookupMatchesTheFullLookup) {
+  xihTHREADBLOCK* tb = callingThread();
+  ASSERT_NE(tb, nullptr);
+  ASSERT_TRUE(recordsQuiet(tb));
+  auto markers = [tb](auto lookup) { return historyOf(tb, lookup); };
+  const int32_t selectors[] = {
+      7, 8, 9, 99, ZAI_SEL_CCSID, ZAI_SEL_ALL, ZAI_SEL_ALL_USER, ZAI_SEL_ALL_SYSTEM};
+  for (int32_t selector : selectors) {
+    for (int32_t index : {0, 1, 2, 5, 20, ZAI_INDEX_ONLY, -3}) {
+      SCOPED_TRACE(testing::Message() << "selector " << selector << ", index " << index);
+      zai::Codes full;
+      zai::Codes quiet;
+      int32_t fullSlot = kUntouched;
+      int32_t quietSlot = kUntouched;
+      const zaiPROPERTY* fullItem = nullptr;
+      const zaiPROPERTY* quietItem = nullptr;
+      const std::vector<uint32_t> fullMarkers = markers(
+          [&] { fullItem = zaiFindSelector(record_, 0, selector, index, &fullSlot, full); });
+      const std::vector<uint32_t> quietMarkers = markers([&] {
+        quietItem = findSelectorQuietly(record_, selector, index, &quietSlot, tb, quiet);
+      });
+      EXPECT_EQ(quietMarkers, fullMarkers);
+      EXPECT_EQ(quiet.cc, full.cc);
+      EXPECT_EQ(quiet.rc, full.rc);
+      EXPECT_EQ(quietSlot, fullSlot);
+      if (full.ok()) {
+        EXPECT_EQ(quietItem, fullItem);
+      }
+    }
+  }
+}
+
+// Quiet inquiries, item information and sets that find their item write the full calls' markers.
+TEST_F(MixedBag, QuietCallsThatFindTheirItemWriteTheMarkersOfTheFullCalls) {
+  xihTHREADBLOCK* tb = callingThread();
+  ASSERT_NE(tb, nullptr);
+  ASSERT_TRUE(recordsQuiet(tb));
+  auto entry = [](FnId f) { return 0xF0000000u + f.id(); };
+  auto exit = [](FnId f) { return static_cast<uint32_t>(f.id()); };
+  int32_t value = kUntouched;
+  int64_t value64 = kUntouched;
+  zai::Codes codes;
+  EXPECT_EQ(historyOf(tb, [&] { zaiInquireInteger(record_, 7, 2, &value, codes); }),
+            (std::vector<uint32_t>{entry(fn::kInquireInteger), entry(fn::kFindSelector),
+                                   exit(fn::kFindSelector), exit(fn::kInquireInteger)}));
+  EXPECT_TRUE(codes.ok());
+  EXPECT_EQ(value, 72);
+  EXPECT_EQ(
+      historyOf(tb, [&] { zaiInquireInteger64(record_, 8, ZAI_INDEX_ONLY, &value64, codes); }),
+      (std::vector<uint32_t>{entry(fn::kInquireInteger64), entry(fn::kFindSelector),
+                             entry(fn::kCheckUniqueSelector), exit(fn::kCheckUniqueSelector),
+                             exit(fn::kFindSelector), exit(fn::kInquireInteger64)}));
+  EXPECT_TRUE(codes.ok());
+  EXPECT_EQ(value64, 80);
+  int32_t outSelector = kUntouched;
+  int32_t itemType = kUntouched;
+  EXPECT_EQ(historyOf(tb,
+                      [&] {
+                        zaiInquireItemInfo(record_, ZAI_SEL_ALL_USER, 3, &outSelector, &itemType,
+                                           codes);
+                      }),
+            (std::vector<uint32_t>{entry(fn::kInquireItemInfo), entry(fn::kFindSelector),
+                                   exit(fn::kFindSelector), exit(fn::kInquireItemInfo)}));
+  EXPECT_TRUE(codes.ok());
+  EXPECT_EQ(outSelector, 9);
+  EXPECT_EQ(itemType, ZAI_ITEM_STRING);
+  zaiAddInteger(record_, 5, 50, codes);
+  ASSERT_TRUE(codes.ok());
+  EXPECT_EQ(historyOf(tb, [&] { zaiSetInteger(record_, 5, ZAI_INDEX_ONLY, 55, codes); }),
+            (std::vector<uint32_t>{entry(fn::kSetInteger), entry(fn::kFindSelector),
+                                   entry(fn::kCheckUniqueSelector), exit(fn::kCheckUniqueSelector),
+                                   exit(fn::kFindSelector), exit(fn::kSetInteger)}));
+  EXPECT_TRUE(codes.ok());
+  zaiInquireInteger(record_, 5, ZAI_INDEX_ONLY, &value, codes);
+  EXPECT_EQ(value, 55);
+  zaiSetInteger(record_, 8, ZAI_INDEX_ONLY, 1, codes);
+  EXPECT_EQ(codes.rc, ZAI_RC_WRONG_ITEM_TYPE);
+  // The wrong type takes the full path and fails there.
+  value = kUntouched;
+  zaiInquireInteger(record_, 8, ZAI_INDEX_ONLY, &value, codes);
+  EXPECT_EQ(codes.rc, ZAI_RC_WRONG_ITEM_TYPE);
+  EXPECT_EQ(value, kUntouched);
+}
 
 struct CountFromCase {
   int32_t start;
