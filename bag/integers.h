@@ -21,9 +21,6 @@ void zaiSetInteger(zaiBAG* bag, int32_t selector, int32_t itemIndex, int32_t val
 void zaiSetInteger64(zaiBAG* bag, int32_t selector, int32_t itemIndex, int64_t value,
                      Codes& codes);
 
-// With trace off (recordsQuiet(tb)): when selector occurs once in the bag, as an integer, sets
-// it to value as zaiSetInteger with index -1 would, writing the records of that call, and
-// returns true; otherwise does nothing and returns false.
 // zaiAddInteger and zaiAddInteger64 for a caller that has found the thread's records quiet
 // (recordsQuiet(tb)).
 void addIntegerQuietly(zaiBAG* bag, int32_t selector, int32_t value, xihTHREADBLOCK* tb,
@@ -31,6 +28,9 @@ void addIntegerQuietly(zaiBAG* bag, int32_t selector, int32_t value, xihTHREADBL
 void addInteger64Quietly(zaiBAG* bag, int32_t selector, int64_t value, xihTHREADBLOCK* tb,
                          Codes& codes);
 
+// With trace off (recordsQuiet(tb)): when selector occurs once in the bag, as an integer, sets
+// it to value as zaiSetInteger with index -1 would, writing the records of that call, and
+// returns true; otherwise does nothing and returns false.
 bool setOnlyIntegerDirectly(zaiBAG* bag, int32_t selector, int32_t value, xihTHREADBLOCK* tb);
 
 // The bag's character set: its first -1 item.
